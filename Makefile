@@ -1,0 +1,36 @@
+# Set-up, build and test entry points. `make test` installs whatever system
+# package is missing, builds both flavours and runs every test in each.
+PACKAGES := cmake ninja-build g++ ccache tcl-dev libgtest-dev libgmock-dev nlohmann-json3-dev
+CORES := $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: test run bench deps werror asan clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+build/%/build.ninja: | deps
+	cmake -S . -B build/$* -G Ninja -DKOR_FLAVOUR=$*
+
+werror asan: %: build/%/build.ninja
+	cmake --build build/$* -j$(CORES)
+
+test: werror asan
+	cd build/werror && ctest --output-on-failure -j$(CORES)
+	cd build/asan && ctest --output-on-failure -j$(CORES)
+
+run: werror
+	./build/werror/bin/kormap $(RUN_ARGS)
+
+bench: werror
+	@for b in build/werror/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build
