@@ -1,0 +1,91 @@
+// Growable list of non-null pointers it does not own, walked by iterators that
+// all sit on one process-wide stack. While an iterator is bound to a list,
+// removal leaves holes, so every slot index a walker holds stays valid; the
+// holes are squeezed out when the last iterator bound to the list goes.
+#pragma once
+
+#include <cstdint>
+
+class PLIST;
+
+class PLIST_ITER {
+public:
+    PLIST_ITER() = default;
+    // An iterator must be popped or unlocked before it goes; a bound one is fatal.
+    ~PLIST_ITER();
+    PLIST_ITER(const PLIST_ITER&) = delete;
+    PLIST_ITER& operator=(const PLIST_ITER&) = delete;
+
+    bool is_busy() const { return list_ != nullptr; }
+
+private:
+    friend class PLIST;
+
+    const PLIST* list_ = nullptr;
+    std::int32_t idx_ = 0;
+    PLIST_ITER* next_ = nullptr; // the iterator below this one on the stack
+    PLIST_ITER* prev_ = nullptr; // the iterator above this one on the stack
+};
+
+class PLIST {
+public:
+    explicit PLIST(std::int32_t capacity);
+    ~PLIST();
+    PLIST(const PLIST&) = delete;
+    PLIST& operator=(const PLIST&) = delete;
+
+    void expand(std::int32_t step);
+    // The slot p now occupies; a full list first grows by step slots.
+    std::int32_t append(void* p, std::int32_t step);
+    bool is_full() const { return used_ == capacity_; }
+
+    // Slots in use, holes included.
+    std::int32_t get_num_busy() const { return used_; }
+    std::int32_t get_num_live() const { return used_ - holes_; }
+    std::int32_t get_num_holes() const { return holes_; }
+    std::int32_t get_capacity() const { return capacity_; }
+    // The content of slot i (null for a hole), null out of range.
+    void* get_by_idx(std::int32_t i) const;
+    // The n-th live entry, holes skipped; null out of range.
+    void* get_by_counting(std::int32_t n) const;
+    bool contains(const void* p) const;
+    void dump() const;
+
+    void remove_first(const void* p);
+    void remove_by_idx(const void* p, std::int32_t i);
+    void remove_all();
+
+    // i and j count live entries, as in get_by_counting.
+    void swap(std::int32_t i, std::int32_t j);
+    // cmp receives the stored pointers themselves; entries that compare equal keep their order.
+    void sort(int (*cmp)(const void*, const void*));
+
+    // The walk: push, first, next ... until null, pop. Only the top iterator may advance.
+    // Walking leaves the live entries as they are, so it is allowed on a const list.
+    void push_iter(PLIST_ITER& it) const;
+    void* first(PLIST_ITER& it) const;
+    void* next(PLIST_ITER& it) const;
+    void pop_iter(PLIST_ITER& it) const;
+    void assert_iter(const PLIST_ITER& it) const;
+    bool has_iter() const { return num_iters_ > 0; }
+    // The entry at the iterator's slot or the next live one after it; null at the end.
+    void* get_non_null(PLIST_ITER& it) const;
+
+    // A locked iterator goes to the bottom of the stack and marks the list as walked until
+    // it is unlocked; unlocking never compacts.
+    void lock_iter(PLIST_ITER& it) const;
+    void unlock_iter(PLIST_ITER& it) const;
+
+private:
+    void compact();
+    std::int32_t slot_of_live(std::int32_t n) const;
+    void bind(PLIST_ITER& it) const;
+    void unbind(PLIST_ITER& it) const;
+
+    void** data_ = nullptr;
+    std::int32_t capacity_ = 0; // slots the list counts as allocated
+    std::int32_t used_ = 0;     // slots in use, holes included
+    std::int32_t holes_ = 0;    // null slots among the used ones
+    std::int32_t alloc_ = 0;    // slots really allocated; grows geometrically past capacity_
+    mutable std::int32_t num_iters_ = 0; // iterators on the stack bound to this list
+};
