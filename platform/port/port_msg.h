@@ -8,6 +8,7 @@
 #include <vector>
 
 #define PORT_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+#define PORT_SCANF(fmt_index, first_arg) __attribute__((format(scanf, fmt_index, first_arg)))
 
 enum class Port_MsgLevel { Status, Debug, Info, Warning, Error, Internal, Fatal, UserFatal };
 

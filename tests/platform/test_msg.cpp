@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "port_msg.h"
+#include "test_files.h"
 #include "ut_assert.h"
 
 static const char KOR_UNIT[] = "testmsg";
 static const char KOR_UNIT_REVISION[] = "1.0";
 
 namespace {
+
+using kor_test::read_all;
+using kor_test::shared_temp_path;
 
 class CountingStream : public Port_MsgStream {
 public:
@@ -34,21 +42,20 @@ TEST(Messages, AbortExitsWithStatus4) {
 }
 
 TEST(Messages, NothingReachesStdoutAfterAFatal) {
+    // The child runs this body again, so stdout is sent to a file both can name.
+    std::string path = shared_temp_path("stdout_after_fatal");
     EXPECT_EXIT(
         {
-            KOR_MSG->issueStatus("before\n");
-            KOR_MSG->issueFatal(2, "stop\n");
-            std::puts("after");
-        },
-        ::testing::ExitedWithCode(3), "FATAL\\(2\\)");
-    testing::internal::CaptureStdout();
-    EXPECT_EXIT(
-        {
+            if (!std::freopen(path.c_str(), "w", stdout))
+                std::_Exit(9);
             KOR_MSG->issueStatus("kept");
             KOR_MSG->issueFatal(-1, "stop");
+            std::puts("after");
         },
-        ::testing::ExitedWithCode(3), "FATAL\\(-1\\): testmsg");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ::testing::ExitedWithCode(3), "FATAL\\(-1\\): testmsg:[0-9]+: stop\n");
+    // Status text issued before the fatal is flushed; nothing follows it.
+    EXPECT_EQ(read_all(path), "kept");
+    std::remove(path.c_str());
 }
 
 TEST(Messages, StreamCountsByLevel) {
