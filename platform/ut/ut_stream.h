@@ -37,6 +37,7 @@ public:
     // Skips white space, then reads up to size - 1 characters of the next token
     // into buf (a longer token comes back in pieces); the character after the
     // token is left unread. Returns the length; 0 (empty buf) at end of input.
+    // size must be at least 2, so that every call makes progress.
     std::size_t readtoken(char* buf, std::size_t size);
     std::size_t readtoken(std::string& token);
     // Reads one line into buf without its line end; the part of a line that does

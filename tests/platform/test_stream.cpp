@@ -265,3 +265,12 @@ TEST_F(StreamFiles, RenameMovesAFile) {
     EXPECT_FALSE(Port_File::rename(nullptr, path("to").c_str()));
     EXPECT_FALSE(Port_File::rename(path("to").c_str(), nullptr));
 }
+
+TEST(UtStream, TokenBufferTooSmallToProgressIsFatal) {
+    int fd = pipe_with("word");
+    UT_STREAM in(fd, UT_STREAM::READ, 4096);
+    char buf[1];
+    EXPECT_EXIT(in.readtoken(buf, sizeof buf), ::testing::ExitedWithCode(3),
+                "assertion failed: buf && size >= 2");
+    ::close(fd);
+}
