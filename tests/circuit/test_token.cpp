@@ -96,7 +96,8 @@ TEST(TokenStream, GetLongReadsLeadingDigitsWithinThirtyTwoBits) {
                 {"2147483647", 2147483647},
                 {"-2147483648", -2147483647 - 1}};
     for (const auto& c : good) {
-        MM_TOKEN_STREAM ts((std::string(c.token) + " END").c_str());
+        const std::string text = std::string(c.token) + " END";
+        MM_TOKEN_STREAM ts(text.c_str());
         EXPECT_EQ(ts.get_long(), c.value) << c.token;
         EXPECT_TRUE(ts.may_match_token("END")) << c.token;
     }
