@@ -1,7 +1,262 @@
-// The host mapping program (a stub until the map manager arrives).
+// The host mapping program: reads the command line, registers the run's
+// context with the map manager, obtains a manager (the generic one, or a
+// device module's) and has it evaluate the default script, a script file or
+// commands typed on standard input.
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
-int main() {
-    std::puts("kormap: technology mapper (korplatform, korcircuit, kortasks foundations)");
-    return 0;
+#include "basmamgr.h"
+#include "pm/pm.h"
+#include "port_file.h"
+#include "port_msg.h"
+#include "ut_cmdargs.h"
+#include "ut_str.h"
+#include "ut_stream.h"
+
+static Port_MsgDispatcherInit kormap_msg_init;
+
+namespace {
+
+const char usage_text[] =
+    "Usage: kormap [options] [mapper switches]\n"
+    "  -s, --script FILE    evaluate FILE instead of the default script\n"
+    "  -i, --interactive    read commands from standard input\n"
+    "      --device PART    obtain the map manager from the device module of PART's family\n"
+    "      --part PART      part name of the run (default: the --device part)\n"
+    "      --design FILE    open FILE as the logical design and register it\n"
+    "      --output OUT     with --design: save the database as OUT (default: <design base "
+    "name>_map.qdb\n"
+    "                       in the current folder); the design file itself is never written\n"
+    "      --report FILE    also write every message to FILE\n"
+    "  -h, --help           print this text and exit\n"
+    "      --version        print the version and exit\n"
+    "Mapper switches (-cl N, -cm MODE, -k N, -cf N, -u, -gf FILE, -fp ..., -gm MODE) go to the "
+    "commands.\n"
+    "Exit status: 0 success; 1 a command or the script failed; 2 usage error;\n"
+    "3 a fatal message ended the run; 4 the run was aborted after errors.\n";
+
+const char version_text[] = "kormap 1.0\n";
+
+struct HostOptions {
+    const char* script = nullptr;
+    bool interactive = false;
+    const char* device = nullptr;
+    const char* part = nullptr;
+    const char* design = nullptr;
+    const char* output = nullptr;
+    const char* report = nullptr;
+    bool help = false;
+    bool version = false;
+};
+
+// What the words after a mapper switch must be.
+enum class SwitchArgs { None, Number, Word, Any };
+
+struct MapperSwitch {
+    const char* name;
+    SwitchArgs args;
+};
+
+const MapperSwitch mapper_switches[] = {
+    {"-cl", SwitchArgs::Number}, {"-cm", SwitchArgs::Word}, {"-k", SwitchArgs::Number},
+    {"-cf", SwitchArgs::Number}, {"-u", SwitchArgs::None},  {"-gf", SwitchArgs::Word},
+    {"-fp", SwitchArgs::Any},    {"-gm", SwitchArgs::Word},
+};
+
+const MapperSwitch* find_mapper_switch(const char* word) {
+    for (const MapperSwitch& sw : mapper_switches)
+        if (std::strcmp(sw.name, word) == 0)
+            return &sw;
+    return nullptr;
+}
+
+bool is_short_number(const char* word) {
+    long value = 0;
+    return UT_STR::StrToL(word, value) && value >= -32768 && value <= 32767;
+}
+
+// The problem with one switch's words, or an empty text.
+std::string check_switch_args(const MapperSwitch& sw, const std::vector<const char*>& words) {
+    std::string name = sw.name;
+    switch (sw.args) {
+    case SwitchArgs::None:
+        return words.empty() ? "" : name + " takes no argument";
+    case SwitchArgs::Number:
+        if (words.size() == 1 && is_short_number(words[0]))
+            return "";
+        return name + " needs one integer from -32768 to 32767";
+    case SwitchArgs::Word:
+        return words.size() == 1 ? "" : name + " needs one word";
+    case SwitchArgs::Any:
+        return "";
+    }
+    return "";
+}
+
+// The host option's value member, or null when the word is no valued host option.
+const char** valued_option(std::string_view word, HostOptions& opts) {
+    if (word == "-s" || word == "--script")
+        return &opts.script;
+    if (word == "--device")
+        return &opts.device;
+    if (word == "--part")
+        return &opts.part;
+    if (word == "--design")
+        return &opts.design;
+    if (word == "--output")
+        return &opts.output;
+    if (word == "--report")
+        return &opts.report;
+    return nullptr;
+}
+
+// Reads the command line into the options and the mapper switches; gives the
+// problem, or an empty text.
+std::string parse_command_line(int argc, char** argv, HostOptions& opts, UT_CMDARGS& args) {
+    const MapperSwitch* current = nullptr;
+    std::vector<const char*> current_words;
+    auto close_switch = [&]() -> std::string {
+        std::string problem = current ? check_switch_args(*current, current_words) : "";
+        current = nullptr;
+        current_words.clear();
+        return problem;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        const char** value = valued_option(word, opts);
+        bool host_flag = word == "-i" || word == "--interactive" || word == "-h" ||
+                         word == "--help" || word == "--version";
+        const MapperSwitch* sw = find_mapper_switch(argv[i]);
+        bool is_option = value || host_flag || sw || (word.size() > 1 && word[0] == '-' &&
+                                                      !is_short_number(argv[i]));
+        if (!is_option) {
+            if (!current)
+                return "unexpected word '" + std::string(word) + "'";
+            current_words.push_back(argv[i]);
+            args.add_arg(argv[i]);
+            continue;
+        }
+        if (std::string problem = close_switch(); !problem.empty())
+            return problem;
+        if (value) {
+            if (i + 1 >= argc)
+                return "option '" + std::string(word) + "' needs an argument";
+            *value = argv[++i];
+        } else if (word == "-i" || word == "--interactive") {
+            opts.interactive = true;
+        } else if (word == "-h" || word == "--help") {
+            opts.help = true;
+        } else if (word == "--version") {
+            opts.version = true;
+        } else if (sw) {
+            current = sw;
+            args.add_switch(sw->name);
+        } else {
+            return "unknown option '" + std::string(word) + "'";
+        }
+    }
+    if (std::string problem = close_switch(); !problem.empty())
+        return problem;
+    if (opts.script && opts.interactive)
+        return "-s and -i cannot be used together";
+    if (opts.output && !opts.design)
+        return "--output needs --design";
+    return "";
+}
+
+int usage_error(const std::string& problem) {
+    std::fprintf(stderr, "kormap: %s\nTry 'kormap --help'.\n", problem.c_str());
+    return 2;
+}
+
+// The file name without its folders and its extension.
+std::string base_name(const char* path) {
+    std::string name = path;
+    if (size_t slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+// The run's message stream: counts every message and, with a report file,
+// writes it there too.
+class ReportStream : public Port_MsgStream {
+public:
+    explicit ReportStream(UT_STREAM* file) : file_(file) {}
+
+protected:
+    void write(Port_MsgLevel, const std::string& line) override {
+        if (file_)
+            file_->write(line.data(), line.size());
+    }
+
+private:
+    UT_STREAM* file_;
+};
+
+int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* report) {
+    ReportStream msgstream(report);
+    Port_MsgDispatcher::AddStream(&msgstream);
+    MA_MAPMGR::init_utargs(args);
+    MA_MAPMGR::init_mrq_msgstream(&msgstream);
+    MA_MAPMGR::init_mrq_stream(report);
+    MA_MAPMGR::init_partname(opts.part ? opts.part : pic ? pic->get_part() : nullptr);
+    const char* root_source = opts.design ? opts.design : opts.script;
+    std::string rootname = root_source ? base_name(root_source) : "";
+    if (root_source)
+        MA_MAPMGR::init_rootname(rootname.c_str());
+
+    MA_MAPMGR* mapmgr = MA_MAPMGR::create_mapmgr(pic);
+    int result = 0;
+    if (opts.interactive) {
+        result = mapmgr->eval_commands("kormap> ", "", "ERROR: ");
+    } else {
+        result = opts.script ? mapmgr->eval_script_file(opts.script)
+                             : mapmgr->eval_default_script();
+        if (result != 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "kormap: script failed: %s\n", mapmgr->get_result());
+        }
+    }
+    delete mapmgr;
+    std::fflush(stdout);
+    Port_MsgDispatcher::RemoveStream(&msgstream);
+    return result != 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HostOptions opts;
+    UT_CMDARGS args;
+    if (std::string problem = parse_command_line(argc, argv, opts, args); !problem.empty())
+        return usage_error(problem);
+    if (opts.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (opts.version) {
+        std::fputs(version_text, stdout);
+        return 0;
+    }
+    if (opts.design)
+        return usage_error("--design is not available in this build");
+    PM_PIC pic(opts.device, 1, 0);
+    if (opts.device && !pic.get_part())
+        return usage_error("unknown part '" + std::string(opts.device) + "'");
+
+    UT_STREAM report(UT_STREAM::NEW_FILE, 4096);
+    if (opts.report && !Port_File::open(opts.report, &report, UT_STREAM::NEW_FILE)) {
+        std::fprintf(stderr, "kormap: cannot write the report file '%s'\n", opts.report);
+        return 1;
+    }
+    int status = run(opts, &args, opts.device ? &pic : nullptr, opts.report ? &report : nullptr);
+    if (opts.report && !Port_File::close(&report)) {
+        std::fprintf(stderr, "kormap: writing the report file '%s' failed\n", opts.report);
+        return 1;
+    }
+    return status;
 }

@@ -1,0 +1,119 @@
+#include "tc_task.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <tcl.h>
+
+#include "port_msg.h"
+
+static Port_MsgDispatcherInit tc_task_msg_init;
+
+namespace {
+
+// Tcl's buffered stdout and C stdio's stdout share descriptor 1: flushing one
+// before the other writes keeps output in call order.
+void flush_tcl_stdout() {
+    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
+        Tcl_Flush(out);
+}
+
+void flush_callback(void*) {
+    flush_tcl_stdout();
+}
+
+void start_tcl() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Tcl_FindExecutable(nullptr);
+        Port_MsgDispatcher::AddFlushCallback(flush_callback, nullptr);
+    });
+}
+
+// Runs one task for one call. noexcept: nothing may unwind through Tcl's frames.
+int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    TC_TASK* task = static_cast<TC_TASK*>(data);
+    std::vector<std::string> words(static_cast<size_t>(objc));
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (int i = 0; i < objc; ++i) {
+        words[i] = Tcl_GetString(objv[i]);
+        argv.push_back(words[i].data());
+    }
+    argv.push_back(nullptr);
+
+    flush_tcl_stdout();
+    task->clear_result();
+    int status = task->parseargs(objc, argv.data());
+    if (status == 0)
+        status = task->execute();
+    std::fflush(stdout);
+
+    Tcl_ResetResult(interp);
+    if (task->has_result()) {
+        const std::string& text = task->get_pending_result();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+        task->clear_result();
+    }
+    return status == 0 ? TCL_OK : TCL_ERROR;
+}
+
+} // namespace
+
+void TC_TASK::set_long_result(long value) {
+    result_ = std::to_string(value);
+    has_result_ = true;
+}
+
+void TC_TASK::set_string_result(const char* text) {
+    result_ = text ? text : "";
+    has_result_ = true;
+}
+
+void TC_TASK::clear_result() {
+    result_.clear();
+    has_result_ = false;
+}
+
+TC_TSKMGR::TC_TSKMGR() {
+    start_tcl();
+    interp_ = Tcl_CreateInterp();
+    // No script library is loaded (no `unknown`); `exit` and `source` exist
+    // only as the engine registers them.
+    Tcl_DeleteCommand(interp_, "exit");
+    Tcl_DeleteCommand(interp_, "source");
+}
+
+TC_TSKMGR::~TC_TSKMGR() {
+    flush_tcl_stdout();
+    Tcl_DeleteInterp(interp_);
+    tasks_.clear();
+}
+
+void TC_TSKMGR::add_task(const char* name, TC_TASK* task) {
+    tasks_.emplace_back(task);
+    names_.emplace_back(name);
+    Tcl_CreateObjCommand(interp_, name, trampoline, task, nullptr);
+}
+
+int TC_TSKMGR::eval(char* text) {
+    std::fflush(stdout);
+    int code = Tcl_EvalEx(interp_, text, -1, TCL_EVAL_GLOBAL);
+    flush_tcl_stdout();
+    return code;
+}
+
+int TC_TSKMGR::eval_script_file(char* file) {
+    std::fflush(stdout);
+    int code = Tcl_EvalFile(interp_, file);
+    flush_tcl_stdout();
+    return code;
+}
+
+const char* TC_TSKMGR::get_result() const {
+    return Tcl_GetStringResult(interp_);
+}
+
+void TC_TSKMGR::flush_output() {
+    flush_tcl_stdout();
+}

@@ -1,0 +1,61 @@
+// Task manager stand-in: a Tcl interpreter whose commands are task objects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Tcl_Interp;
+
+// One command: the interpreter calls parseargs with the words of the call and,
+// when it returned 0, execute. A status other than 0 fails the command.
+class TC_TASK {
+public:
+    TC_TASK() = default;
+    virtual ~TC_TASK() = default;
+    TC_TASK(const TC_TASK&) = delete;
+    TC_TASK& operator=(const TC_TASK&) = delete;
+
+    virtual const char* get_name() = 0;
+    virtual int parseargs(int argc, char** argv) = 0;
+    virtual int execute() = 0;
+
+    // The result is kept here until the call ends, then copied into the interpreter.
+    void set_long_result(long value);
+    void set_string_result(const char* text);
+
+    bool has_result() const { return has_result_; }
+    const std::string& get_pending_result() const { return result_; }
+    void clear_result();
+
+private:
+    std::string result_;
+    bool has_result_ = false;
+};
+
+class TC_TSKMGR {
+public:
+    TC_TSKMGR();
+    virtual ~TC_TSKMGR();
+    TC_TSKMGR(const TC_TSKMGR&) = delete;
+    TC_TSKMGR& operator=(const TC_TSKMGR&) = delete;
+
+    // The word runs the task from now on; the manager owns the task.
+    void add_task(const char* name, TC_TASK* task);
+
+    // Tcl's completion code: 0 (TCL_OK) on success.
+    int eval(char* text);
+    int eval_script_file(char* file);
+    const char* get_result() const;
+
+    // The words registered so far, in registration order (replaced ones included).
+    const std::vector<std::string>& get_task_names() const { return names_; }
+
+    // Writes out what Tcl's standard output channel holds.
+    static void flush_output();
+
+private:
+    Tcl_Interp* interp_;
+    std::vector<std::unique_ptr<TC_TASK>> tasks_;
+    std::vector<std::string> names_;
+};

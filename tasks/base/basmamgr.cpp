@@ -1,0 +1,240 @@
+#include "basmamgr.h"
+
+#include <array>
+
+#include "basmacct.h"
+#include "basmacmdtab.h"
+#include "basmatskmgr.h"
+#include "pm/pm.h"
+#include "port_msg.h"
+
+static const char KOR_UNIT[] = "basmamgr";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmamgr_msg_init;
+
+static const char mapmgr_default_script_text[] =
+    "set factory_tag [create_factory] \n"
+    "set cct_tag [create_cct $factory_tag] \n"
+    "read_qdm $cct_tag \n"
+    "write_qdm $cct_tag \n"
+    "delete_cct $cct_tag \n"
+    "delete_factory $factory_tag \n";
+const char* mapmgr_default_script = mapmgr_default_script_text;
+
+UT_CMDARGS* MA_MAPMGR::utargs_ = nullptr;
+Qdm* MA_MAPMGR::qdm_ = nullptr;
+Qdh_PrimDesign* MA_MAPMGR::prim_design_ = nullptr;
+Qdh_PrimView* MA_MAPMGR::prim_view_ = nullptr;
+LN_DESIGN* MA_MAPMGR::lnd_ = nullptr;
+LN_DESIGN* MA_MAPMGR::guide_lnm_ = nullptr;
+PC_CONSTMGR* MA_MAPMGR::cman_ = nullptr;
+const char* MA_MAPMGR::rootfilename_ = nullptr;
+const char* MA_MAPMGR::partname_ = nullptr;
+UT_STREAM* MA_MAPMGR::mrqstr_ = nullptr;
+Port_MsgStream* MA_MAPMGR::mrq_msgstr_ = nullptr;
+PM_PIC* MA_MAPMGR::pmpic_ = nullptr;
+PM_DEVKEY* MA_MAPMGR::dvkData_ = nullptr;
+
+namespace {
+
+template <class T> TC_TASK* make_task() {
+    return new T;
+}
+
+// Rows are never added, moved or removed; a command fills in its creator when built.
+const std::array<MA_COMMAND_ROW, 81> command_table = {{
+    {1, "create_factory", nullptr},
+    {2, "delete_factory", nullptr},
+    {3, "create_cct", nullptr},
+    {4, "delete_cct", nullptr},
+    {5, "build_cct", nullptr},
+    {6, "read_cct", nullptr},
+    {7, "write_cct", nullptr},
+    {8, "write_lnm", nullptr},
+    {9, "find_frag", nullptr},
+    {10, "dump_frag", nullptr},
+    {11, "sort_frags_by_name", nullptr},
+    {12, "find_sig", nullptr},
+    {13, "dump_sig", nullptr},
+    {14, "sort_sigs_by_name", nullptr},
+    {15, "sort_loads_by_name", nullptr},
+    {16, "sort_drivers_by_name", nullptr},
+    {17, "dump_cct", nullptr},
+    {18, "simulate_cct", nullptr},
+    {19, "collapse_lut", nullptr},
+    {20, "decompose_lut", nullptr},
+    {21, "add_complex", nullptr},
+    {22, "push_frag", nullptr},
+    {23, "pop_complex", nullptr},
+    {24, "replace_complex", nullptr},
+    {25, "create_doodle", nullptr},
+    {26, "add_doodle_frag", nullptr},
+    {27, "add_doodle_sig", nullptr},
+    {28, "connect_doodle_pin", nullptr},
+    {29, "sort_loads", nullptr},
+    {30, "push_forward", nullptr},
+    {31, "push_backward", nullptr},
+    {32, "push_bufinv", nullptr},
+    {33, "add_buffer", nullptr},
+    {34, "replicate_lut", nullptr},
+    {35, "cover", nullptr},
+    {36, "trim", nullptr},
+    {37, "set_no_clip", nullptr},
+    {38, "trim_frag", nullptr},
+    {39, "trim_sig", nullptr},
+    {40, "trim_anno", nullptr},
+    {41, "add_constant", nullptr},
+    {42, "merge_constants", nullptr},
+    {43, "gather_constants", nullptr},
+    {44, "compact_lut", nullptr},
+    {45, "sort_lut", nullptr},
+    {46, "process_lutmaps", nullptr},
+    {47, "read_qdm", nullptr},
+    {48, "write_qdm", nullptr},
+    {49, "decompose_cct", nullptr},
+    {50, "compact_cct", nullptr},
+    {51, "convert_to_model", nullptr},
+    {52, "convert_to_lut", nullptr},
+    {53, "insert_inverter", nullptr},
+    {54, "abort_on_error", nullptr},
+    {55, "test_error", nullptr},
+    {56, "print_status", nullptr},
+    {57, "logical_drc", nullptr},
+    {58, "cct_summary", make_task<MA_SUMMARY_TASK>},
+    {59, "timer", nullptr},
+    {60, "read_physical", nullptr},
+    {61, "clone_complex", nullptr},
+    {62, "do_base_guide", nullptr},
+    {63, "guide_report", nullptr},
+    {64, "tie_off", nullptr},
+    {65, "dump_fanin_by_frag", nullptr},
+    {66, "dump_fanin_by_sig", nullptr},
+    {67, "dump_fanout_by_frag", nullptr},
+    {68, "dump_fanout_by_sig", nullptr},
+    {69, "list_sigs_by_type", nullptr},
+    {70, "list_frags_by_type", nullptr},
+    {71, "list_module_ports", nullptr},
+    {72, "mark_frag", nullptr},
+    {73, "clear_marked_frags", nullptr},
+    {74, "current_cct", nullptr},
+    {75, "dumpf", nullptr},
+    {76, "dumps", nullptr},
+    {77, "write_marked_frags", nullptr},
+    {78, "set_frag", nullptr},
+    {79, "set_sig", nullptr},
+    {80, "source", nullptr},
+    {81, "dump_file", nullptr},
+}};
+
+// Stores a context value that may be registered once.
+template <class T> void init_once(T*& member, T* value) {
+    if (member && value)
+        KOR_MSG->issueFatal(2, "mapmgr was already initialized.\n");
+    if (value)
+        member = value;
+}
+
+} // namespace
+
+std::span<const MA_COMMAND_ROW> ma_command_table() {
+    return command_table;
+}
+
+MA_MAPMGR::MA_MAPMGR() : tskmgr_(new MA_TSKMGR) {
+    for (const MA_COMMAND_ROW& row : command_table)
+        if (row.create)
+            tskmgr_->add_task(row.create());
+}
+
+MA_MAPMGR::~MA_MAPMGR() {
+    delete tskmgr_;
+}
+
+const char* MA_MAPMGR::get_default_script() {
+    return mapmgr_default_script;
+}
+
+MA_MAPMGR* MA_MAPMGR::create_mapmgr(PM_PIC* pic) {
+    if (pmpic_)
+        KOR_MSG->issueFatal(2, "mapmgr was already initialized.\n");
+    pmpic_ = pic;
+    if (!pic)
+        return new MA_MAPMGR;
+    PM_DLM loader(pic);
+    dvkData_ = new PM_DEVKEY("mapper.dvk", pic, 0, 1, 1);
+    void* entry = loader.get_ventrypoint("QDM_MM_CREATE_MAPMGR", dvkData_);
+    if (!entry)
+        KOR_MSG->issueFatal(2, "Missing mapmgr virtual entry point for PM.\n");
+    MA_MAPMGR* mapmgr = reinterpret_cast<MA_CREATE_MAPMGR_FUNC>(entry)(pic);
+    if (!mapmgr)
+        KOR_MSG->issueFatal(2, "virtual entry point returned NULL mapmgr.\n");
+    return mapmgr;
+}
+
+void MA_MAPMGR::add_task(TC_TASK* task) {
+    tskmgr_->add_task(task);
+}
+
+int MA_MAPMGR::eval_script(const char* text) {
+    return tskmgr_->eval_script(text);
+}
+
+int MA_MAPMGR::eval_script_file(const char* file) {
+    return tskmgr_->eval_script_file(file);
+}
+
+int MA_MAPMGR::eval_default_script() {
+    return tskmgr_->eval_script(get_default_script());
+}
+
+int MA_MAPMGR::eval_commands(const char* prompt, const char* ok_prefix, const char* error_prefix) {
+    return tskmgr_->eval_commands(prompt, ok_prefix, error_prefix);
+}
+
+const char* MA_MAPMGR::get_result() const {
+    return tskmgr_->get_result();
+}
+
+void MA_MAPMGR::init_utargs(UT_CMDARGS* args) {
+    init_once(utargs_, args);
+}
+
+void MA_MAPMGR::init_qdm(Qdm* qdm) {
+    init_once(qdm_, qdm);
+}
+
+void MA_MAPMGR::init_prim_design(Qdh_PrimDesign* design) {
+    init_once(prim_design_, design);
+}
+
+void MA_MAPMGR::init_prim_view(Qdh_PrimView* view) {
+    init_once(prim_view_, view);
+}
+
+void MA_MAPMGR::init_lnd(LN_DESIGN* lnd) {
+    init_once(lnd_, lnd);
+}
+
+void MA_MAPMGR::init_guide_lnm(LN_DESIGN* lnm) {
+    init_once(guide_lnm_, lnm);
+}
+
+void MA_MAPMGR::init_constraints_manager(PC_CONSTMGR* cman) {
+    init_once(cman_, cman);
+}
+
+void MA_MAPMGR::init_partname(const char* part) {
+    init_once(partname_, part);
+}
+
+void MA_MAPMGR::init_mrq_stream(UT_STREAM* stream) {
+    init_once(mrqstr_, stream);
+}
+
+void MA_MAPMGR::init_mrq_msgstream(Port_MsgStream* stream) {
+    init_once(mrq_msgstr_, stream);
+}
+
+void MA_MAPMGR::init_rootname(const char* name) {
+    rootfilename_ = name;
+}

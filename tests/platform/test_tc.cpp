@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <tcl.h>
+
+#include "port_msg.h"
+#include "tc/tc_task.h"
+
+namespace {
+
+// A task whose outcome each test sets: parse status, execute status, result.
+class ScriptedTask : public TC_TASK {
+public:
+    explicit ScriptedTask(const char* name) : name_(name) {}
+    const char* get_name() override { return name_; }
+    int parseargs(int argc, char** argv) override {
+        ++parses;
+        words.assign(argv, argv + argc);
+        last_is_null = argv[argc] == nullptr;
+        return parse_status;
+    }
+    int execute() override {
+        ++executes;
+        if (long_result)
+            set_long_result(*long_result);
+        if (string_result)
+            set_string_result(string_result);
+        return execute_status;
+    }
+
+    int parse_status = 0;
+    int execute_status = 0;
+    const long* long_result = nullptr;
+    const char* string_result = nullptr;
+    int parses = 0;
+    int executes = 0;
+    std::vector<std::string> words;
+    bool last_is_null = false;
+
+private:
+    const char* name_;
+};
+
+int eval_text(TC_TSKMGR& mgr, std::string text) {
+    return mgr.eval(text.data());
+}
+
+} // namespace
+
+TEST(TaskManager, TaskOutcomesGiveTclCodeAndResultText) {
+    static const long seven = 7;
+    struct Case {
+        const char* what;
+        int parse_status;
+        int execute_status;
+        const long* long_result;
+        const char* string_result;
+        int code;
+        const char* result;
+        int executes;
+    };
+    const Case cases[] = {
+        {"parse fails", 1, 0, nullptr, nullptr, TCL_ERROR, "", 0},
+        {"long result", 0, 0, &seven, nullptr, TCL_OK, "7", 1},
+        {"no result", 0, 0, nullptr, nullptr, TCL_OK, "", 1},
+        {"refusal text", 0, 1, nullptr, "no such frag", TCL_ERROR, "no such frag", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TC_TSKMGR mgr;
+        auto* task = new ScriptedTask("probe");
+        task->parse_status = c.parse_status;
+        task->execute_status = c.execute_status;
+        task->long_result = c.long_result;
+        task->string_result = c.string_result;
+        mgr.add_task("probe", task);
+        EXPECT_EQ(eval_text(mgr, "set before 12\nprobe a {b c}"), c.code);
+        EXPECT_STREQ(mgr.get_result(), c.result);
+        EXPECT_EQ(task->executes, c.executes);
+        EXPECT_EQ(task->words, (std::vector<std::string>{"probe", "a", "b c"}));
+        EXPECT_TRUE(task->last_is_null);
+        EXPECT_FALSE(task->has_result());
+    }
+}
+
+TEST(TaskManager, UnknownWordsAndRemovedBuiltinsAreInvalidCommands) {
+    TC_TSKMGR mgr;
+    for (const char* word : {"nosuch", "exit", "source"}) {
+        EXPECT_NE(eval_text(mgr, word), TCL_OK);
+        EXPECT_EQ(std::string(mgr.get_result()),
+                  std::string("invalid command name \"") + word + "\"");
+    }
+    EXPECT_NE(eval_text(mgr, "set x {"), TCL_OK);
+    EXPECT_STREQ(mgr.get_result(), "missing close-brace");
+}
+
+TEST(TaskManager, ResultsFeedVariablesAndAScriptStopsAtItsFirstFailure) {
+    TC_TSKMGR mgr;
+    static const long tag = 41;
+    auto* make = new ScriptedTask("make");
+    make->long_result = &tag;
+    auto* fail = new ScriptedTask("fail");
+    fail->execute_status = 1;
+    mgr.add_task("make", make);
+    mgr.add_task("fail", fail);
+    EXPECT_EQ(eval_text(mgr, "set t [make]\nfail $t\nmake"), TCL_ERROR);
+    EXPECT_EQ(fail->words, (std::vector<std::string>{"fail", "41"}));
+    EXPECT_EQ(make->executes, 1);
+    EXPECT_EQ(eval_text(mgr, "catch {fail}\nmake"), TCL_OK);
+    EXPECT_STREQ(mgr.get_result(), "41");
+}
+
+TEST(TaskManager, AReplacedTaskIsKeptAndTheNewOneRuns) {
+    TC_TSKMGR mgr;
+    auto* first = new ScriptedTask("probe");
+    auto* second = new ScriptedTask("probe");
+    mgr.add_task("probe", first);
+    mgr.add_task("probe", second);
+    EXPECT_EQ(eval_text(mgr, "probe"), TCL_OK);
+    EXPECT_EQ(first->parses, 0);
+    EXPECT_EQ(second->parses, 1);
+    EXPECT_EQ(mgr.get_task_names(), (std::vector<std::string>{"probe", "probe"}));
+}
+
+TEST(TaskManager, ScriptFileIsEvaluatedAndAMissingOneFails) {
+    TC_TSKMGR mgr;
+    std::string path = ::testing::TempDir() + "tc_script.tcl";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("set a 3\nexpr {$a * 2}\n", f);
+    std::fclose(f);
+    EXPECT_EQ(mgr.eval_script_file(path.data()), TCL_OK);
+    EXPECT_STREQ(mgr.get_result(), "6");
+    std::string missing = ::testing::TempDir() + "no_such_script.tcl";
+    EXPECT_NE(mgr.eval_script_file(missing.data()), TCL_OK);
+    EXPECT_NE(std::string(mgr.get_result()).find("couldn't read file"), std::string::npos);
+}
+
+TEST(TaskManager, PutsAndTaskOutputKeepCallOrder) {
+    TC_TSKMGR mgr;
+    struct Speaker : ScriptedTask {
+        Speaker() : ScriptedTask("speak") {}
+        int execute() override {
+            Port_MsgManData::debugStub("from task\n");
+            return 0;
+        }
+    };
+    mgr.add_task("speak", new Speaker);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(eval_text(mgr, "puts one\nspeak\nputs two"), TCL_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "one\nfrom task\ntwo\n");
+}
+
+TEST(TaskManager, FatalInsideATaskStillWritesEarlierPutsOutput) {
+    std::string path = ::testing::TempDir() + "tc_fatal_out.txt";
+    EXPECT_EXIT(
+        {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            TC_TSKMGR mgr;
+            struct Dying : ScriptedTask {
+                Dying() : ScriptedTask("die") {}
+                int execute() override {
+                    Port_MsgManData::createObject("Korlib", "tctest", 1, "1.0")
+                        ->issueFatal(2, "stop\n");
+                }
+            };
+            mgr.add_task("die", new Dying);
+            std::string text = "puts -nonewline kept\ndie";
+            mgr.eval(text.data());
+        },
+        ::testing::ExitedWithCode(3), "FATAL\\(2\\): tctest:1: stop");
+    std::ifstream in(path);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(out, "kept");
+}
