@@ -26,6 +26,7 @@ test: werror asan
 	cd build/werror && ctest --output-on-failure -j$(CORES)
 	cd build/asan && ctest --output-on-failure -j$(CORES)
 
+RUN_ARGS ?= -s examples/first.tcl
 run: werror
 	./build/werror/bin/kormap $(RUN_ARGS)
 

@@ -1,0 +1,4 @@
+puts -nonewline "before "
+puts [dev_ping]
+dev_ping
+puts after

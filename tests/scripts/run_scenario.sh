@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B.
+#
+#   NAME.out     expected stdout (required)
+#   NAME.err     expected stderr (default: empty)
+#   NAME.status  expected exit status (default: 0)
+#   NAME.args    the command line, one line (default: -s @SRC@/NAME.tcl)
+#   NAME.env     VAR=VALUE lines added to the environment
+#   NAME.pipe    standard input, through a pipe
+#   NAME.stdin   standard input, as a regular file (default: /dev/null)
+#
+# @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
+# folders are shown as @SRC@ and @B@, and message line numbers as N.
+set -u
+kormap=$1 src=$2 name=$3 b=$4
+work=$b/tests/scripts/work/$name
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+subst() { sed -e "s|@SRC@|$src|g" -e "s|@B@|$b|g"; }
+mask() {
+    sed -E -e "s|$b|@B@|g" -e "s|$src|@SRC@|g" \
+        -e 's/^(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/'
+}
+
+if [ -f "$src/$name.args" ]; then
+    read -r -a args < <(subst < "$src/$name.args")
+else
+    args=(-s "$src/$name.tcl")
+fi
+if [ -f "$src/$name.env" ]; then
+    while IFS= read -r line; do
+        [ -n "$line" ] && export "$line"
+    done < <(subst < "$src/$name.env")
+fi
+
+if [ -f "$src/$name.pipe" ]; then
+    cat "$src/$name.pipe" | "$kormap" "${args[@]}" > stdout.raw 2> stderr.raw
+    status=${PIPESTATUS[1]}
+elif [ -f "$src/$name.stdin" ]; then
+    "$kormap" "${args[@]}" < "$src/$name.stdin" > stdout.raw 2> stderr.raw
+    status=$?
+else
+    "$kormap" "${args[@]}" < /dev/null > stdout.raw 2> stderr.raw
+    status=$?
+fi
+
+mask < stdout.raw > stdout.txt
+mask < stderr.raw > stderr.txt
+expected_status=0
+[ -f "$src/$name.status" ] && expected_status=$(cat "$src/$name.status")
+[ -f "$src/$name.err" ] && cp "$src/$name.err" stderr.expected || : > stderr.expected
+
+ok=0
+diff -u "$src/$name.out" stdout.txt || { echo "== stdout differs"; ok=1; }
+diff -u stderr.expected stderr.txt || { echo "== stderr differs"; ok=1; }
+if [ "$status" != "$expected_status" ]; then
+    echo "== exit status $status, expected $expected_status"
+    ok=1
+fi
+exit $ok
