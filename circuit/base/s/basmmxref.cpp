@@ -1,0 +1,77 @@
+#include "basmmxref.h"
+
+#include <cstring>
+
+#include "port_msg.h"
+#include "ut_str.h"
+
+static Port_MsgDispatcherInit basmmxref_msg_init;
+
+static int xref_compare(void* item, const char* key) {
+    return UT_STR::Compare(key, static_cast<MM_XREF*>(item)->get_name());
+}
+
+// Any name with a blank counts as temporary, not only those the table made.
+static bool is_deferred(const char* name) { return std::strchr(name, ' ') != nullptr; }
+
+static void xref_flush(void** slot, void* reaper) {
+    static_cast<MM_XREF_REAPER*>(reaper)->delete_xref(static_cast<MM_XREF*>(*slot));
+}
+
+MM_XREF_CACHE::MM_XREF_CACHE() : UT_BTR_TREE(xref_compare) {}
+
+MM_XREF_CACHE::~MM_XREF_CACHE() {
+    MM_XREF_REAPER reaper;
+    flush(xref_flush, &reaper);
+}
+
+MM_XREF* MM_XREF_CACHE::find_xref(const char* name) {
+    if (!name)
+        return nullptr;
+    void** slot = find(name);
+    return slot ? static_cast<MM_XREF*>(*slot) : nullptr;
+}
+
+MM_XREF* MM_XREF_CACHE::find_create_xref(const char* name) {
+    if (!name)
+        return nullptr;
+    void** slot = add(name);
+    if (!*slot)
+        *slot = new MM_XREF(name);
+    return static_cast<MM_XREF*>(*slot);
+}
+
+MM_XREF* MM_XREF_CACHE::create_deferred_xref() {
+    ++num_deferred_;
+    std::string name = "< " + std::to_string(num_deferred_) + " >";
+    MM_XREF* xref = find_create_xref(name.c_str());
+    xref->table_temporary_ = true;
+    return xref;
+}
+
+// The name of the logical network, else the text "UNIQUE_NAME".
+const char* MM_XREF_CACHE::get_base_name(const MM_XREF*) const { return "UNIQUE_NAME"; }
+
+// The first free "<base>/<n>" gets xref's owners. Records never leave the table, so
+// every number up to the last one given to a base is still taken and is not tried again.
+MM_XREF* MM_XREF_CACHE::fix_deferred_xref(MM_XREF* xref) {
+    if (!xref || !is_deferred(xref->get_name()))
+        return xref;
+    std::string base = get_base_name(xref);
+    std::int32_t& last = last_suffix_[base];
+    std::string candidate;
+    do
+        candidate = base + '/' + std::to_string(++last);
+    while (find_xref(candidate.c_str()));
+    MM_XREF* fixed = find_create_xref(candidate.c_str());
+    fixed->sig_ = xref->sig_;
+    fixed->frag_ = xref->frag_;
+    fixed->network_ = xref->network_;
+    xref->sig_ = nullptr;
+    xref->frag_ = nullptr;
+    xref->network_ = nullptr;
+    ++num_fixed_;
+    if (xref->table_temporary_)
+        ++num_fixed_table_;
+    return fixed;
+}

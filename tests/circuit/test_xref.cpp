@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "basmmxref.h"
+
+namespace {
+
+// Owners are only stored, never used: any distinct addresses stand for them.
+int owners[2];
+MM_SIG* const kSig = reinterpret_cast<MM_SIG*>(&owners[0]);
+MM_FRAG* const kFrag = reinterpret_cast<MM_FRAG*>(&owners[1]);
+
+std::string fixed_name(MM_XREF_CACHE& cache, MM_XREF* xref) {
+    return cache.fix_deferred_xref(xref)->get_name();
+}
+
+} // namespace
+
+TEST(XrefCache, NamesAreExactAndNullFindsNothing) {
+    MM_XREF_CACHE cache;
+    MM_XREF* upper = cache.find_create_xref("A");
+    MM_XREF* lower = cache.find_create_xref("a");
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(cache.find_create_xref("A"), upper);
+    EXPECT_EQ(cache.find_xref("a"), lower);
+    EXPECT_EQ(cache.find_xref("B"), nullptr);
+    EXPECT_EQ(cache.find_xref(nullptr), nullptr);
+    EXPECT_EQ(cache.find_create_xref(nullptr), nullptr);
+    EXPECT_EQ(upper->get_sig(), nullptr);
+    EXPECT_EQ(upper->get_frag(), nullptr);
+    EXPECT_EQ(upper->get_network(), nullptr);
+}
+
+TEST(XrefCache, TemporaryNamesCountUp) {
+    MM_XREF_CACHE cache;
+    EXPECT_STREQ(cache.create_deferred_xref()->get_name(), "< 1 >");
+    EXPECT_STREQ(cache.create_deferred_xref()->get_name(), "< 2 >");
+    EXPECT_EQ(cache.get_num_deferred(), 2);
+    EXPECT_TRUE(cache.find_xref("< 2 >")->is_table_temporary());
+}
+
+TEST(XrefCache, FixedNamesTakeTheFirstFreeNumber) {
+    struct Case {
+        const char* name;
+        const char* taken; // a record made beforehand, or null
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"no base gives UNIQUE_NAME", nullptr, "UNIQUE_NAME/1", "UNIQUE_NAME/2"},
+        {"an empty record blocks its name", "UNIQUE_NAME/1", "UNIQUE_NAME/2", "UNIQUE_NAME/3"},
+        {"a later name is skipped when reached", "UNIQUE_NAME/2", "UNIQUE_NAME/1",
+         "UNIQUE_NAME/3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MM_XREF_CACHE cache;
+        if (c.taken)
+            cache.find_create_xref(c.taken);
+        EXPECT_EQ(fixed_name(cache, cache.create_deferred_xref()), c.first);
+        EXPECT_EQ(fixed_name(cache, cache.create_deferred_xref()), c.second);
+        EXPECT_EQ(cache.get_num_fixed(), 2);
+    }
+}
+
+TEST(XrefCache, FixMovesEveryOwnerAndLeavesTheTemporaryEmpty) {
+    MM_XREF_CACHE cache;
+    MM_XREF* temp = cache.create_deferred_xref();
+    temp->set_sig(kSig);
+    temp->set_frag(kFrag);
+    MM_XREF* fixed = cache.fix_deferred_xref(temp);
+    EXPECT_NE(fixed, temp);
+    EXPECT_EQ(fixed->get_sig(), kSig);
+    EXPECT_EQ(fixed->get_frag(), kFrag);
+    EXPECT_FALSE(fixed->is_table_temporary());
+    EXPECT_EQ(cache.find_xref("< 1 >"), temp);
+    EXPECT_EQ(temp->get_sig(), nullptr);
+    EXPECT_EQ(temp->get_frag(), nullptr);
+    EXPECT_EQ(cache.get_num_fixed(), 1);
+    EXPECT_EQ(cache.get_num_fixed_table_temporaries(), 1);
+}
+
+TEST(XrefCache, DesignNameWithABlankIsFixedButNotCountedAsTheTables) {
+    MM_XREF_CACHE cache;
+    MM_XREF* plain = cache.find_create_xref("net_7");
+    EXPECT_EQ(cache.fix_deferred_xref(plain), plain);
+    MM_XREF* spaced = cache.find_create_xref("bus 3");
+    spaced->set_sig(kSig);
+    MM_XREF* fixed = cache.fix_deferred_xref(spaced);
+    EXPECT_STREQ(fixed->get_name(), "UNIQUE_NAME/1");
+    EXPECT_EQ(fixed->get_sig(), kSig);
+    EXPECT_EQ(cache.get_num_deferred(), 0);
+    EXPECT_EQ(cache.get_num_fixed(), 1);
+    EXPECT_EQ(cache.get_num_fixed_table_temporaries(), 0);
+}
+
+TEST(XrefCache, ManyTemporariesOfOneBaseAreFixedInLinearTime) {
+    MM_XREF_CACHE cache;
+    for (int i = 1; i <= 100000; ++i)
+        ASSERT_EQ(fixed_name(cache, cache.create_deferred_xref()),
+                  "UNIQUE_NAME/" + std::to_string(i));
+    EXPECT_EQ(cache.get_num_items(), 200000);
+}
