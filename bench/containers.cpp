@@ -1,0 +1,79 @@
+// Growth of the pointer list, removal beside many locked lists, and the tag
+// registry, at rising sizes: each time per entry should stay about flat.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "basmmhash.h"
+#include "basmmplist.h"
+
+namespace {
+
+class Thing : public MM_TAGGED {
+public:
+    explicit Thing(std::int32_t tag) { tag_ = tag; }
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Appends n entries one slot at a time.
+double append_by_one(std::int32_t n) {
+    static int item;
+    auto start = std::chrono::steady_clock::now();
+    PLIST list(0);
+    for (std::int32_t i = 0; i < n; ++i)
+        list.append(&item, 1);
+    return seconds_since(start);
+}
+
+// Removes n entries, one by one from the front, while n other lists carry a locked iterator.
+double remove_beside_locked(std::int32_t n) {
+    std::vector<std::unique_ptr<PLIST>> others;
+    std::vector<std::unique_ptr<PLIST_ITER>> locks;
+    for (std::int32_t i = 0; i < n; ++i) {
+        others.push_back(std::make_unique<PLIST>(1));
+        locks.push_back(std::make_unique<PLIST_ITER>());
+        others.back()->lock_iter(*locks.back());
+    }
+    std::vector<int> items(n);
+    PLIST list(n);
+    for (int& item : items)
+        list.append(&item, 1);
+    auto start = std::chrono::steady_clock::now();
+    for (std::int32_t i = n - 1; i >= 0; --i)
+        list.remove_first(&items[i]);
+    double t = seconds_since(start);
+    for (std::int32_t i = 0; i < n; ++i)
+        others[i]->unlock_iter(*locks[i]);
+    return t;
+}
+
+// Registers n objects under new tags, then finds each one.
+double tag_registry(std::int32_t n) {
+    std::vector<std::unique_ptr<Thing>> things;
+    auto start = std::chrono::steady_clock::now();
+    MM_TYPED_TAG_HASH<Thing> reg(577);
+    for (std::int32_t i = 0; i < n; ++i) {
+        things.push_back(std::make_unique<Thing>(reg.get_next_tag()));
+        reg.add(things.back().get());
+    }
+    for (std::int32_t i = 1; i <= n; ++i)
+        if (!reg.find(i))
+            std::printf("tag %d lost\n", i);
+    return seconds_since(start);
+}
+
+} // namespace
+
+int main() {
+    std::printf("containers: nanoseconds per entry\n");
+    std::printf("%10s %16s %22s %14s\n", "entries", "append by one", "remove beside locked",
+                "tag registry");
+    for (std::int32_t n = 1000; n <= 1000000; n *= 10)
+        std::printf("%10d %16.1f %22.1f %14.1f\n", n, append_by_one(n) * 1e9 / n,
+                    remove_beside_locked(n) * 1e9 / n, tag_registry(n) * 1e9 / n);
+    return 0;
+}
