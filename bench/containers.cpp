@@ -29,7 +29,8 @@ double append_by_one(std::int32_t n) {
     return seconds_since(start);
 }
 
-// Removes n entries, one by one from the front, while n other lists carry a locked iterator.
+// Removes and appends again an entry of a small list n times, while n other lists carry a
+// locked iterator (as every live circuit does).
 double remove_beside_locked(std::int32_t n) {
     std::vector<std::unique_ptr<PLIST>> others;
     std::vector<std::unique_ptr<PLIST_ITER>> locks;
@@ -38,13 +39,15 @@ double remove_beside_locked(std::int32_t n) {
         locks.push_back(std::make_unique<PLIST_ITER>());
         others.back()->lock_iter(*locks.back());
     }
-    std::vector<int> items(n);
-    PLIST list(n);
+    int items[4];
+    PLIST list(4);
     for (int& item : items)
         list.append(&item, 1);
     auto start = std::chrono::steady_clock::now();
-    for (std::int32_t i = n - 1; i >= 0; --i)
-        list.remove_first(&items[i]);
+    for (std::int32_t i = 0; i < n; ++i) {
+        list.remove_first(&items[i % 4]);
+        list.append(&items[i % 4], 1);
+    }
     double t = seconds_since(start);
     for (std::int32_t i = 0; i < n; ++i)
         others[i]->unlock_iter(*locks[i]);
