@@ -1,12 +1,11 @@
-#include <cctype>
-#include <cstdlib>
 #include <fstream>
-#include <vector>
 #include <sstream>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 #include "pm.h"
+#include "port_env.h"
 
 #ifndef KOR_DATA_DIR
 #define KOR_DATA_DIR "data"
@@ -32,7 +31,7 @@ const char* PM_SPEC::find_file(int, const char* name, int, int) {
     if (!name || !*name)
         return nullptr;
     std::vector<std::string> dirs;
-    if (const char* env = std::getenv("KOR_DEVICE_PATH")) {
+    if (const char* env = Port_Env::GetEnv("KOR_DEVICE_PATH")) {
         std::stringstream list(env);
         std::string dir;
         while (std::getline(list, dir, ':'))

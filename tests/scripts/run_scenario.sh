@@ -8,6 +8,8 @@
 #   NAME.env     VAR=VALUE lines added to the environment
 #   NAME.pipe    standard input, through a pipe
 #   NAME.stdin   standard input, as a regular file (default: /dev/null)
+#   NAME.show    files of the work folder, one a line, whose text follows
+#                stdout as "== FILE" and its lines ("== FILE missing" if none)
 #
 # @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
 # folders are shown as @SRC@ and @B@, and message line numbers as N.
@@ -44,6 +46,17 @@ else
     status=$?
 fi
 
+if [ -f "$src/$name.show" ]; then
+    while IFS= read -r file; do
+        [ -z "$file" ] && continue
+        if [ -f "$file" ]; then
+            echo "== $file"
+            cat "$file"
+        else
+            echo "== $file missing"
+        fi
+    done < "$src/$name.show" >> stdout.raw
+fi
 mask < stdout.raw > stdout.txt
 mask < stderr.raw > stderr.txt
 expected_status=0
