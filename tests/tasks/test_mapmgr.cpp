@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,27 @@ TEST(CommandTable, BuiltRowsAreRegisteredUnderTheirOwnNamesAfterExit) {
     MA_MAPMGR mapmgr;
     EXPECT_EQ(mapmgr.get_tskmgr()->get_task_names(), expected);
     EXPECT_EQ(mapmgr.eval_script("cct_summary 0"), 0);
+}
+
+TEST(CommandTable, EveryBuiltCommandRefusesTooManyWordsWithItsUsageText) {
+    std::set<std::string> words;
+    for (const MA_COMMAND_ROW& row : ma_command_table()) {
+        EXPECT_TRUE(words.insert(row.word).second) << row.word << " is in the table twice";
+        std::string word = row.word;
+        if (!row.create || word == "abort_on_error" || word == "test_error")
+            continue; // those two accept any words
+        SCOPED_TRACE(word);
+        std::unique_ptr<TC_TASK> task(row.create());
+        std::vector<std::string> texts(12, "1");
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        Port_MsgCapture capture;
+        EXPECT_EQ(task->parseargs(12, argv.data()), 1);
+        ASSERT_FALSE(capture.get_records().empty());
+        EXPECT_EQ(capture.get_records()[0].text.rfind("usage:", 0), 0u);
+    }
 }
 
 TEST(CommandTable, UnbuiltCommandsAreUnknownWords) {
