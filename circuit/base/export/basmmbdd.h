@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class UT_STROBJ;
+class MM_DJD_FUNC;
+
 // Terminal codes held in a node's variable index.
 constexpr unsigned short MM_BDD_ZERO_IDX = 0xFFFE;
 constexpr unsigned short MM_BDD_ONE_IDX = 0xFFFF;
@@ -93,6 +96,41 @@ public:
     bool is_buf() const { return top_->is_buf(); }
     bool is_inv() const { return top_->is_inv(); }
 
+    // Variables: count, removal of an unused one, order.
+    void expand_vars(unsigned short n);
+    void remove_var(unsigned short v);
+    signed char is_var_redundant(unsigned short v);
+    void demote_var(unsigned short v);
+    void swap_vars(unsigned short i, unsigned short j);
+
+    // Edits of the function. Arguments marked "consumed" are destroyed by the call.
+    void complement();
+    void invert_var(unsigned short v);
+    void substitute_var_with_constant(unsigned short v, signed char value);
+    void substitute_var_with_var(unsigned short i, unsigned short j);
+    void substitute_var_with_func(unsigned short v, MM_BDD_FUNC* g); // g consumed
+    void if_then(MM_BDD_FUNC* if_func, MM_BDD_FUNC* then_func);      // both consumed
+    // op is a 4-bit truth table: bit (2 * g + f) is the result for f = this, g = the argument.
+    void binary_op(char op, MM_BDD_FUNC* g); // g consumed
+    signed char evaluate_zero_vars();
+    signed char is_equivalent(MM_BDD_FUNC* g);
+
+    // Split by the bound set of variables 0 to n - 1.
+    signed char can_decompose(unsigned short n);
+    MM_BDD_FUNC* decompose(unsigned short n);
+
+    // Equation strings.
+    static MM_BDD_FUNC* read_from_name(const char* text);
+    static MM_BDD_FUNC* read_from_init(const char* init, unsigned short n);
+    void write_to_string(UT_STROBJ* out);
+    void write_var_to_string(UT_STROBJ* out);
+    void write_packer_var_string(UT_STROBJ* out);
+    void write_packer_eqn_string(UT_STROBJ* out);
+    MM_DJD_FUNC* disjunctive_decompose();
+
+    // Full structural check with recounted references; every finding is fatal.
+    // Written in parentheses so that the assert macro cannot take the name.
+    void(assert)();
     void dump() const;
 
 private:

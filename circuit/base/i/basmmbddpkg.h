@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "basmmbdd.h"
 
@@ -50,6 +51,33 @@ MM_BDD_NODE* get_clone(MM_BDD_NODE* n);
 void unlink_clone(MM_BDD_NODE* n);
 void zero_refs(MM_BDD_NODE* n);
 void unvisit(MM_BDD_NODE* n);
+
+// The walk of the operations: depth first from n, if child first, each node once
+// (marking `visited`; the caller unmarks with unvisit). visit(x) answers whether
+// to go on below x, to skip its children, or to stop the whole walk; the result
+// is false when the walk was stopped. A visit must not start another walk_once.
+enum class WALK_STEP { ON, SKIP, STOP };
+std::vector<MM_BDD_NODE*>& walk_once_stack();
+template <class VISIT> bool walk_once(MM_BDD_NODE* n, VISIT visit) {
+    std::vector<MM_BDD_NODE*>& stack = walk_once_stack();
+    stack.clear();
+    stack.push_back(n);
+    while (!stack.empty()) {
+        MM_BDD_NODE* x = stack.back();
+        stack.pop_back();
+        if (x->is_visited())
+            continue;
+        x->set_visited(true);
+        WALK_STEP step = visit(x);
+        if (step == WALK_STEP::STOP)
+            return false;
+        if (step == WALK_STEP::ON && !x->is_terminal()) {
+            stack.push_back(x->get_else_child());
+            stack.push_back(x->get_if_child());
+        }
+    }
+    return true;
+}
 
 // The stack of nodes to free, linked through `next`.
 void push_node(MM_BDD_NODE* n);

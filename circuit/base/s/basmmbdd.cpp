@@ -75,6 +75,7 @@ bool same_key(const MM_BDD_NODE* n, unsigned short idx, const MM_BDD_NODE* if_ch
 
 // Reused between calls, so that walks allocate only when a graph is deeper than any before.
 std::vector<MM_BDD_NODE*> node_stack;
+std::vector<MM_BDD_NODE*> op_stack;
 std::vector<MM_BDD_NODE*> check_stack;
 
 struct RELEASE_FRAME {
@@ -617,6 +618,10 @@ void simplify_node(MM_BDD_NODE* n) {
 void exchange(MM_BDD_NODE* n) {
     push_exchange(n);
     run_walk();
+}
+
+std::vector<MM_BDD_NODE*>& walk_once_stack() {
+    return op_stack;
 }
 
 // ---------------------------------------------------------------- copy and destruction
