@@ -376,3 +376,42 @@ TEST(BddSplit, SplitsComposeBackToTheFunction) {
     }
     EXPECT_GT(splits, 500);
 }
+
+TEST(BddAssertDeath, FindsCorruptions) {
+    struct CASE {
+        const char* text;
+        void (*corrupt)(MM_BDD_FUNC* f);
+    };
+    // f is x0 * x1: root x0, child x1, one ZERO shared by both, one ONE.
+    const CASE cases[] = {
+        {"assert_pass_3, bad ref count\\.",
+         [](MM_BDD_FUNC* f) { f->get_top()->get_if_child()->set_ref_count(2); }},
+        {"assert_pass_1, multiple node_0\\.",
+         [](MM_BDD_FUNC* f) {
+             MM_BDD_NODE* zero = new MM_BDD_NODE(MM_BDD_ZERO_IDX, nullptr, nullptr);
+             zero->set_ref_count(1);
+             f->get_top()->get_else_child()->set_ref_count(1);
+             f->get_top()->set_else_child(zero);
+         }},
+        {"assert_pass_1, if out of order\\.",
+         [](MM_BDD_FUNC* f) { f->get_top()->get_if_child()->set_idx(0); }},
+        {"assert_null_next, else_child == NULL\\.",
+         [](MM_BDD_FUNC* f) { f->get_top()->set_else_child(nullptr); }},
+        {"assert, stack not empty\\.",
+         [](MM_BDD_FUNC*) { bdd_pkg::push_node(new MM_BDD_NODE(0, nullptr, nullptr)); }},
+        {"assert_null_next next != NULL\\.",
+         [](MM_BDD_FUNC* f) { f->get_top()->set_next(f->get_top()); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(
+            {
+                MM_BDD_FUNC* f = new MM_BDD_FUNC(0);
+                f->binary_op(8, new MM_BDD_FUNC(1));
+                (f->assert)();
+                c.corrupt(f);
+                (f->assert)();
+            },
+            ExitedWithCode(3), c.text);
+    }
+}

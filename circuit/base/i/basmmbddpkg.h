@@ -11,9 +11,13 @@
 
 namespace bdd_pkg {
 
-// Switches read at library load: optional checks during simplification, and traces.
+// Switches read at library load: optional checks during simplification, traces,
+// and the choices of the equation writers.
 extern bool vor_map_bdd_assert_;
 extern bool verbose;
+extern bool vor_map_dj_disable_;
+extern bool vor_map_check_eqn_string_;
+extern bool vor_map_dj_verbose_;
 // The root under simplification (traces only).
 extern MM_BDD_NODE* curtop;
 

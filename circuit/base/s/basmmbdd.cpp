@@ -8,6 +8,7 @@
 
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
+#include "port_env.h"
 #include "port_msg.h"
 
 static const char KOR_UNIT[] = "basmmbdd";
@@ -19,9 +20,24 @@ namespace bdd_pkg {
 
 bool vor_map_bdd_assert_ = false;
 bool verbose = false;
+bool vor_map_dj_disable_ = false;
+bool vor_map_check_eqn_string_ = false;
+bool vor_map_dj_verbose_ = false;
 MM_BDD_NODE* curtop = nullptr;
 
 namespace {
+
+// The switches are read once, when the library is loaded; only presence counts.
+struct SWITCHES {
+    SWITCHES() {
+        vor_map_bdd_assert_ = Port_Env::GetEnv("VOR_MAP_BDD_ASSERT") != nullptr;
+        verbose = Port_Env::GetEnv("BDD_VERBOSE") != nullptr;
+        vor_map_dj_disable_ = Port_Env::GetEnv("VOR_MAP_DJ_DISABLE") != nullptr;
+        vor_map_check_eqn_string_ = Port_Env::GetEnv("VOR_MAP_CHECK_EQN_STRING") != nullptr;
+        vor_map_dj_verbose_ = Port_Env::GetEnv("VOR_MAP_DJ_VERBOSE") != nullptr;
+    }
+};
+SWITCHES switches;
 
 // ---------------------------------------------------------------- unique table
 
