@@ -1,0 +1,19 @@
+# CTest checks of qdmtool: canonical files survive "canon" byte for byte, and
+# "check" reports a syntax error and a content error with their locations.
+set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
+file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb)
+foreach(file ${QDM_CANON_FILES})
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME qdmtool.canon.${name}
+        COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${file}
+                -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qdmtool_canon_${name}.qdb
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
+endforeach()
+add_test(NAME qdmtool.check.truncated
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${QDM_DATA}/bad/truncated.qdb
+            "-DEXPECT=truncated\\.qdb:[0-9]+:[0-9]+: "
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
+add_test(NAME qdmtool.check.direction7
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${QDM_DATA}/bad/direction7.qdb
+            "-DEXPECT=direction7\\.qdb: /designs/0/views/0/top/blocks/0/pins/1/dir: "
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)

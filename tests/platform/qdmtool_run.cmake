@@ -1,0 +1,21 @@
+# With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file.
+# With EXPECT: run "qdmtool check FILE", require exit status 1, a match of EXPECT
+# on stderr and nothing on stdout.
+if(WORK)
+    configure_file(${FILE} ${WORK} COPYONLY)
+    execute_process(COMMAND ${TOOL} canon ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "qdmtool canon failed (${rc}): ${err}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FILE} ${WORK} RESULT_VARIABLE diff)
+    if(NOT diff EQUAL 0)
+        message(FATAL_ERROR "${FILE} is not canonical: qdmtool canon changed it")
+    endif()
+else()
+    execute_process(COMMAND ${TOOL} check ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT rc EQUAL 1 OR NOT "${out}" STREQUAL "" OR NOT err MATCHES "${EXPECT}")
+        message(FATAL_ERROR "unexpected: status ${rc}, stdout '${out}', stderr '${err}'")
+    endif()
+    message(STATUS "${err}")
+endif()
