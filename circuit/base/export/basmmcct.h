@@ -1,0 +1,99 @@
+// A circuit: signals, frags and phantom frags (the frags of user look-up-table
+// maps), with its annotations, its name table and its bindings to the design
+// database. Registered by tag for its whole life.
+#pragma once
+
+#include <cstdint>
+
+#include "basmmplist.h"
+#include "basmmtag.h"
+
+class MM_ANNO;
+class MM_CCT_NUGGET;
+class MM_CCT_PROXY;
+class MM_FACTORY;
+class MM_FRAG;
+class MM_FRAG_NUGGET;
+class MM_PIN;
+class MM_PIN_NUGGET;
+class MM_SIG;
+class MM_SIG_NUGGET;
+class Qdh_MapCorr;
+
+class MM_CCT : public MM_TAGGED {
+public:
+    // An empty circuit on the factory (null: a scratch circuit).
+    explicit MM_CCT(MM_FACTORY* factory);
+    // An empty circuit on the other's factory and input logical design.
+    explicit MM_CCT(MM_CCT* other);
+    MM_CCT(const MM_CCT&) = delete;
+    MM_CCT& operator=(const MM_CCT&) = delete;
+    ~MM_CCT() override;
+
+    static MM_CCT* find_cct_by_tag(std::int32_t tag);
+    std::int32_t get_max_frag_tag() const;
+    std::int32_t get_max_sig_tag() const;
+
+    // ---- membership
+    void add_frag(MM_FRAG* frag);
+    void remove_phantom(MM_FRAG* phantom);
+    void copy_orig_blk_from_phantom(MM_FRAG* phantom);
+    MM_ANNO* get_clipped_anno() const;
+    // Marks the signal no_clip and re-simulates from it, unless already marked.
+    void set_no_clip(MM_SIG* sig);
+    void simulate_from_sig(MM_SIG* sig);
+
+    // ---- walks
+    void push_sig_iter(PLIST_ITER& it) const { sigs_->push_iter(it); }
+    void pop_sig_iter(PLIST_ITER& it) const { sigs_->pop_iter(it); }
+    MM_SIG* get_first_sig(PLIST_ITER& it) const { return static_cast<MM_SIG*>(sigs_->first(it)); }
+    MM_SIG* get_next_sig(PLIST_ITER& it) const { return static_cast<MM_SIG*>(sigs_->next(it)); }
+    std::int32_t get_num_sigs() const { return sigs_->get_num_live(); }
+    void push_frag_iter(PLIST_ITER& it) const { frags_->push_iter(it); }
+    void pop_frag_iter(PLIST_ITER& it) const { frags_->pop_iter(it); }
+    MM_FRAG* get_first_frag(PLIST_ITER& it) const {
+        return static_cast<MM_FRAG*>(frags_->first(it));
+    }
+    MM_FRAG* get_next_frag(PLIST_ITER& it) const { return static_cast<MM_FRAG*>(frags_->next(it)); }
+    std::int32_t get_num_frags() const { return frags_->get_num_live(); }
+    void push_phantom_iter(PLIST_ITER& it) const { phantoms_->push_iter(it); }
+    void pop_phantom_iter(PLIST_ITER& it) const { phantoms_->pop_iter(it); }
+    MM_FRAG* get_first_phantom(PLIST_ITER& it) const;
+    MM_FRAG* get_next_phantom(PLIST_ITER& it) const;
+    std::int32_t get_num_phantoms() const { return phantoms_->get_num_live(); }
+    void push_bufinv_iter(PLIST_ITER& it) const;
+    void pop_bufinv_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_bufinv(PLIST_ITER& it) const;
+    MM_FRAG* get_next_bufinv(PLIST_ITER& it) const;
+    std::int32_t get_num_bufinvs() const;
+    void push_anno_iter(PLIST_ITER& it) const;
+    void pop_anno_iter(PLIST_ITER& it) const;
+    MM_ANNO* get_first_anno(PLIST_ITER& it) const;
+    MM_ANNO* get_next_anno(PLIST_ITER& it) const;
+
+    // ---- lookup
+    MM_FRAG* find_frag_by_tag(std::int32_t tag) const;
+    MM_SIG* find_sig_by_tag(std::int32_t tag) const;
+    MM_SIG* find_sig_by_name(const char* name) const;
+    MM_FRAG* find_frag_by_name(const char* name) const;
+
+    Qdh_MapCorr* get_corr_mgr() const;
+    MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
+    MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;
+    MM_SIG_NUGGET* get_nugget(MM_SIG* sig) const;
+    MM_PIN_NUGGET* get_nugget(MM_PIN* pin) const;
+    void assert_factory(MM_FACTORY* factory) const;
+
+private:
+    friend class MM_CCT_PROXY;
+
+    void make_lists();
+    void register_and_lock();
+
+    PLIST* sigs_ = nullptr;
+    PLIST* frags_ = nullptr;
+    PLIST* phantoms_ = nullptr;
+    PLIST_ITER sig_lock_;
+    PLIST_ITER frag_lock_;
+    MM_CCT_NUGGET* nugget_ = nullptr;
+};

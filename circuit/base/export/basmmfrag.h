@@ -1,0 +1,133 @@
+// A frag: one mapped cell of a circuit, with ordered input and output pins, over
+// a nugget whose kind decides what the cell does. Only the circuit proxy makes
+// and deletes frags.
+#pragma once
+
+#include <cstdint>
+
+#include "basmmplist.h"
+#include "basmmtag.h"
+
+class MM_ANNO;
+class MM_CCT_PROXY;
+class MM_FRAG_NUGGET;
+class MM_PIN;
+class MM_SIG;
+class PC_CONSTRAINT;
+class Qdh_PrimBlock;
+class UT_STROBJ;
+
+class MM_FRAG : public MM_TAGGED {
+public:
+    // ---- pins
+    // Appends the pin to the output or input list, as it is.
+    void add_pin(MM_PIN* pin);
+    std::int32_t get_num_in_pins() const { return in_pins_.get_num_live(); }
+    std::int32_t get_num_out_pins() const { return out_pins_.get_num_live(); }
+    MM_PIN* get_in_pin_by_count(std::int32_t n) const;
+    MM_PIN* get_out_pin_by_count(std::int32_t n) const;
+    // First pin whose name matches without regard to case.
+    MM_PIN* find_in_pin_by_name(const char* name) const;
+    MM_PIN* find_out_pin_by_name(const char* name) const;
+    MM_PIN* get_single_in_pin() const;
+    MM_PIN* get_single_out_pin() const;
+    MM_PIN* find_in_pin_connected_to_sig(MM_SIG* sig) const;
+    MM_PIN* find_out_pin_connected_to_sig(MM_SIG* sig) const;
+    signed char is_only_driver(MM_SIG* sig) const;
+    signed char is_only_load(MM_SIG* sig) const;
+    // Every output pin is always Z (false without outputs).
+    signed char is_disabled() const;
+    void assert_nugget(MM_FRAG_NUGGET* nugget) const;
+
+    void push_in_pin_iter(PLIST_ITER& it) const { in_pins_.push_iter(it); }
+    void pop_in_pin_iter(PLIST_ITER& it) const { in_pins_.pop_iter(it); }
+    MM_PIN* get_first_in_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(in_pins_.first(it));
+    }
+    MM_PIN* get_next_in_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(in_pins_.next(it));
+    }
+    void push_out_pin_iter(PLIST_ITER& it) const { out_pins_.push_iter(it); }
+    void pop_out_pin_iter(PLIST_ITER& it) const { out_pins_.pop_iter(it); }
+    MM_PIN* get_first_out_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(out_pins_.first(it));
+    }
+    MM_PIN* get_next_out_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(out_pins_.next(it));
+    }
+
+    // ---- queries and marks of the nugget
+    const char* get_name() const;
+    MM_ANNO* get_anno() const;
+    Qdh_PrimBlock* get_orig_blk() const;
+    Qdh_PrimBlock* get_root_logblk();
+    const char* get_pm_type() const;
+    std::int32_t get_num_tsrefs() const;
+    PC_CONSTRAINT* get_pack_constraint();
+    void set_pack_constraint(PC_CONSTRAINT* constraint);
+    signed char drives_weak_0() const;
+    signed char drives_weak_1() const;
+    signed char is_0() const;
+    signed char is_1() const;
+    signed char is_0_or_1() const;
+    signed char is_buf() const;
+    signed char is_inv() const;
+    signed char is_buf_or_inv() const;
+    MM_PIN* get_bufinv_in_pin() const;
+    signed char is_reconfig() const;
+    signed char was_guided() const;
+    signed char no_trim() const;
+    signed char is_iob_in() const;
+    signed char is_iob_out() const;
+    void set_reconfig();
+    void set_was_guided();
+    void set_no_trim();
+    void set_iob_in();
+    void set_iob_out();
+
+    const char* get_nugget_type() const;
+    const char* get_model_type() const;
+    const char* get_config();
+    void set_config(const char* config);
+    unsigned short get_num_lnm_pins();
+    const char* get_lnm_pinname(unsigned short i);
+    unsigned short get_in_pin_lnm_pinidx(unsigned short i);
+    unsigned short get_out_pin_lnm_pinidx(unsigned short i);
+    signed char is_reduced();
+    signed char can_boot_cycle();
+    signed char funky_no_trim();
+    // Appends the frag's Boolean function as an equation string; nothing without one.
+    void write_equiv_func_string(UT_STROBJ* out);
+
+    signed char is_lut() const;
+    signed char is_phantom() const;
+    signed char is_complex() const;
+
+    signed char can_packer_combine(MM_FRAG* other);
+    signed char must_packer_combine(MM_FRAG* other);
+
+    // ---- services of the design-database bridge
+    // Sets the personality type and checks the library pins against a model of that name.
+    void set_pm_type(const char* type);
+    // Report text naming the frag's logical block; used at once, never freed.
+    const char* formatblk(signed char with_global) const;
+    signed char is_pad();
+    signed char is_ipad();
+    signed char is_opad();
+    signed char is_bipad();
+    signed char is_upad();
+
+private:
+    friend class MM_CCT_PROXY;
+    friend class MM_PIN;
+
+    explicit MM_FRAG(MM_FRAG_NUGGET* nugget);
+    ~MM_FRAG() override;
+
+    // Position of the pin among the live pins of its list; -1 when absent.
+    std::int32_t find_pin_idx(const MM_PIN* pin) const;
+
+    PLIST in_pins_;
+    PLIST out_pins_;
+    MM_FRAG_NUGGET* nugget_;
+};

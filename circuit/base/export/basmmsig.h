@@ -1,0 +1,94 @@
+// A signal: one net of a circuit with its drive and load pins, over a nugget
+// with its name record, marks and links. Pins of phantom frags are only counted.
+// Only the circuit proxy makes and deletes signals.
+#pragma once
+
+#include <cstdint>
+
+#include "basmmplist.h"
+#include "basmmtag.h"
+
+class MM_ANNO;
+class MM_CCT_PROXY;
+class MM_DLY;
+class MM_FRAG;
+class MM_PIN;
+class MM_SIG_NUGGET;
+class MM_XREF;
+class Qdh_PrimNetwork;
+class Qdm_Signal;
+
+class MM_SIG : public MM_TAGGED {
+public:
+    std::uint16_t get_num_phantom_connections() const;
+    const char* get_name() const;
+    Qdh_PrimNetwork* get_lndnet();
+
+    std::int32_t get_num_drive_pins() const { return drive_pins_.get_num_live(); }
+    std::int32_t get_num_load_pins() const { return load_pins_.get_num_live(); }
+    void push_drive_pin_iter(PLIST_ITER& it) const { drive_pins_.push_iter(it); }
+    void pop_drive_pin_iter(PLIST_ITER& it) const { drive_pins_.pop_iter(it); }
+    MM_PIN* get_first_drive_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(drive_pins_.first(it));
+    }
+    MM_PIN* get_next_drive_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(drive_pins_.next(it));
+    }
+    void push_load_pin_iter(PLIST_ITER& it) const { load_pins_.push_iter(it); }
+    void pop_load_pin_iter(PLIST_ITER& it) const { load_pins_.pop_iter(it); }
+    MM_PIN* get_first_load_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(load_pins_.first(it));
+    }
+    MM_PIN* get_next_load_pin(PLIST_ITER& it) const {
+        return static_cast<MM_PIN*>(load_pins_.next(it));
+    }
+    // The only listed pin; null for none or several.
+    MM_PIN* get_single_drive_pin() const;
+    MM_PIN* get_single_load_pin() const;
+    signed char has_other_driver(MM_FRAG* frag) const;
+    signed char has_other_load(MM_FRAG* frag) const;
+    void sort_drive_pins(int (*cmp)(const void*, const void*)) { drive_pins_.sort(cmp); }
+    void sort_load_pins(int (*cmp)(const void*, const void*)) { load_pins_.sort(cmp); }
+
+    signed char is_redundant() const;
+    signed char is_never_0() const;
+    signed char is_never_1() const;
+    signed char is_never_Z() const;
+    signed char is_stuck_at_0() const;
+    signed char is_stuck_at_1() const;
+    signed char is_stuck_at_Z() const;
+    signed char is_antecedent() const { return 0; }
+    signed char no_clip() const;
+    signed char no_merge() const;
+    signed char no_trim() const;
+    signed char no_constant_propagate() const;
+    void set_no_merge();
+    void set_no_trim();
+
+    std::int32_t get_num_tsrefs() const;
+    Qdm_Signal* get_physsig();
+    void set_physsig(Qdm_Signal* physsig);
+    MM_ANNO* get_anno();
+    MM_DLY* get_dly();
+    void set_dly(MM_DLY* dly);
+
+    // ---- services of the design-database bridge
+    signed char has_pad_load();
+    signed char has_context_pseudo();
+    signed char only_active();
+    signed char only_unique_pim();
+
+private:
+    friend class MM_CCT_PROXY;
+    friend class MM_PIN;
+
+    MM_SIG(std::int32_t tag, MM_XREF* xref);
+    ~MM_SIG() override;
+
+    void link_to_pin(MM_PIN* pin);
+    void unlink_from_pin(MM_PIN* pin);
+
+    PLIST drive_pins_;
+    PLIST load_pins_;
+    MM_SIG_NUGGET* nugget_;
+};

@@ -1,0 +1,172 @@
+// The circuit nugget: the implementation state of a circuit and the operations
+// that the import, the export and the logic passes use. Its forwarders pass
+// straight to the circuit's proxy.
+#pragma once
+
+#include <cstdint>
+
+#include "basmmproxy.h"
+
+class MM_ANNO;
+class MM_ANNO_LIST;
+class MM_CCT;
+class MM_FACTORY;
+class MM_FRAG;
+class MM_LN_TS_BUILDER;
+class MM_PIN;
+class MM_SIG;
+class MM_TS_ANNOTATOR;
+class MM_TS_DESIGN;
+class MM_TSREF;
+class MM_XREF;
+class MM_XREF_CACHE;
+class PLIST;
+class PLIST_ITER;
+class Qdh_MapCorr;
+class Qdh_PrimDesign;
+class Qdh_PrimView;
+class Qdm;
+class Qdm_Txn;
+class Qdm_View;
+class MM_FRAG_TAG_HASH;
+class MM_SIG_TAG_HASH;
+
+class MM_CCT_NUGGET {
+public:
+    MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_FACTORY* factory);
+    // A nugget on the other's factory and input logical design.
+    MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_CCT_NUGGET* other);
+    MM_CCT_NUGGET(const MM_CCT_NUGGET&) = delete;
+    MM_CCT_NUGGET& operator=(const MM_CCT_NUGGET&) = delete;
+    ~MM_CCT_NUGGET();
+
+    // ---- membership
+    MM_SIG* create_sig(const char* name);
+    MM_SIG* find_create_sig_by_name(const char* name);
+    void add_sig(MM_SIG* sig);
+    void add_phantom(MM_FRAG* phantom);
+    // The phantom's name record forgets it and its connected pins are disconnected.
+    void unlink_phantom(MM_FRAG* phantom);
+    void add_anno(MM_ANNO* anno);
+    MM_ANNO* get_clipped_anno() const { return clipped_anno_; }
+    void remove_sig(MM_SIG* sig);
+    void remove_frag(MM_FRAG* frag);
+
+    // ---- walks (forwarded to the circuit)
+    void push_sig_iter(PLIST_ITER& it) const;
+    void pop_sig_iter(PLIST_ITER& it) const;
+    MM_SIG* get_first_sig(PLIST_ITER& it) const;
+    MM_SIG* get_next_sig(PLIST_ITER& it) const;
+    std::int32_t get_num_sigs() const;
+    void push_frag_iter(PLIST_ITER& it) const;
+    void pop_frag_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_frag(PLIST_ITER& it) const;
+    MM_FRAG* get_next_frag(PLIST_ITER& it) const;
+    std::int32_t get_num_frags() const;
+    void push_phantom_iter(PLIST_ITER& it) const;
+    void pop_phantom_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_phantom(PLIST_ITER& it) const;
+    MM_FRAG* get_next_phantom(PLIST_ITER& it) const;
+    std::int32_t get_num_phantoms() const;
+    void push_bufinv_iter(PLIST_ITER& it) const;
+    void pop_bufinv_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_bufinv(PLIST_ITER& it) const;
+    MM_FRAG* get_next_bufinv(PLIST_ITER& it) const;
+    std::int32_t get_num_bufinvs() const;
+
+    // ---- lookup
+    MM_SIG* find_sig_by_tag(std::int32_t tag) const;
+    MM_SIG* find_sig_by_name(const char* name) const;
+    std::int32_t get_max_frag_tag() const;
+    std::int32_t get_max_sig_tag() const;
+
+    // ---- accessors
+    MM_CCT_PROXY* get_proxy() const { return proxy_; }
+    MM_CCT* get_cct() const { return proxy_->get_cct(); }
+    MM_FACTORY* get_factory() const { return factory_; }
+    MM_ANNO_LIST* get_annos() const { return annos_; }
+    PLIST* get_bufinvs() const { return bufinvs_; }
+    MM_XREF_CACHE* get_xref_cache() const { return xref_cache_; }
+    MM_FRAG_TAG_HASH* get_frag_tag_hash() const { return frag_tag_hash_; }
+    MM_SIG_TAG_HASH* get_sig_tag_hash() const { return sig_tag_hash_; }
+    MM_TS_ANNOTATOR* getTsAnnotator() const { return ts_annotator_; }
+    Qdh_PrimDesign* get_lnd() const { return lnd_; }
+    void set_lnd(Qdh_PrimDesign* lnd) { lnd_ = lnd; }
+    Qdm* get_qdm() const { return qdm_; }
+    void set_qdm(Qdm* qdm) { qdm_ = qdm; }
+    Qdm_Txn* get_qdm_txn() const { return qdm_txn_; }
+    void set_qdm_txn(Qdm_Txn* txn) { qdm_txn_ = txn; }
+    Qdh_PrimView* get_mapexp_view() const { return mapexp_view_; }
+    void set_mapexp_view(Qdh_PrimView* view) { mapexp_view_ = view; }
+    Qdm_View* get_fragcov_view() const { return fragcov_view_; }
+    void set_fragcov_view(Qdm_View* view) { fragcov_view_ = view; }
+    Qdh_MapCorr* get_corr_mgr() const { return corr_mgr_; }
+    void set_corr_mgr(Qdh_MapCorr* corr_mgr) { corr_mgr_ = corr_mgr; }
+
+    void assert_cct(MM_CCT* cct) const;
+    void assert_factory(MM_FACTORY* factory) const;
+
+    // Turns the temporary names given during import into unique ones.
+    void fix_deferred_xrefs();
+
+    // ---- forwarders to the proxy
+    MM_SIG* create_sig(std::int32_t tag, MM_XREF* xref) { return proxy_->create_sig(tag, xref); }
+    MM_FRAG* create_frag(MM_FRAG_NUGGET* nugget) { return proxy_->create_frag(nugget); }
+    MM_PIN* add_pin(MM_FRAG* frag, const char* name, signed char is_output) {
+        return proxy_->add_pin(frag, name, is_output);
+    }
+    void set_frag_tag(MM_FRAG* frag, std::int32_t tag) { proxy_->set_frag_tag(frag, tag); }
+    void add_frag(MM_FRAG* frag) { proxy_->add_frag(frag); }
+    void connect(MM_PIN* pin, MM_SIG* sig) { proxy_->connect(pin, sig); }
+    void disconnect(MM_PIN* pin) { proxy_->disconnect(pin); }
+    void disconnect_all_pins(MM_SIG* sig) { proxy_->disconnect_all_pins(sig); }
+    void delete_frag(MM_FRAG* frag) { proxy_->delete_frag(frag); }
+    void delete_sig(MM_SIG* sig) { proxy_->delete_sig(sig); }
+    void delete_pin(MM_PIN* pin) { proxy_->delete_pin(pin); }
+    MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const { return proxy_->get_nugget(cct); }
+    MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const { return proxy_->get_nugget(frag); }
+    MM_SIG_NUGGET* get_nugget(MM_SIG* sig) const { return proxy_->get_nugget(sig); }
+    MM_PIN_NUGGET* get_nugget(MM_PIN* pin) const { return proxy_->get_nugget(pin); }
+
+    // ---- pin toggling
+    // Inverts the logical sense of the pin while the frag keeps its function.
+    void toggle_pin(MM_PIN* pin);
+    void toggle_phys_inv(MM_PIN* pin);
+
+    // ---- timing specifications
+    void delete_ts_design();
+    void copy_tsrefs(MM_SIG* from, MM_SIG* to);
+    void copy_tsrefs(MM_FRAG* from, MM_FRAG* to);
+    void copy_tsrefs_with_tig_union(MM_PIN* from, MM_PIN* to);
+    void copy_tsrefs_with_tig_intersection(MM_PIN* from, MM_PIN* to);
+    bool has_global_tig(MM_PIN* pin);
+    // Whether the TIG reference shares nothing with the pin's TIG set.
+    bool empty_tig_intersection(MM_TSREF* tig, MM_PIN* pin);
+
+private:
+    void init_owned();
+    void delete_corr_mgr();
+    void fix_owner_xref(MM_SIG* sig);
+    void fix_owner_xref(MM_FRAG* frag);
+
+    PLIST* sigs_;
+    PLIST* frags_;
+    PLIST* phantoms_;
+    MM_CCT_PROXY* proxy_;
+    PLIST* bufinvs_ = nullptr;
+    MM_FACTORY* factory_ = nullptr;
+    Qdh_PrimDesign* lnd_ = nullptr;
+    Qdm* qdm_ = nullptr;
+    Qdm_Txn* qdm_txn_ = nullptr;
+    Qdh_PrimView* mapexp_view_ = nullptr;
+    Qdm_View* fragcov_view_ = nullptr;
+    Qdh_MapCorr* corr_mgr_ = nullptr;
+    MM_ANNO_LIST* annos_ = nullptr;
+    MM_XREF_CACHE* xref_cache_ = nullptr;
+    MM_FRAG_TAG_HASH* frag_tag_hash_ = nullptr;
+    MM_SIG_TAG_HASH* sig_tag_hash_ = nullptr;
+    MM_ANNO* clipped_anno_ = nullptr;
+    MM_LN_TS_BUILDER* ts_builder_ = nullptr;
+    MM_TS_DESIGN* ts_design_ = nullptr;
+    MM_TS_ANNOTATOR* ts_annotator_ = nullptr;
+};

@@ -1,0 +1,167 @@
+#include "basmmanno.h"
+
+#include "basmmfrag.h"
+#include "basmmtype.h"
+#include "port_msg.h"
+#include "ut_str.h"
+
+static const char KOR_UNIT[] = "basmmanno";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmanno_msg_init;
+
+static const std::int32_t ANNO_CAPACITY = 4;
+static const std::int32_t ANNO_STEP = 16;
+
+static const char* interned(const char* text) {
+    return MM_TYPE_CACHE::find_create_type(text);
+}
+
+// ---- MM_ANNO
+
+MM_ANNO::MM_ANNO(const char* type)
+    : type_(interned(type)), frags_(ANNO_CAPACITY), logblks_(ANNO_CAPACITY) {}
+
+MM_ANNO::MM_ANNO(MM_FRAG* frag, Qdh_PrimBlock* blk) : MM_ANNO("default") {
+    add_frag(frag);
+    if (blk)
+        add_logblk(blk);
+}
+
+MM_ANNO::MM_ANNO(signed char rep) : MM_ANNO(rep ? "GROUP_REP" : "GROUP") {}
+
+MM_ANNO::MM_ANNO(MM_SIG* sig) : MM_ANNO("BUFINV") {
+    bufinv_sig_ = sig;
+}
+
+void MM_ANNO::set_type(const char* type) {
+    type_ = interned(type);
+}
+
+void MM_ANNO::add_frag(MM_FRAG* frag) {
+    frags_.append(frag, ANNO_STEP);
+}
+void MM_ANNO::add_logblk(Qdh_PrimBlock* blk) {
+    logblks_.append(blk, ANNO_STEP);
+}
+
+Qdh_PrimBlock* MM_ANNO::get_first_logblk(PLIST_ITER& it) const {
+    return static_cast<Qdh_PrimBlock*>(logblks_.first(it));
+}
+
+Qdh_PrimBlock* MM_ANNO::get_next_logblk(PLIST_ITER& it) const {
+    return static_cast<Qdh_PrimBlock*>(logblks_.next(it));
+}
+
+MM_FRAG* MM_ANNO::get_single_frag() const {
+    return get_num_frags() == 1 ? static_cast<MM_FRAG*>(frags_.get_by_counting(0)) : nullptr;
+}
+
+Qdh_PrimBlock* MM_ANNO::get_root_logblk() const {
+    return static_cast<Qdh_PrimBlock*>(logblks_.get_by_counting(0));
+}
+
+signed char MM_ANNO::is_frag_anno() const {
+    if (type_ != interned("default"))
+        return 0;
+    if (get_num_frags() != 1)
+        KOR_MSG->issueFatal(2, "Expected anno object to have only 1 frag.\n");
+    return 1;
+}
+
+signed char MM_ANNO::is_group_anno() const {
+    if (type_ != interned("GROUP") && type_ != interned("GROUP_REP"))
+        return 0;
+    if (get_num_frags() == 0)
+        KOR_MSG->issueFatal(2, "Anno group has zero frags.\n");
+    return 1;
+}
+
+signed char MM_ANNO::is_sig_anno() const {
+    if (!bufinv_sig_)
+        return 0;
+    if (type_ != interned("BUFINV"))
+        KOR_MSG->issueFatal(2, "Anno type expected to be BUFINV.\n");
+    return 1;
+}
+
+// ---- MM_ANNO_LIST
+
+MM_ANNO_LIST::MM_ANNO_LIST(std::int32_t capacity) : PLIST(capacity) {
+    lock_iter(lock_);
+}
+
+MM_ANNO_LIST::~MM_ANNO_LIST() {
+    for (std::int32_t i = 0; i < get_num_busy(); ++i)
+        delete static_cast<MM_ANNO*>(get_by_idx(i));
+    delete clipped_;
+    delete constant_;
+    delete removed_;
+    unlock_iter(lock_);
+}
+
+MM_ANNO* MM_ANNO_LIST::get_anno_by_count(std::int32_t n) const {
+    return static_cast<MM_ANNO*>(get_by_counting(n));
+}
+
+void MM_ANNO_LIST::add_anno(MM_ANNO* anno) {
+    anno->set_idx(append(anno, ANNO_STEP));
+}
+
+void MM_ANNO_LIST::remove_anno(MM_ANNO* anno) {
+    remove_by_idx(anno, anno->get_idx());
+}
+
+void MM_ANNO_LIST::remove_frag(MM_FRAG* frag) {
+    if (MM_ANNO* anno = frag->get_anno())
+        anno->remove_frag(frag);
+}
+
+MM_ANNO* MM_ANNO_LIST::get_singleton(MM_ANNO*& slot, const char* type) {
+    if (!slot)
+        slot = new MM_ANNO(static_cast<signed char>(0));
+    slot->set_type(type);
+    return slot;
+}
+
+MM_ANNO* MM_ANNO_LIST::get_clipped_anno() {
+    return get_singleton(clipped_, "CLIPPED");
+}
+MM_ANNO* MM_ANNO_LIST::get_constant_anno() {
+    return get_singleton(constant_, "CONSTANT");
+}
+MM_ANNO* MM_ANNO_LIST::get_removed_anno() {
+    return get_singleton(removed_, "REMOVED");
+}
+
+bool MM_ANNO_LIST::is_singleton(const MM_ANNO* anno) const {
+    return anno && (anno == clipped_ || anno == constant_ || anno == removed_);
+}
+
+void MM_ANNO_LIST::merge_anno(MM_ANNO* from, MM_ANNO* to) {
+    if (from == to)
+        return;
+    // Only an annotation of the list can be merged away: the singletons stay for the
+    // circuit's life, and an annotation outside the list has no slot to clear.
+    if (is_singleton(from) || get_by_idx(from->get_idx()) != from)
+        KOR_MSG->issueFatal(2, "merge_anno, from anno is not in the anno list.\n");
+    // A singleton keeps its type: the getters and the dump rely on it.
+    if (!is_singleton(to)) {
+        if (UT_STR::ICompare(from->get_type(), "GROUP_REP") == 0)
+            to->set_type("GROUP_REP");
+        else if (UT_STR::ICompare(to->get_type(), "GROUP_REP") == 0)
+            to->set_type("GROUP_REP");
+        else if (UT_STR::ICompare(from->get_type(), "GROUP") == 0)
+            to->set_type("GROUP");
+    }
+    PLIST_ITER it;
+    from->push_frag_iter(it);
+    for (MM_FRAG* frag = from->get_first_frag(it); frag; frag = from->get_next_frag(it))
+        to->add_frag(frag);
+    from->pop_frag_iter(it);
+    from->push_logblk_iter(it);
+    for (Qdh_PrimBlock* blk = from->get_first_logblk(it); blk; blk = from->get_next_logblk(it))
+        to->add_logblk(blk);
+    from->pop_logblk_iter(it);
+    remove_anno(from);
+    delete from;
+}

@@ -1,0 +1,428 @@
+#include "basmmcct.h"
+
+#include "basmmanno.h"
+#include "basmmfactory.h"
+#include "basmmfrag.h"
+#include "basmmfragnug.h"
+#include "basmmhash.h"
+#include "basmmnug.h"
+#include "basmmpin.h"
+#include "basmmsig.h"
+#include "basmmsignug.h"
+#include "basmmtswrap.h"
+#include "basmmxref.h"
+#include "port_msg.h"
+
+static const char KOR_UNIT[] = "basmmcct";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmcct_msg_init;
+
+static const unsigned int REGISTRY_BUCKETS = 577;
+static const std::int32_t LIST_CAPACITY = 256;
+static const std::int32_t MEMBER_STEP = 1024;
+static const std::int32_t PHANTOM_STEP = 256;
+
+static const char* text_or_null(const char* text) {
+    return text ? text : "(null)";
+}
+
+// Every circuit of the process, scratch and inner circuits included; never destroyed.
+static MM_CCT_TAG_HASH& cct_tag_hash() {
+    static MM_CCT_TAG_HASH* registry = new MM_CCT_TAG_HASH(REGISTRY_BUCKETS);
+    return *registry;
+}
+
+static struct CctRegistryInit {
+    CctRegistryInit() { cct_tag_hash(); }
+} basmmcct_registry_init;
+
+// ---- MM_CCT: construction and destruction
+
+void MM_CCT::make_lists() {
+    tag_ = cct_tag_hash().get_next_tag();
+    sigs_ = new PLIST(LIST_CAPACITY);
+    frags_ = new PLIST(LIST_CAPACITY);
+    phantoms_ = new PLIST(LIST_CAPACITY);
+}
+
+void MM_CCT::register_and_lock() {
+    cct_tag_hash().add(this);
+    sigs_->lock_iter(sig_lock_);
+    frags_->lock_iter(frag_lock_);
+}
+
+MM_CCT::MM_CCT(MM_FACTORY* factory) {
+    make_lists();
+    auto* proxy = new MM_CCT_PROXY(this);
+    nugget_ = new MM_CCT_NUGGET(proxy, factory);
+    register_and_lock();
+}
+
+MM_CCT::MM_CCT(MM_CCT* other) {
+    make_lists();
+    auto* proxy = new MM_CCT_PROXY(this);
+    nugget_ = new MM_CCT_NUGGET(proxy, other->nugget_);
+    register_and_lock();
+}
+
+MM_CCT::~MM_CCT() {
+    // The walks delete the members without taking them out of the lists, which go after.
+    PLIST_ITER it;
+    phantoms_->push_iter(it);
+    for (auto* phantom = static_cast<MM_FRAG*>(phantoms_->first(it)); phantom;
+         phantom = static_cast<MM_FRAG*>(phantoms_->next(it))) {
+        nugget_->unlink_phantom(phantom);
+        nugget_->delete_frag(phantom);
+    }
+    phantoms_->pop_iter(it);
+
+    push_sig_iter(it);
+    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it)) {
+        if (MM_XREF* xref = nugget_->get_nugget(sig)->get_xref())
+            xref->set_sig(nullptr);
+        nugget_->disconnect_all_pins(sig);
+        nugget_->delete_sig(sig);
+    }
+    pop_sig_iter(it);
+
+    push_frag_iter(it);
+    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it)) {
+        if (MM_XREF* xref = nugget_->get_nugget(frag)->get_xref())
+            xref->set_frag(nullptr);
+        nugget_->delete_frag(frag);
+    }
+    pop_frag_iter(it);
+
+    sigs_->unlock_iter(sig_lock_);
+    frags_->unlock_iter(frag_lock_);
+    delete sigs_;
+    delete frags_;
+    delete phantoms_;
+    MM_CCT_PROXY* proxy = nugget_->get_proxy();
+    delete proxy;
+    delete nugget_;
+    cct_tag_hash().remove(this);
+}
+
+MM_CCT* MM_CCT::find_cct_by_tag(std::int32_t tag) {
+    return cct_tag_hash().find(tag);
+}
+
+std::int32_t MM_CCT::get_max_frag_tag() const {
+    return nugget_->get_max_frag_tag();
+}
+std::int32_t MM_CCT::get_max_sig_tag() const {
+    return nugget_->get_max_sig_tag();
+}
+
+// ---- MM_CCT: membership
+
+void MM_CCT::add_frag(MM_FRAG* frag) {
+    if (!frag)
+        KOR_MSG->issueFatal(2, "attempt to add NULL frag.\n");
+    MM_FRAG_NUGGET* frag_nugget = nugget_->get_nugget(frag);
+    MM_XREF* xref = frag_nugget->get_xref();
+    if (!xref)
+        KOR_MSG->issueFatal(2, "frag has NULL xref.\n");
+    if (xref->get_frag())
+        KOR_MSG->issueFatal(2, "frag %s already exists!\n", text_or_null(frag->get_name()));
+    xref->set_frag(frag);
+    nugget_->get_frag_tag_hash()->add(frag);
+    if (frag->is_phantom())
+        KOR_MSG->issueFatal(2, "attempt to use add_frag for phantom %s.\n",
+                            text_or_null(frag->get_name()));
+    frag_nugget->set_idx(frags_->append(frag, MEMBER_STEP));
+}
+
+void MM_CCT::remove_phantom(MM_FRAG* phantom) {
+    nugget_->unlink_phantom(phantom);
+    nugget_->get_frag_tag_hash()->remove(phantom);
+    phantoms_->remove_first(phantom);
+    nugget_->delete_frag(phantom);
+}
+
+void MM_CCT::copy_orig_blk_from_phantom(MM_FRAG* phantom) {
+    Qdh_PrimBlock* blk = phantom->get_orig_blk();
+    for (std::int32_t i = 0; i < phantom->get_num_out_pins(); ++i) {
+        MM_SIG* sig = phantom->get_out_pin_by_count(i)->get_sig();
+        MM_PIN* driver = sig ? sig->get_single_drive_pin() : nullptr;
+        if (driver && driver->get_frag() != phantom)
+            nugget_->get_nugget(driver->get_frag())->set_orig_blk(blk);
+    }
+}
+
+MM_ANNO* MM_CCT::get_clipped_anno() const {
+    return nugget_->get_clipped_anno();
+}
+
+void MM_CCT::set_no_clip(MM_SIG* sig) {
+    MM_SIG_NUGGET* sig_nugget = nugget_->get_nugget(sig);
+    if (sig_nugget->no_clip())
+        return;
+    sig_nugget->set_no_clip();
+    simulate_from_sig(sig);
+}
+
+// ---- MM_CCT: walks and lookup
+
+MM_FRAG* MM_CCT::get_first_phantom(PLIST_ITER& it) const {
+    return static_cast<MM_FRAG*>(phantoms_->first(it));
+}
+
+MM_FRAG* MM_CCT::get_next_phantom(PLIST_ITER& it) const {
+    return static_cast<MM_FRAG*>(phantoms_->next(it));
+}
+
+void MM_CCT::push_bufinv_iter(PLIST_ITER& it) const {
+    nugget_->get_bufinvs()->push_iter(it);
+}
+void MM_CCT::pop_bufinv_iter(PLIST_ITER& it) const {
+    nugget_->get_bufinvs()->pop_iter(it);
+}
+
+MM_FRAG* MM_CCT::get_first_bufinv(PLIST_ITER& it) const {
+    return static_cast<MM_FRAG*>(nugget_->get_bufinvs()->first(it));
+}
+
+MM_FRAG* MM_CCT::get_next_bufinv(PLIST_ITER& it) const {
+    return static_cast<MM_FRAG*>(nugget_->get_bufinvs()->next(it));
+}
+
+std::int32_t MM_CCT::get_num_bufinvs() const {
+    return nugget_->get_bufinvs()->get_num_live();
+}
+
+void MM_CCT::push_anno_iter(PLIST_ITER& it) const {
+    nugget_->get_annos()->push_anno_iter(it);
+}
+void MM_CCT::pop_anno_iter(PLIST_ITER& it) const {
+    nugget_->get_annos()->pop_anno_iter(it);
+}
+
+MM_ANNO* MM_CCT::get_first_anno(PLIST_ITER& it) const {
+    return nugget_->get_annos()->get_first_anno(it);
+}
+
+MM_ANNO* MM_CCT::get_next_anno(PLIST_ITER& it) const {
+    return nugget_->get_annos()->get_next_anno(it);
+}
+
+MM_FRAG* MM_CCT::find_frag_by_tag(std::int32_t tag) const {
+    return nugget_->get_frag_tag_hash()->find(tag);
+}
+
+MM_SIG* MM_CCT::find_sig_by_tag(std::int32_t tag) const {
+    return nugget_->find_sig_by_tag(tag);
+}
+
+MM_SIG* MM_CCT::find_sig_by_name(const char* name) const {
+    return nugget_->find_sig_by_name(name);
+}
+
+MM_FRAG* MM_CCT::find_frag_by_name(const char* name) const {
+    MM_XREF* xref = nugget_->get_xref_cache()->find_xref(name);
+    return xref ? xref->get_frag() : nullptr;
+}
+
+Qdh_MapCorr* MM_CCT::get_corr_mgr() const {
+    return nugget_->get_corr_mgr();
+}
+MM_CCT_NUGGET* MM_CCT::get_nugget(MM_CCT* cct) const {
+    return nugget_->get_nugget(cct);
+}
+MM_FRAG_NUGGET* MM_CCT::get_nugget(MM_FRAG* frag) const {
+    return nugget_->get_nugget(frag);
+}
+MM_SIG_NUGGET* MM_CCT::get_nugget(MM_SIG* sig) const {
+    return nugget_->get_nugget(sig);
+}
+MM_PIN_NUGGET* MM_CCT::get_nugget(MM_PIN* pin) const {
+    return nugget_->get_nugget(pin);
+}
+
+void MM_CCT::assert_factory(MM_FACTORY* factory) const {
+    nugget_->assert_factory(factory);
+}
+
+// ---- MM_CCT_NUGGET: construction and destruction
+
+void MM_CCT_NUGGET::init_owned() {
+    bufinvs_ = new PLIST(LIST_CAPACITY);
+    annos_ = new MM_ANNO_LIST(LIST_CAPACITY);
+    xref_cache_ = new MM_XREF_CACHE();
+    frag_tag_hash_ = new MM_FRAG_TAG_HASH(REGISTRY_BUCKETS);
+    sig_tag_hash_ = new MM_SIG_TAG_HASH(REGISTRY_BUCKETS);
+    if (factory_)
+        factory_->link_cct(this);
+}
+
+MM_CCT_NUGGET::MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_FACTORY* factory)
+    : sigs_(proxy->get_sigs()), frags_(proxy->get_frags()), phantoms_(proxy->get_phantoms()),
+      proxy_(proxy), factory_(factory) {
+    init_owned();
+}
+
+MM_CCT_NUGGET::MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_CCT_NUGGET* other)
+    : sigs_(proxy->get_sigs()), frags_(proxy->get_frags()), phantoms_(proxy->get_phantoms()),
+      proxy_(proxy), factory_(other->factory_), lnd_(other->lnd_) {
+    init_owned();
+}
+
+MM_CCT_NUGGET::~MM_CCT_NUGGET() {
+    delete_ts_design();
+    bufinvs_->remove_all();
+    delete bufinvs_;
+    delete annos_;
+    delete xref_cache_;
+    delete frag_tag_hash_;
+    delete sig_tag_hash_;
+    delete_corr_mgr();
+    if (factory_)
+        factory_->unlink_cct(this);
+}
+
+// ---- MM_CCT_NUGGET: membership
+
+MM_SIG* MM_CCT_NUGGET::create_sig(const char* name) {
+    MM_XREF* xref = xref_cache_->find_create_xref(name);
+    if (xref->get_sig())
+        KOR_MSG->issueFatal(2,
+                            "attempt to create_sig name %s which already exists in xref_cache.\n",
+                            text_or_null(name));
+    MM_SIG* sig = create_sig(sig_tag_hash_->get_next_tag(), xref);
+    add_sig(sig);
+    return sig;
+}
+
+MM_SIG* MM_CCT_NUGGET::find_create_sig_by_name(const char* name) {
+    MM_SIG* sig = find_sig_by_name(name);
+    return sig ? sig : create_sig(name);
+}
+
+void MM_CCT_NUGGET::add_sig(MM_SIG* sig) {
+    MM_SIG_NUGGET* sig_nugget = get_nugget(sig);
+    MM_XREF* xref = sig_nugget->get_xref();
+    if (xref->get_sig())
+        KOR_MSG->issueFatal(2, "attempt to add_sig %s which already exists in xref_cache.\n",
+                            text_or_null(sig->get_name()));
+    sig_nugget->set_idx(sigs_->append(sig, MEMBER_STEP));
+    xref->set_sig(sig);
+    sig_tag_hash_->add(sig);
+}
+
+void MM_CCT_NUGGET::add_phantom(MM_FRAG* phantom) {
+    MM_XREF* xref = get_nugget(phantom)->get_xref();
+    if (!xref)
+        KOR_MSG->issueFatal(2, "attempt to add NULL phantom.\n");
+    if (xref->get_frag())
+        KOR_MSG->issueFatal(2, "phantom named %s already exists.\n",
+                            text_or_null(phantom->get_name()));
+    xref->set_frag(phantom);
+    frag_tag_hash_->add(phantom);
+    if (!phantom->is_phantom())
+        KOR_MSG->issueFatal(2, "attempt to add_phantom for non-phantom frag %s.\n",
+                            text_or_null(phantom->get_name()));
+    phantoms_->append(phantom, PHANTOM_STEP);
+}
+
+// Disconnects every pin of the phantom's list that has a signal, in order.
+static void disconnect_pins(MM_CCT_NUGGET* nugget, MM_FRAG* phantom, bool outputs) {
+    std::int32_t n = outputs ? phantom->get_num_out_pins() : phantom->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i) {
+        MM_PIN* pin = outputs ? phantom->get_out_pin_by_count(i) : phantom->get_in_pin_by_count(i);
+        if (pin->get_sig())
+            nugget->disconnect(pin);
+    }
+}
+
+void MM_CCT_NUGGET::unlink_phantom(MM_FRAG* phantom) {
+    if (!phantom->is_phantom())
+        KOR_MSG->issueFatal(2, "remove_phantom, called for non-phantom frag %s.\n",
+                            text_or_null(phantom->get_name()));
+    MM_XREF* xref = get_nugget(phantom)->get_xref();
+    if (!xref)
+        KOR_MSG->issueFatal(2, "remove_phantom, phantom has NULL xref.\n");
+    xref->set_frag(nullptr);
+    disconnect_pins(this, phantom, false);
+    disconnect_pins(this, phantom, true);
+}
+
+void MM_CCT_NUGGET::add_anno(MM_ANNO* anno) {
+    if (!anno)
+        KOR_MSG->issueFatal(2, "add NULL anno.\n");
+    annos_->add_anno(anno);
+}
+
+// ---- MM_CCT_NUGGET: lookup and checks
+
+MM_SIG* MM_CCT_NUGGET::find_sig_by_tag(std::int32_t tag) const {
+    return sig_tag_hash_->find(tag);
+}
+
+MM_SIG* MM_CCT_NUGGET::find_sig_by_name(const char* name) const {
+    MM_XREF* xref = xref_cache_->find_xref(name);
+    return xref ? xref->get_sig() : nullptr;
+}
+
+std::int32_t MM_CCT_NUGGET::get_max_frag_tag() const {
+    return frag_tag_hash_->get_max_tag();
+}
+std::int32_t MM_CCT_NUGGET::get_max_sig_tag() const {
+    return sig_tag_hash_->get_max_tag();
+}
+
+void MM_CCT_NUGGET::assert_cct(MM_CCT* cct) const {
+    if (cct != get_cct())
+        KOR_MSG->issueFatal(2, "assert_cct() failed.\n");
+}
+
+void MM_CCT_NUGGET::assert_factory(MM_FACTORY* factory) const {
+    if (factory != factory_)
+        KOR_MSG->issueFatal(2, "assert_factory failed.\n");
+}
+
+// ---- temporary names
+
+// The owners moved into a new record all take it: a signal and a frag often share a name.
+void MM_CCT_NUGGET::fix_owner_xref(MM_SIG* sig) {
+    MM_SIG_NUGGET* sig_nugget = get_nugget(sig);
+    MM_XREF* fixed = xref_cache_->fix_deferred_xref(sig_nugget->get_xref());
+    if (fixed == sig_nugget->get_xref())
+        return;
+    sig_nugget->set_xref(fixed);
+    if (MM_FRAG* frag = fixed->get_frag())
+        get_nugget(frag)->set_xref(fixed);
+}
+
+void MM_CCT_NUGGET::fix_owner_xref(MM_FRAG* frag) {
+    MM_FRAG_NUGGET* frag_nugget = get_nugget(frag);
+    MM_XREF* fixed = xref_cache_->fix_deferred_xref(frag_nugget->get_xref());
+    if (fixed == frag_nugget->get_xref())
+        return;
+    frag_nugget->set_xref(fixed);
+    if (MM_SIG* sig = fixed->get_sig())
+        get_nugget(sig)->set_xref(fixed);
+}
+
+void MM_CCT_NUGGET::fix_deferred_xrefs() {
+    // Stops once every temporary the table made is fixed; names from the design that
+    // hold a blank are fixed on the way but are not counted.
+    auto all_fixed = [this] {
+        return xref_cache_->get_num_fixed_table_temporaries() == xref_cache_->get_num_deferred();
+    };
+    PLIST_ITER it;
+    push_sig_iter(it);
+    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it)) {
+        fix_owner_xref(sig);
+        if (all_fixed())
+            break;
+    }
+    pop_sig_iter(it);
+    push_frag_iter(it);
+    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it)) {
+        fix_owner_xref(frag);
+        if (all_fixed())
+            break;
+    }
+    pop_frag_iter(it);
+}

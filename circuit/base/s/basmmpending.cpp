@@ -1,0 +1,70 @@
+// Operations declared by their own units but not built yet: each one stops the run.
+#include "basmmanno.h"
+#include "basmmbdd.h"
+#include "basmmcct.h"
+#include "basmmfrag.h"
+#include "basmmnug.h"
+#include "basmmsig.h"
+#include "port_msg.h"
+
+static const char KOR_UNIT[] = "basmmpending";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmpending_msg_init;
+
+[[noreturn]] static void not_built(const char* operation) {
+    KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
+}
+
+void MM_CCT::simulate_from_sig(MM_SIG*) {
+    not_built("MM_CCT::simulate_from_sig");
+}
+
+void MM_BDD_FUNC::write_to_string(UT_STROBJ*) {
+    not_built("MM_BDD_FUNC::write_to_string");
+}
+
+void MM_FRAG::set_pm_type(const char*) {
+    not_built("MM_FRAG::set_pm_type");
+}
+const char* MM_FRAG::formatblk(signed char) const {
+    not_built("MM_FRAG::formatblk");
+}
+signed char MM_FRAG::is_pad() {
+    not_built("MM_FRAG::is_pad");
+}
+signed char MM_FRAG::is_ipad() {
+    not_built("MM_FRAG::is_ipad");
+}
+signed char MM_FRAG::is_opad() {
+    not_built("MM_FRAG::is_opad");
+}
+signed char MM_FRAG::is_bipad() {
+    not_built("MM_FRAG::is_bipad");
+}
+signed char MM_FRAG::is_upad() {
+    not_built("MM_FRAG::is_upad");
+}
+
+signed char MM_SIG::has_pad_load() {
+    not_built("MM_SIG::has_pad_load");
+}
+signed char MM_SIG::has_context_pseudo() {
+    not_built("MM_SIG::has_context_pseudo");
+}
+signed char MM_SIG::only_active() {
+    not_built("MM_SIG::only_active");
+}
+signed char MM_SIG::only_unique_pim() {
+    not_built("MM_SIG::only_unique_pim");
+}
+
+signed char MM_ANNO::is_interior(MM_FRAG*) {
+    not_built("MM_ANNO::is_interior");
+}
+
+// The correlation manager's class comes with the design-database stand-in; until then no
+// circuit can hold one.
+void MM_CCT_NUGGET::delete_corr_mgr() {
+    if (get_corr_mgr())
+        not_built("MM_CCT_NUGGET::delete_corr_mgr");
+}

@@ -1,0 +1,36 @@
+#include "basmmpinref.h"
+
+#include "port_msg.h"
+
+static Port_MsgDispatcherInit basmmpinref_msg_init;
+
+static const std::int32_t PINREF_STEP = 4;
+
+MM_PINREF_LIST::~MM_PINREF_LIST() {
+    for (std::int32_t i = 0; i < get_num_busy(); ++i)
+        delete static_cast<MM_PINREF*>(get_by_idx(i));
+}
+
+void MM_PINREF_LIST::add_pinref(std::uint32_t logblk_tag, unsigned short lndpin_idx,
+                                signed char phys_inv) {
+    auto* ref = new MM_PINREF(logblk_tag, lndpin_idx);
+    if (phys_inv)
+        ref->toggle_phys_inv();
+    add_pinref(ref);
+}
+
+void MM_PINREF_LIST::add_pinref(MM_PINREF* ref) {
+    append(ref, PINREF_STEP);
+}
+
+void MM_PINREF_LIST::toggle_phys_inv() {
+    PLIST_ITER it;
+    push_pinref_iter(it);
+    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+        ref->toggle_phys_inv();
+    pop_pinref_iter(it);
+}
+
+MM_PINREF* MM_PINREF_LIST::get_single_pinref() const {
+    return get_num_pinrefs() == 1 ? static_cast<MM_PINREF*>(get_by_counting(0)) : nullptr;
+}

@@ -1,0 +1,92 @@
+#include "basmmproxy.h"
+
+#include "basmmcct.h"
+#include "basmmfrag.h"
+#include "basmmpin.h"
+#include "basmmsig.h"
+#include "port_msg.h"
+
+static const char KOR_UNIT[] = "basmmproxy";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmproxy_msg_init;
+
+PLIST* MM_CCT_PROXY::get_sigs() const {
+    return cct_->sigs_;
+}
+PLIST* MM_CCT_PROXY::get_frags() const {
+    return cct_->frags_;
+}
+PLIST* MM_CCT_PROXY::get_phantoms() const {
+    return cct_->phantoms_;
+}
+
+MM_CCT_NUGGET* MM_CCT_PROXY::get_nugget(MM_CCT* cct) const {
+    return cct->nugget_;
+}
+MM_FRAG_NUGGET* MM_CCT_PROXY::get_nugget(MM_FRAG* frag) const {
+    return frag->nugget_;
+}
+MM_SIG_NUGGET* MM_CCT_PROXY::get_nugget(MM_SIG* sig) const {
+    return sig->nugget_;
+}
+MM_PIN_NUGGET* MM_CCT_PROXY::get_nugget(MM_PIN* pin) const {
+    return pin->nugget_;
+}
+
+MM_SIG* MM_CCT_PROXY::create_sig(std::int32_t tag, MM_XREF* xref) {
+    return new MM_SIG(tag, xref);
+}
+
+MM_FRAG* MM_CCT_PROXY::create_frag(MM_FRAG_NUGGET* nugget) {
+    return new MM_FRAG(nugget);
+}
+
+MM_PIN* MM_CCT_PROXY::add_pin(MM_FRAG* frag, const char* name, signed char is_output) {
+    auto* pin = new MM_PIN(frag, name, is_output);
+    frag->add_pin(pin);
+    return pin;
+}
+
+void MM_CCT_PROXY::set_frag_tag(MM_FRAG* frag, std::int32_t tag) {
+    frag->tag_ = tag;
+}
+
+void MM_CCT_PROXY::add_frag(MM_FRAG* frag) {
+    cct_->add_frag(frag);
+}
+
+void MM_CCT_PROXY::connect(MM_PIN* pin, MM_SIG* sig) {
+    pin->connect(sig);
+}
+
+void MM_CCT_PROXY::disconnect(MM_PIN* pin) {
+    pin->disconnect();
+}
+
+void MM_CCT_PROXY::disconnect_all_pins(MM_SIG* sig) {
+    if (sig->get_num_phantom_connections() != 0)
+        KOR_MSG->issueFatal(2, "sig %s still has phantom connections.\n",
+                            sig->get_name() ? sig->get_name() : "(null)");
+    // Clears the pin side of every pin of the list, in order; the lists are emptied after.
+    auto unlink_all = [](const PLIST& pins) {
+        PLIST_ITER it;
+        pins.push_iter(it);
+        for (void* p = pins.first(it); p; p = pins.next(it))
+            static_cast<MM_PIN*>(p)->unlink_from_sig();
+        pins.pop_iter(it);
+    };
+    unlink_all(sig->load_pins_);
+    unlink_all(sig->drive_pins_);
+    sig->drive_pins_.remove_all();
+    sig->load_pins_.remove_all();
+}
+
+void MM_CCT_PROXY::delete_frag(MM_FRAG* frag) {
+    delete frag;
+}
+void MM_CCT_PROXY::delete_sig(MM_SIG* sig) {
+    delete sig;
+}
+void MM_CCT_PROXY::delete_pin(MM_PIN* pin) {
+    delete pin;
+}
