@@ -217,3 +217,14 @@ void Qdm_Property::AppendString(const char* text) {
     expect(QDM_PROPERTY_STRING_LIST);
     list_.emplace_back(text ? text : "");
 }
+
+Qdm_Property* Qdm_Property::CopyTo(Qdm_PropertyHolder* holder) const {
+    if (type_ == QDM_PROPERTY_OBJECT)
+        return NewPropertyObject(GetName(), object_, holder, true, true);
+    Qdm_Property* copy = new Qdm_Property(GetName(), type_);
+    copy->int_ = int_;
+    copy->float_ = float_;
+    copy->text_ = text_;
+    copy->list_ = list_;
+    return attach(copy, holder);
+}

@@ -123,6 +123,8 @@ public:
     std::int32_t GetNumStrings() const;
     const char* GetStringAt(std::int32_t i) const; // null out of range
     void AppendString(const char* text);
+    // A copy of this property, of the same kind and value, onto another object.
+    Qdm_Property* CopyTo(Qdm_PropertyHolder* holder) const;
 
     static const char* type_word(QDM_PROPERTY_TYPE type);
 

@@ -137,8 +137,12 @@ void Qdm_CorrRecord::claim_pin(const Qdm_Pin* logical, Qdh_MapCorrPin* by) {
 }
 
 void Qdm_CorrRecord::add_merge(Qdm_Network* kept, Qdm_Network* gone, bool flag) {
-    if (!kept || !gone)
-        QDM_MISUSE("qdh", "AddNetworkMerge: a null network.\n");
+    auto of_record = [this](const Qdm_Network* net) {
+        return net && (net->GetView() == logical_ || net->GetView() == physical_);
+    };
+    if (!of_record(kept) || !of_record(gone))
+        QDM_MISUSE("qdh", "AddNetworkMerge: the networks must be of view \"%s\" or \"%s\".\n",
+                   logical_->GetName(), physical_->GetName());
     if (merge_set_.emplace(kept, gone).second)
         merges_.push_back({kept, gone, flag});
 }

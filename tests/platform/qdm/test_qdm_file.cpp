@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "qdh_fileconv.h"
 #include "qdm_builder.h"
 #include "qdm_record.h"
 #include "qdm_test_util.h"
@@ -162,6 +163,13 @@ TEST_F(QdmMalformed, EachKindIsOneErrorWithItsLocationAndLeavesNothing) {
         EXPECT_EQ(qdm.GetNativeQdm()->GetNumDesigns(), 0);
         EXPECT_STREQ(qdm.GetDbName(), "");
         EXPECT_EQ(capture.get_records().size(), 1u);
+        capture.clear();
+        Qdm* read = nullptr;
+        Qdm_Txn* txn = nullptr;
+        Qdh_FileConv::ReadAsQdm(file.c_str(), read, txn, false);
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(txn, nullptr);
+        EXPECT_EQ(capture.get_texts(Port_MsgLevel::Error).size(), 1u);
     }
     Qdm good("g", "test", "1", false);
     EXPECT_TRUE(good.Open(qdm_good("mapped.qdb").c_str(), nullptr));
