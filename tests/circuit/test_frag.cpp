@@ -277,6 +277,8 @@ TEST(Frag, DefaultsOfTheNuggetBase) {
     EXPECT_EQ(f->get_num_lnm_pins(), 3);
     EXPECT_STREQ(f->get_lnm_pinname(1), "B");
     EXPECT_STREQ(f->get_lnm_pinname(2), "X");
+    EXPECT_EQ(f->get_lnm_pintype(1), Qdm_Pin::PIN_INPUT);
+    EXPECT_EQ(f->get_lnm_pintype(2), Qdm_Pin::PIN_OUTPUT);
     EXPECT_EQ(f->get_in_pin_lnm_pinidx(1), 1);
     EXPECT_EQ(f->get_out_pin_lnm_pinidx(0), 2);
     EXPECT_FALSE(f->is_reduced());

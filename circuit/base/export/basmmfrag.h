@@ -7,6 +7,7 @@
 
 #include "basmmplist.h"
 #include "basmmtag.h"
+#include "qdm/qdm.h"
 
 class MM_ANNO;
 class MM_CCT_PROXY;
@@ -90,6 +91,7 @@ public:
     const char* get_config();
     void set_config(const char* config);
     unsigned short get_num_lnm_pins();
+    Qdm_Pin::PIN_DIRECTION get_lnm_pintype(unsigned short i);
     const char* get_lnm_pinname(unsigned short i);
     unsigned short get_in_pin_lnm_pinidx(unsigned short i);
     unsigned short get_out_pin_lnm_pinidx(unsigned short i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "basmmtsref.h"
+#include "qdm/qdm.h"
 
 class MM_ANNO;
 class MM_BDD_FUNC;
@@ -42,6 +43,7 @@ public:
     virtual void write(MM_TOKEN_STREAM* stream) = 0;
     // Library pin order: all known inputs, then all known outputs, unless a kind says otherwise.
     virtual unsigned short get_num_lnm_pins();
+    virtual Qdm_Pin::PIN_DIRECTION get_lnm_pintype(unsigned short i);
     virtual const char* get_lnm_pinname(unsigned short i);
     virtual unsigned short get_in_pin_lnm_pinidx(unsigned short i);
     virtual unsigned short get_out_pin_lnm_pinidx(unsigned short i);

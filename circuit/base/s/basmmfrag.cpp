@@ -280,6 +280,10 @@ void MM_FRAG::set_config(const char* config) {
 unsigned short MM_FRAG::get_num_lnm_pins() {
     return nugget_->get_num_lnm_pins();
 }
+Qdm_Pin::PIN_DIRECTION MM_FRAG::get_lnm_pintype(unsigned short i) {
+    return nugget_->get_lnm_pintype(i);
+}
+
 const char* MM_FRAG::get_lnm_pinname(unsigned short i) {
     return nugget_->get_lnm_pinname(i);
 }
@@ -382,6 +386,10 @@ void MM_FRAG_NUGGET::set_config(const char* config) {
 
 unsigned short MM_FRAG_NUGGET::get_num_lnm_pins() {
     return static_cast<unsigned short>(get_num_known_in_pins() + get_num_known_out_pins());
+}
+
+Qdm_Pin::PIN_DIRECTION MM_FRAG_NUGGET::get_lnm_pintype(unsigned short i) {
+    return i < get_num_known_in_pins() ? Qdm_Pin::PIN_INPUT : Qdm_Pin::PIN_OUTPUT;
 }
 
 const char* MM_FRAG_NUGGET::get_lnm_pinname(unsigned short i) {
