@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class PLIST;
+class PLIST_INDEX;
 
 class PLIST_ITER {
 public:
@@ -51,6 +52,10 @@ public:
     bool contains(const void* p) const;
     void dump() const;
 
+    // Finds entries through an index from pointer to slots from now on, so that
+    // remove_first and contains cost O(1) on long lists (built once the list is long).
+    void enable_index();
+
     void remove_first(const void* p);
     void remove_by_idx(const void* p, std::int32_t i);
     void remove_all();
@@ -78,14 +83,22 @@ public:
 
 private:
     void compact();
+    std::int32_t find_first(const void* p) const;
+    void shift_out(std::int32_t slot);
+    void relayout(std::int32_t alloc);
+    void build_index();
     std::int32_t slot_of_live(std::int32_t n) const;
     void bind(PLIST_ITER& it) const;
     void unbind(PLIST_ITER& it) const;
 
+    void** buffer_ = nullptr; // the allocation; data_ starts front_ slots into it
     void** data_ = nullptr;
+    std::int32_t front_ = 0;    // free slots before data_, left by removals at the front
     std::int32_t capacity_ = 0; // slots the list counts as allocated
     std::int32_t used_ = 0;     // slots in use, holes included
     std::int32_t holes_ = 0;    // null slots among the used ones
-    std::int32_t alloc_ = 0;    // slots really allocated; grows geometrically past capacity_
+    std::int32_t alloc_ = 0;    // slots allocated from data_ on; grows geometrically past capacity_
     mutable std::int32_t num_iters_ = 0; // iterators on the stack bound to this list
+    bool index_wanted_ = false;
+    PLIST_INDEX* index_ = nullptr; // pointer -> buffer positions, once built
 };

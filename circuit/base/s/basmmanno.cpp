@@ -19,7 +19,11 @@ static const char* interned(const char* text) {
 // ---- MM_ANNO
 
 MM_ANNO::MM_ANNO(const char* type)
-    : type_(interned(type)), frags_(ANNO_CAPACITY), logblks_(ANNO_CAPACITY) {}
+    : type_(interned(type)), frags_(ANNO_CAPACITY), logblks_(ANNO_CAPACITY) {
+    // Large groups lose their frags and blocks one by one: find them without a scan.
+    frags_.enable_index();
+    logblks_.enable_index();
+}
 
 MM_ANNO::MM_ANNO(MM_FRAG* frag, Qdh_PrimBlock* blk) : MM_ANNO("default") {
     add_frag(frag);

@@ -312,18 +312,19 @@ void MM_FRAG::write_equiv_func_string(UT_STROBJ* out) {
 }
 
 // The kind tests compare the nugget's interned type name, as each kind's cast does.
-static signed char has_nugget_type(const MM_FRAG* frag, const char* type) {
-    return frag->get_nugget_type() == MM_TYPE_CACHE::find_create_type(type);
+signed char MM_FRAG::is_lut() const {
+    static const char* const lut = MM_TYPE_CACHE::find_create_type("LUT");
+    return get_nugget_type() == lut;
 }
 
-signed char MM_FRAG::is_lut() const {
-    return has_nugget_type(this, "LUT");
-}
 signed char MM_FRAG::is_phantom() const {
-    return has_nugget_type(this, "LUTMAP");
+    static const char* const lutmap = MM_TYPE_CACHE::find_create_type("LUTMAP");
+    return get_nugget_type() == lutmap;
 }
+
 signed char MM_FRAG::is_complex() const {
-    return has_nugget_type(this, "COMPLEX");
+    static const char* const complex = MM_TYPE_CACHE::find_create_type("COMPLEX");
+    return get_nugget_type() == complex;
 }
 
 signed char MM_FRAG::can_packer_combine(MM_FRAG* other) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "port_msg.h"
 #include "ut_assert.h"
@@ -24,6 +26,62 @@ static int ptrptr_cmpfunc(const void* a, const void* b) {
     return ptr_cmpfunc(*static_cast<void* const*>(a), *static_cast<void* const*>(b));
 }
 
+// Lists shorter than this are searched directly, even with the index wanted.
+static const std::int32_t INDEX_MIN = 32;
+
+// Positions (counted from the start of the allocation) of the live entries, by pointer.
+// Allocation order is slot order, so a pointer's lowest position is its first live slot.
+class PLIST_INDEX {
+public:
+    void clear() { map_.clear(); }
+
+    void add(const void* p, std::int32_t pos) {
+        auto [it, fresh] = map_.try_emplace(p, Slots{pos, {}});
+        if (fresh)
+            return;
+        Slots& slots = it->second;
+        if (pos < slots.first)
+            std::swap(pos, slots.first);
+        slots.more.insert(std::lower_bound(slots.more.begin(), slots.more.end(), pos), pos);
+    }
+
+    void remove(const void* p, std::int32_t pos) {
+        auto it = map_.find(p);
+        UT_ASSERT(it != map_.end());
+        Slots& slots = it->second;
+        if (slots.first == pos) {
+            if (slots.more.empty()) {
+                map_.erase(it);
+                return;
+            }
+            slots.first = slots.more.front();
+            slots.more.erase(slots.more.begin());
+            return;
+        }
+        auto at = std::lower_bound(slots.more.begin(), slots.more.end(), pos);
+        UT_ASSERT(at != slots.more.end() && *at == pos);
+        slots.more.erase(at);
+    }
+
+    void move(const void* p, std::int32_t from, std::int32_t to) {
+        remove(p, from);
+        add(p, to);
+    }
+
+    // The lowest position of p, or -1.
+    std::int32_t lowest(const void* p) const {
+        auto it = map_.find(p);
+        return it == map_.end() ? -1 : it->second.first;
+    }
+
+private:
+    struct Slots {
+        std::int32_t first;
+        std::vector<std::int32_t> more; // ascending, all above first; empty as a rule
+    };
+    std::unordered_map<const void*, Slots> map_;
+};
+
 PLIST_ITER::~PLIST_ITER() {
     if (list_)
         KOR_MSG->issueFatal(2, "deleting active iter.\n");
@@ -32,13 +90,41 @@ PLIST_ITER::~PLIST_ITER() {
 PLIST::PLIST(std::int32_t capacity) {
     capacity_ = std::max<std::int32_t>(capacity, 0);
     alloc_ = capacity_;
-    data_ = new void*[alloc_]();
+    buffer_ = data_ = new void*[alloc_]();
 }
 
 PLIST::~PLIST() {
     if (has_iter())
         KOR_MSG->issueFatal(2, "deleting plist with active iter.\n");
-    delete[] data_;
+    delete index_;
+    delete[] buffer_;
+}
+
+// Moves the slots to a new allocation of alloc slots, with no free slots in front.
+void PLIST::relayout(std::int32_t alloc) {
+    void** data = new void*[alloc]();
+    std::copy(data_, data_ + std::min(alloc_, alloc), data);
+    delete[] buffer_;
+    buffer_ = data_ = data;
+    front_ = 0;
+    alloc_ = alloc;
+    if (index_)
+        build_index();
+}
+
+void PLIST::enable_index() {
+    index_wanted_ = true;
+    if (used_ >= INDEX_MIN && !index_)
+        build_index();
+}
+
+void PLIST::build_index() {
+    if (!index_)
+        index_ = new PLIST_INDEX;
+    index_->clear();
+    for (std::int32_t i = 0; i < used_; ++i)
+        if (data_[i])
+            index_->add(data_[i], front_ + i);
 }
 
 // The list counts step more slots; the allocation behind it at least doubles when it
@@ -47,12 +133,7 @@ void PLIST::expand(std::int32_t step) {
     capacity_ += step;
     if (capacity_ <= alloc_)
         return;
-    std::int32_t alloc = std::max(capacity_, 2 * alloc_);
-    void** data = new void*[alloc]();
-    std::copy(data_, data_ + alloc_, data);
-    delete[] data_;
-    data_ = data;
-    alloc_ = alloc;
+    relayout(std::max(capacity_, 2 * alloc_));
 }
 
 std::int32_t PLIST::append(void* p, std::int32_t step) {
@@ -61,6 +142,13 @@ std::int32_t PLIST::append(void* p, std::int32_t step) {
     if (is_full())
         expand(std::max<std::int32_t>(step, 1));
     data_[used_] = p;
+    if (index_)
+        index_->add(p, front_ + used_);
+    else if (index_wanted_ && used_ + 1 >= INDEX_MIN) {
+        ++used_;
+        build_index();
+        return used_ - 1;
+    }
     return used_++;
 }
 
@@ -85,8 +173,18 @@ void* PLIST::get_by_counting(std::int32_t n) const {
     return slot < 0 ? nullptr : data_[slot];
 }
 
+// The first live slot holding p, or -1.
+std::int32_t PLIST::find_first(const void* p) const {
+    if (index_) {
+        std::int32_t pos = index_->lowest(p);
+        return pos < 0 ? -1 : pos - front_;
+    }
+    void** slot = std::find(data_, data_ + used_, p);
+    return slot == data_ + used_ ? -1 : static_cast<std::int32_t>(slot - data_);
+}
+
 bool PLIST::contains(const void* p) const {
-    return p && std::find(data_, data_ + used_, p) != data_ + used_;
+    return p && find_first(p) >= 0;
 }
 
 void PLIST::dump() const {
@@ -96,20 +194,50 @@ void PLIST::dump() const {
 }
 
 void PLIST::remove_first(const void* p) {
-    void** slot = std::find(data_, data_ + used_, p);
-    if (!p || slot == data_ + used_)
+    std::int32_t slot = p ? find_first(p) : -1;
+    if (slot < 0)
         KOR_MSG->issueFatal(2, "remove_first did not find pointer.\n");
-    if (has_iter()) {
-        *slot = nullptr;
-        ++holes_;
-    } else if (holes_ > 0) {
-        *slot = nullptr;
-        ++holes_;
-        compact();
-    } else {
-        std::copy(slot + 1, data_ + used_, slot);
-        data_[--used_] = nullptr;
+    if (!has_iter() && holes_ == 0) {
+        shift_out(slot);
+        return;
     }
+    if (index_)
+        index_->remove(p, front_ + slot);
+    data_[slot] = nullptr;
+    ++holes_;
+    if (!has_iter())
+        compact();
+}
+
+// Takes a slot out of a list without holes: the entries after it move down by one.
+// When fewer entries stand before it, those move up instead and the list starts one
+// slot later in its allocation, which gives the same slots at the cost of the shorter
+// side; so emptying a list from the front is linear.
+void PLIST::shift_out(std::int32_t slot) {
+    std::int32_t tail = used_ - slot - 1;
+    if (slot < tail && alloc_ <= capacity_)
+        relayout(2 * capacity_);
+    if (index_)
+        index_->remove(data_[slot], front_ + slot);
+    if (slot < tail) {
+        for (std::int32_t i = slot - 1; i >= 0; --i) {
+            data_[i + 1] = data_[i];
+            if (index_ && data_[i])
+                index_->move(data_[i], front_ + i, front_ + i + 1);
+        }
+        data_[0] = nullptr;
+        ++data_;
+        ++front_;
+        --alloc_;
+    } else {
+        for (std::int32_t i = slot + 1; i < used_; ++i) {
+            data_[i - 1] = data_[i];
+            if (index_ && data_[i])
+                index_->move(data_[i], front_ + i, front_ + i - 1);
+        }
+        data_[used_ - 1] = nullptr;
+    }
+    --used_;
 }
 
 void PLIST::remove_by_idx(const void* p, std::int32_t i) {
@@ -117,6 +245,8 @@ void PLIST::remove_by_idx(const void* p, std::int32_t i) {
         KOR_MSG->issueFatal(2, "remove_by_idx null target.\n");
     if (get_by_idx(i) != p)
         KOR_MSG->issueFatal(2, "remove_by_idx, target does not match idx.\n");
+    if (index_)
+        index_->remove(p, front_ + i);
     data_[i] = nullptr;
     ++holes_;
 }
@@ -126,6 +256,8 @@ void PLIST::remove_all() {
         std::fill(data_, data_ + capacity_, nullptr);
     used_ = 0;
     holes_ = 0;
+    if (index_)
+        index_->clear();
 }
 
 void PLIST::swap(std::int32_t i, std::int32_t j) {
@@ -133,6 +265,10 @@ void PLIST::swap(std::int32_t i, std::int32_t j) {
     std::int32_t b = slot_of_live(j);
     if (a < 0 || b < 0)
         KOR_MSG->issueFatal(2, "swap index too large.\n");
+    if (index_ && data_[a] != data_[b]) {
+        index_->move(data_[a], front_ + a, front_ + b);
+        index_->move(data_[b], front_ + b, front_ + a);
+    }
     std::swap(data_[a], data_[b]);
 }
 
@@ -144,6 +280,8 @@ void PLIST::sort(int (*cmp)(const void*, const void*)) {
     ptr_cmpfunc = cmp;
     UT_SORT::qsort(data_, static_cast<std::size_t>(used_), sizeof(void*), ptrptr_cmpfunc);
     ptr_cmpfunc = nullptr;
+    if (index_)
+        build_index();
 }
 
 // Squeezes the holes out, keeping the live entries in order. Only called when no
@@ -155,6 +293,8 @@ void PLIST::compact() {
     std::fill(end, data_ + used_, nullptr);
     used_ -= holes_;
     holes_ = 0;
+    if (index_)
+        build_index();
 }
 
 void PLIST::bind(PLIST_ITER& it) const {

@@ -20,6 +20,9 @@ static const std::int32_t LOAD_STEP = 16;
 MM_SIG::MM_SIG(std::int32_t tag, MM_XREF* xref)
     : drive_pins_(DRIVE_CAPACITY), load_pins_(LOAD_CAPACITY), nugget_(new MM_SIG_NUGGET(xref)) {
     tag_ = tag;
+    // Pins leave a high-fanout net one by one: find them without a scan.
+    drive_pins_.enable_index();
+    load_pins_.enable_index();
 }
 
 MM_SIG::~MM_SIG() {

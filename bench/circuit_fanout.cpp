@@ -1,0 +1,112 @@
+// High-fanout nets and large annotations: loads connected to one signal and then
+// disconnected one by one in connection order, and frags taken out of one annotation
+// in order (during a walk of it, and without). Each time per entry should stay about flat.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "basmmanno.h"
+#include "basmmcct.h"
+#include "basmmfactory.h"
+#include "basmmfrag.h"
+#include "basmmfragnug.h"
+#include "basmmhash.h"
+#include "basmmnug.h"
+#include "basmmpin.h"
+#include "basmmtype.h"
+#include "basmmxref.h"
+
+namespace {
+
+// A cell with one input and one output.
+class CELL_NUGGET : public MM_FRAG_NUGGET {
+public:
+    CELL_NUGGET() : MM_FRAG_NUGGET(0, 0) {}
+    const char* get_nugget_type() const override { return rule_; }
+    const char* get_model_type() const override { return cell_; }
+    unsigned short get_num_known_in_pins() const override { return 1; }
+    unsigned short get_num_known_out_pins() const override { return 1; }
+    const char* get_known_in_pin_name(unsigned short) const override { return "I"; }
+    const char* get_known_out_pin_name(unsigned short) const override { return "O"; }
+    void write(MM_TOKEN_STREAM*) override {}
+
+private:
+    const char* rule_ = MM_TYPE_CACHE::find_create_type("RULE");
+    const char* cell_ = MM_TYPE_CACHE::find_create_type("CELL");
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Fanout {
+    double connect = 0;
+    double disconnect = 0;
+};
+
+Fanout fanout(std::int32_t n) {
+    MM_FACTORY factory;
+    auto* cct = new MM_CCT(&factory);
+    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
+    std::vector<MM_PIN*> loads;
+    for (std::int32_t i = 0; i < n; ++i) {
+        MM_FRAG* frag = nug->create_frag(new CELL_NUGGET);
+        nug->set_frag_tag(frag, nug->get_frag_tag_hash()->get_next_tag());
+        nug->get_nugget(frag)->set_xref(
+            nug->get_xref_cache()->find_create_xref(("F" + std::to_string(i)).c_str()));
+        nug->add_frag(frag);
+        loads.push_back(frag->get_in_pin_by_count(0));
+    }
+    MM_SIG* sig = nug->create_sig("S");
+    Fanout t;
+    auto start = std::chrono::steady_clock::now();
+    for (MM_PIN* pin : loads)
+        nug->connect(pin, sig);
+    t.connect = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    for (MM_PIN* pin : loads)
+        nug->disconnect(pin);
+    t.disconnect = seconds_since(start);
+    delete cct;
+    return t;
+}
+
+// Takes every frag out of an annotation of n frags, in order, during a walk or not.
+double anno_removal(std::int32_t n, bool walking) {
+    std::vector<char> frags(static_cast<std::size_t>(n));
+    auto frag = [&](std::int32_t i) { return reinterpret_cast<MM_FRAG*>(&frags[i]); };
+    MM_ANNO anno(static_cast<signed char>(0));
+    for (std::int32_t i = 0; i < n; ++i)
+        anno.add_frag(frag(i));
+    auto start = std::chrono::steady_clock::now();
+    if (walking) {
+        PLIST_ITER it;
+        anno.push_frag_iter(it);
+        for (MM_FRAG* f = anno.get_first_frag(it); f; f = anno.get_next_frag(it))
+            anno.remove_frag(f);
+        anno.pop_frag_iter(it);
+    } else {
+        for (std::int32_t i = 0; i < n; ++i)
+            anno.remove_frag(frag(i));
+    }
+    double t = seconds_since(start);
+    if (anno.get_num_frags() != 0)
+        std::printf("annotation kept %d frags\n", anno.get_num_frags());
+    return t;
+}
+
+} // namespace
+
+int main() {
+    std::printf("circuit fanout: nanoseconds per load or frag\n");
+    std::printf("%10s %12s %14s %18s %18s\n", "entries", "connect", "disconnect",
+                "anno during walk", "anno in order");
+    for (std::int32_t n = 50000; n <= 200000; n *= 2) {
+        Fanout f = fanout(n);
+        std::printf("%10d %12.1f %14.1f %18.1f %18.1f\n", n, f.connect * 1e9 / n,
+                    f.disconnect * 1e9 / n, anno_removal(n / 2, true) * 2e9 / n,
+                    anno_removal(n / 2, false) * 2e9 / n);
+    }
+    return 0;
+}
