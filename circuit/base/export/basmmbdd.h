@@ -135,6 +135,8 @@ public:
 
 private:
     void make_literal(long i);
+    // The variable-peel writer; consumes the graph.
+    void peel(UT_STROBJ* out, bool packer);
     void free_graph(bool from_assign);
     void clone_from(MM_BDD_FUNC* f);
 

@@ -96,6 +96,14 @@ void assert_all_paths(MM_BDD_NODE* n);
 void assert_in_order(MM_BDD_NODE* n);
 void assert_empty_hash();
 
+// The first error of an equation string, as the reader reports it: the fatal
+// text and the 1-based character position. Linear in the text; builds nothing.
+struct EQN_ERROR {
+    const char* text;
+    std::int32_t position;
+};
+bool validate_equation(const char* text, EQN_ERROR* error);
+
 // Optional checks (with vor_map_bdd_assert_) and debug dumps.
 void test_visited(MM_BDD_NODE* n);
 void test_hashed(MM_BDD_NODE* n);
