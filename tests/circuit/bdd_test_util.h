@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cctype>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "basmmbdd.h"
+#include "ut_strobj.h"
 
 namespace bdd_test {
 
@@ -144,6 +148,107 @@ inline MM_BDD_FUNC* random_raw_func(std::mt19937& rng, unsigned short num_vars, 
         pool.push_back(g.node(static_cast<unsigned short>(rng() % num_vars), e, i));
     }
     return g.make_func(pool.back(), num_vars);
+}
+
+// A truth table over nv variables: bit a is the value for assignment a.
+struct TT {
+    unsigned nv = 0;
+    std::vector<bool> bits{false};
+
+    bool at(std::uint64_t a) const { return bits[a]; }
+    static TT make(unsigned nv, auto value) {
+        TT t;
+        t.nv = nv;
+        t.bits.assign(std::size_t{1} << nv, false);
+        for (std::uint64_t a = 0; a < t.bits.size(); ++a)
+            t.bits[a] = value(a);
+        return t;
+    }
+    TT widened(unsigned n) const {
+        return make(n, [&](std::uint64_t a) { return at(a & ((1u << nv) - 1)); });
+    }
+    bool depends_on(unsigned v) const {
+        for (std::uint64_t a = 0; a < bits.size(); ++a)
+            if (at(a) != at(a ^ (1u << v)))
+                return true;
+        return false;
+    }
+};
+
+inline bool bit(std::uint64_t a, unsigned k) {
+    return (a >> k) & 1;
+}
+
+inline std::uint64_t with_bit(std::uint64_t a, unsigned k, bool v) {
+    return v ? a | (1u << k) : a & ~(std::uint64_t{1} << k);
+}
+
+// The function of a truth table: a full decision tree, simplified.
+inline MM_BDD_FUNC* from_tt(const TT& t) {
+    RAW_GRAPH g;
+    std::vector<MM_BDD_NODE*> level;
+    for (bool b : t.bits)
+        level.push_back(b ? g.one() : g.zero());
+    for (int k = static_cast<int>(t.nv) - 1; k >= 0; --k) {
+        std::vector<MM_BDD_NODE*> up;
+        for (std::size_t p = 0; p < level.size() / 2; ++p)
+            up.push_back(g.node(static_cast<unsigned short>(k), level[p], level[p + level.size() / 2]));
+        level = up;
+    }
+    MM_BDD_FUNC* f = g.make_func(level[0], static_cast<unsigned short>(t.nv));
+    f->simplify_top();
+    return f;
+}
+
+inline TT random_tt(std::mt19937& rng, unsigned nv) {
+    return TT::make(nv, [&](std::uint64_t) { return rng() % 2 == 0; });
+}
+
+
+// The configuration form rewritten as an equation string: "O=" dropped,
+// "I%d" as "<%d>", "~" as "!".
+inline std::string packer_to_equation(const std::string& config) {
+    std::string out;
+    for (std::size_t k = config.rfind("O=", 0) == 0 ? 2 : 0; k < config.size(); ++k) {
+        char c = config[k];
+        if (c == '~') {
+            out += '!';
+        } else if (c == 'I') {
+            out += '<';
+            while (k + 1 < config.size() && std::isdigit(static_cast<unsigned char>(config[k + 1])))
+                out += config[++k];
+            out += '>';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Random functions of up to 8 variables: the equation string and the
+// configuration string both read back as the same function.
+inline void expect_round_trips(std::uint32_t seed, int rounds) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < rounds; ++round) {
+        unsigned nv = rng() % 9;
+        TT t = random_tt(rng, nv);
+        if (rng() % 3 == 0) // sparse functions give AND/OR shapes
+            t = TT::make(nv, [&](std::uint64_t a) { return t.at(a) && rng() % 4 == 0; });
+        std::unique_ptr<MM_BDD_FUNC> f(from_tt(t));
+        UT_STROBJ text;
+        f->write_to_string(&text);
+        std::unique_ptr<MM_BDD_FUNC> back(MM_BDD_FUNC::read_from_name(text.get_text()));
+        back->expand_vars(f->get_num_vars());
+        ASSERT_TRUE(back->is_equivalent(f.get())) << text.get_text();
+        UT_STROBJ config;
+        f->write_packer_eqn_string(&config);
+        std::string eqn = packer_to_equation(config.get_text());
+        std::unique_ptr<MM_BDD_FUNC> back2(MM_BDD_FUNC::read_from_name(eqn.c_str()));
+        back2->expand_vars(f->get_num_vars());
+        ASSERT_TRUE(back2->is_equivalent(f.get())) << config.get_text();
+        expect_canonical(f.get());
+        ASSERT_EQ(truth_table(f->get_top(), nv), t.bits);
+    }
 }
 
 } // namespace bdd_test

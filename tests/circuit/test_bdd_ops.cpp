@@ -15,60 +15,6 @@ namespace {
 
 using FUNC = std::unique_ptr<MM_BDD_FUNC>;
 
-// A truth table over nv variables: bit a is the value for assignment a.
-struct TT {
-    unsigned nv = 0;
-    std::vector<bool> bits{false};
-
-    bool at(std::uint64_t a) const { return bits[a]; }
-    static TT make(unsigned nv, auto value) {
-        TT t;
-        t.nv = nv;
-        t.bits.assign(std::size_t{1} << nv, false);
-        for (std::uint64_t a = 0; a < t.bits.size(); ++a)
-            t.bits[a] = value(a);
-        return t;
-    }
-    TT widened(unsigned n) const {
-        return make(n, [&](std::uint64_t a) { return at(a & ((1u << nv) - 1)); });
-    }
-    bool depends_on(unsigned v) const {
-        for (std::uint64_t a = 0; a < bits.size(); ++a)
-            if (at(a) != at(a ^ (1u << v)))
-                return true;
-        return false;
-    }
-};
-
-bool bit(std::uint64_t a, unsigned k) {
-    return (a >> k) & 1;
-}
-
-std::uint64_t with_bit(std::uint64_t a, unsigned k, bool v) {
-    return v ? a | (1u << k) : a & ~(std::uint64_t{1} << k);
-}
-
-// The function of a truth table: a full decision tree, simplified.
-MM_BDD_FUNC* from_tt(const TT& t) {
-    RAW_GRAPH g;
-    std::vector<MM_BDD_NODE*> level;
-    for (bool b : t.bits)
-        level.push_back(b ? g.one() : g.zero());
-    for (int k = static_cast<int>(t.nv) - 1; k >= 0; --k) {
-        std::vector<MM_BDD_NODE*> up;
-        for (std::size_t p = 0; p < level.size() / 2; ++p)
-            up.push_back(g.node(static_cast<unsigned short>(k), level[p], level[p + level.size() / 2]));
-        level = up;
-    }
-    MM_BDD_FUNC* f = g.make_func(level[0], static_cast<unsigned short>(t.nv));
-    f->simplify_top();
-    return f;
-}
-
-TT random_tt(std::mt19937& rng, unsigned nv) {
-    return TT::make(nv, [&](std::uint64_t) { return rng() % 2 == 0; });
-}
-
 void expect_func(MM_BDD_FUNC* f, const TT& t) {
     ASSERT_EQ(f->get_num_vars(), t.nv);
     EXPECT_EQ(truth_table(f->get_top(), t.nv), t.bits);

@@ -420,6 +420,7 @@ void MM_BDD_FUNC::peel(UT_STROBJ* out, bool packer) {
             continue;
         }
         MM_BDD_FUNC* f = w.func;
+        bool requeued = false; // f goes on after a copy of it is written
         for (bool more = true; more;) {
             run_checks(f->top_);
             if (verbose) {
@@ -465,13 +466,14 @@ void MM_BDD_FUNC::peel(UT_STROBJ* out, bool packer) {
                 fix_var(low, find_bottom_nodes(low->top_, v), v, false);
                 fix_var(f, found, v, true);
                 work.push_back({"))", nullptr, false});
-                work.push_back({nullptr, f, false});
+                work.push_back({nullptr, f, w.owned});
+                requeued = true;
                 work.push_back({with_var(t.mux_high, v), nullptr, false});
                 work.push_back({nullptr, low, true});
                 out->append(with_var(t.mux_low, v));
             }
         }
-        if (w.owned)
+        if (w.owned && !requeued)
             delete f;
     }
 }
