@@ -1,6 +1,5 @@
 // Operations declared by their own units but not built yet: each one stops the run.
 #include "basmmanno.h"
-#include "basmmbdd.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmnug.h"
@@ -17,10 +16,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
 
 void MM_CCT::simulate_from_sig(MM_SIG*) {
     not_built("MM_CCT::simulate_from_sig");
-}
-
-void MM_BDD_FUNC::write_to_string(UT_STROBJ*) {
-    not_built("MM_BDD_FUNC::write_to_string");
 }
 
 void MM_FRAG::set_pm_type(const char*) {
