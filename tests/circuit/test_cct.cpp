@@ -5,6 +5,8 @@
 #include "basmmanno.h"
 #include "basmmsignug.h"
 #include "cct_fixture.h"
+#include "qdh_mapcorr.h"
+#include "qdm_builder.h"
 
 using ::testing::ExitedWithCode;
 
@@ -309,4 +311,16 @@ TEST(Proxy, AConnectedPhantomPinIsFatal) {
             t.nug->disconnect_all_pins(s);
         },
         ExitedWithCode(3), "sig S still has phantom connections.\n");
+}
+
+TEST(Cct, TheNuggetDeletesItsCorrelationManager) {
+    Qdm_Builder b;
+    Qdm_Design* design = b.design("m");
+    Qdm_View* logical = b.view(design, "MAPEXPANDED");
+    Qdm_View* physical = b.view(design, "FRAGCOVERED");
+    CctFixture t;
+    auto* corr = new Qdh_MapCorr(logical, physical);
+    t.nug->set_corr_mgr(corr);
+    EXPECT_EQ(t.cct->get_corr_mgr(), corr);
+    // Destroying the circuit frees it (the sanitizer build reports a leak otherwise).
 }

@@ -145,7 +145,6 @@ public:
 
 private:
     void init_owned();
-    void delete_corr_mgr();
     void fix_owner_xref(MM_SIG* sig);
     void fix_owner_xref(MM_FRAG* frag);
 

@@ -12,6 +12,7 @@
 #include "basmmtswrap.h"
 #include "basmmxref.h"
 #include "port_msg.h"
+#include "qdh/qdh_mapcorr.h"
 
 static const char KOR_UNIT[] = "basmmcct";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -276,7 +277,7 @@ MM_CCT_NUGGET::~MM_CCT_NUGGET() {
     delete xref_cache_;
     delete frag_tag_hash_;
     delete sig_tag_hash_;
-    delete_corr_mgr();
+    delete corr_mgr_;
     if (factory_)
         factory_->unlink_cct(this);
 }

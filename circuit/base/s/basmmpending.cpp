@@ -2,7 +2,6 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
-#include "basmmnug.h"
 #include "basmmsig.h"
 #include "port_msg.h"
 
@@ -57,9 +56,3 @@ signed char MM_ANNO::is_interior(MM_FRAG*) {
     not_built("MM_ANNO::is_interior");
 }
 
-// The correlation manager's class comes with the design-database stand-in; until then no
-// circuit can hold one.
-void MM_CCT_NUGGET::delete_corr_mgr() {
-    if (get_corr_mgr())
-        not_built("MM_CCT_NUGGET::delete_corr_mgr");
-}
