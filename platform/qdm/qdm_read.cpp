@@ -2,10 +2,9 @@
 // a fresh native root. The first problem ends the read; nothing half-built
 // survives it.
 #include <cmath>
+#include <cstring>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,37 +18,246 @@ using json = nlohmann::json;
 
 namespace {
 
+// A compact read-only tree of the JSON text, built through the parser's event
+// interface: far lighter than the library's own tree for files of millions of
+// values. Containers keep their children contiguously; object keys are interned.
+class JTree;
+
+class JValue {
+public:
+    enum Kind : std::uint8_t { Null, Bool, Int, Uint, Float, String, Array, Object };
+
+    JValue(const JTree* tree, std::uint32_t index) : tree_(tree), index_(index) {}
+
+    Kind kind() const;
+    bool is_null() const { return kind() == Null; }
+    bool is_boolean() const { return kind() == Bool; }
+    bool is_string() const { return kind() == String; }
+    bool is_array() const { return kind() == Array; }
+    bool is_object() const { return kind() == Object; }
+    bool is_number_unsigned() const { return kind() == Uint; }
+    bool is_number_integer() const { return kind() == Int || kind() == Uint; }
+    bool is_number() const { return kind() == Int || kind() == Uint || kind() == Float; }
+
+    std::size_t size() const;
+    JValue operator[](std::size_t i) const; // i below size()
+    bool contains(const char* key) const;
+    JValue operator[](const char* key) const; // a member that exists
+    const std::string& key() const;            // the key of an object member
+
+    bool get_bool() const;
+    std::int64_t get_int() const;
+    std::uint64_t get_uint() const;
+    double get_double() const;
+    const std::string& get_string() const;
+
+private:
+    const JTree* tree_;
+    std::uint32_t index_;
+};
+
+class JTree : public nlohmann::json_sax<json> {
+public:
+    struct Node {
+        JValue::Kind kind;
+        std::uint32_t key = 0;   // interned key, for object members
+        std::uint32_t count = 0; // children of a container
+        std::uint64_t payload = 0;
+    };
+
+    // Parses the text; false with the parser's message on a syntax error.
+    bool parse(const std::string& text, std::string* error) {
+        keys_.emplace_back();
+        // About one value per twenty bytes of text in a typical file.
+        nodes_.reserve(text.size() / 20);
+        children_.reserve(text.size() / 20);
+        strings_.reserve(text.size() / 80);
+        bool ok = json::sax_parse(text, this);
+        if (!ok)
+            *error = error_;
+        return ok && !nodes_.empty();
+    }
+    JValue root() const { return JValue(this, 0); }
+
+    std::vector<Node> nodes_;
+    std::vector<std::uint32_t> children_;
+    std::vector<std::string> strings_;
+    std::vector<std::string> keys_;
+
+private:
+    std::uint32_t add(JValue::Kind kind, std::uint64_t payload = 0) {
+        Node node{kind};
+        node.payload = payload;
+        if (!open_.empty() && nodes_[open_.back()].kind == JValue::Object)
+            node.key = pending_key_;
+        nodes_.push_back(node);
+        auto index = static_cast<std::uint32_t>(nodes_.size() - 1);
+        if (!open_.empty())
+            pending_.push_back(index);
+        return index;
+    }
+    bool open(JValue::Kind kind) {
+        open_.push_back(add(kind));
+        starts_.push_back(pending_.size());
+        return true;
+    }
+    bool close() {
+        Node& node = nodes_[open_.back()];
+        std::size_t start = starts_.back();
+        node.payload = children_.size();
+        node.count = static_cast<std::uint32_t>(pending_.size() - start);
+        children_.insert(children_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(start),
+                         pending_.end());
+        pending_.resize(start);
+        open_.pop_back();
+        starts_.pop_back();
+        return true;
+    }
+    std::uint64_t bits(double value) {
+        std::uint64_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    }
+
+public:
+    // The parser's events.
+    bool null() override { return add(JValue::Null), true; }
+    bool boolean(bool val) override { return add(JValue::Bool, val ? 1 : 0), true; }
+    bool number_integer(number_integer_t val) override {
+        return add(JValue::Int, static_cast<std::uint64_t>(val)), true;
+    }
+    bool number_unsigned(number_unsigned_t val) override { return add(JValue::Uint, val), true; }
+    bool number_float(number_float_t val, const string_t&) override {
+        return add(JValue::Float, bits(val)), true;
+    }
+    bool string(string_t& val) override {
+        strings_.push_back(std::move(val));
+        return add(JValue::String, strings_.size() - 1), true;
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(JValue::Object); }
+    bool key(string_t& val) override {
+        auto [it, fresh] = key_index_.emplace(val, static_cast<std::uint32_t>(keys_.size()));
+        if (fresh)
+            keys_.push_back(val);
+        pending_key_ = it->second;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(JValue::Array); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+        error_ = ex.what();
+        return false;
+    }
+
+private:
+    std::vector<std::uint32_t> open_;
+    std::vector<std::size_t> starts_;
+    std::vector<std::uint32_t> pending_;
+    std::unordered_map<std::string, std::uint32_t> key_index_;
+    std::uint32_t pending_key_ = 0;
+    std::string error_;
+};
+
+JValue::Kind JValue::kind() const { return tree_->nodes_[index_].kind; }
+
+std::size_t JValue::size() const {
+    const JTree::Node& node = tree_->nodes_[index_];
+    return node.kind == Array || node.kind == Object ? node.count : 0;
+}
+
+JValue JValue::operator[](std::size_t i) const {
+    return JValue(tree_, tree_->children_[tree_->nodes_[index_].payload + i]);
+}
+
+bool JValue::contains(const char* key) const {
+    for (std::size_t i = 0; i < size(); ++i)
+        if ((*this)[i].key() == key)
+            return true;
+    return false;
+}
+
+JValue JValue::operator[](const char* key) const {
+    for (std::size_t i = 0; i < size(); ++i)
+        if ((*this)[i].key() == key)
+            return (*this)[i];
+    return JValue(tree_, index_); // not reached: callers check the member first
+}
+
+const std::string& JValue::key() const { return tree_->keys_[tree_->nodes_[index_].key]; }
+bool JValue::get_bool() const { return tree_->nodes_[index_].payload != 0; }
+std::int64_t JValue::get_int() const {
+    return static_cast<std::int64_t>(tree_->nodes_[index_].payload);
+}
+std::uint64_t JValue::get_uint() const { return tree_->nodes_[index_].payload; }
+double JValue::get_double() const {
+    const JTree::Node& node = tree_->nodes_[index_];
+    if (node.kind == Int)
+        return static_cast<double>(get_int());
+    if (node.kind == Uint)
+        return static_cast<double>(get_uint());
+    double value;
+    std::memcpy(&value, &node.payload, sizeof value);
+    return value;
+}
+const std::string& JValue::get_string() const {
+    return tree_->strings_[tree_->nodes_[index_].payload];
+}
+
 // The first content problem: where (a JSON pointer) and what.
 struct ContentError {
     std::string where;
     std::string problem;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& problem) {
-    throw ContentError{where, problem};
+// A JSON pointer, made into text only when a problem is reported: a chain of
+// keys and indexes up to a base text.
+class Ptr {
+public:
+    // The text must outlive the pointer.
+    explicit Ptr(const char* base) : base_(base) {}
+    Ptr(const Ptr& parent, const char* key) : parent_(&parent), key_(key) {}
+    Ptr(const Ptr& parent, std::size_t index) : parent_(&parent), index_(index) {}
+
+    std::string str() const {
+        if (!parent_)
+            return base_;
+        return parent_->str() + "/" + (key_ ? std::string(key_) : std::to_string(index_));
+    }
+
+private:
+    const Ptr* parent_ = nullptr;
+    const char* base_ = "";
+    const char* key_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+[[noreturn]] void fail(const Ptr& where, const std::string& problem) {
+    throw ContentError{where.str(), problem};
 }
 
-std::string at(const std::string& ptr, const char* key) { return ptr + "/" + key; }
-std::string at(const std::string& ptr, std::size_t i) { return ptr + "/" + std::to_string(i); }
+Ptr at(const Ptr& ptr, const char* key) { return Ptr(ptr, key); }
+Ptr at(const Ptr& ptr, std::size_t i) { return Ptr(ptr, i); }
 
-const char* type_name(const json& v) {
-    switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::number_float: return "a float";
+const char* type_name(JValue v) {
+    switch (v.kind()) {
+    case JValue::Null: return "null";
+    case JValue::Bool: return "a boolean";
+    case JValue::String: return "a string";
+    case JValue::Array: return "an array";
+    case JValue::Object: return "an object";
+    case JValue::Float: return "a float";
     default: return "an integer";
     }
 }
 
-[[noreturn]] void wrong_type(const json& v, const std::string& ptr, const char* expected) {
+[[noreturn]] void wrong_type(JValue v, const Ptr& ptr, const char* expected) {
     fail(ptr, std::string("expected ") + expected + ", found " + type_name(v));
 }
 
 // Checks that v is an object with exactly the required members and some of the optional ones.
-void expect_members(const json& v, const std::string& ptr,
+void expect_members(JValue v, const Ptr& ptr,
                     std::initializer_list<const char*> required,
                     std::initializer_list<const char*> optional = {}) {
     if (!v.is_object())
@@ -57,27 +265,28 @@ void expect_members(const json& v, const std::string& ptr,
     for (const char* key : required)
         if (!v.contains(key))
             fail(at(ptr, key), "missing member");
-    for (auto it = v.begin(); it != v.end(); ++it) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string& member = v[i].key();
         bool known = false;
         for (const char* key : required)
-            known = known || it.key() == key;
+            known = known || member == key;
         for (const char* key : optional)
-            known = known || it.key() == key;
+            known = known || member == key;
         if (!known)
-            fail(ptr + "/" + it.key(), "unknown member");
+            fail(at(ptr, member.c_str()), "unknown member");
     }
 }
 
-std::int64_t get_int(const json& v, const std::string& ptr, std::int64_t lo, std::int64_t hi) {
+std::int64_t get_int(JValue v, const Ptr& ptr, std::int64_t lo, std::int64_t hi) {
     std::int64_t value = 0;
     if (v.is_number_unsigned()) {
-        json::number_unsigned_t u = v.get<json::number_unsigned_t>();
-        if (u > static_cast<json::number_unsigned_t>(hi))
+        std::uint64_t u = v.get_uint();
+        if (u > static_cast<std::uint64_t>(hi))
             fail(ptr, "value " + std::to_string(u) + " out of range " + std::to_string(lo) +
                           ".." + std::to_string(hi));
         value = static_cast<std::int64_t>(u);
     } else if (v.is_number_integer()) {
-        value = v.get<json::number_integer_t>();
+        value = v.get_int();
     } else {
         wrong_type(v, ptr, "an integer");
     }
@@ -87,29 +296,29 @@ std::int64_t get_int(const json& v, const std::string& ptr, std::int64_t lo, std
     return value;
 }
 
-const std::string& get_string(const json& v, const std::string& ptr) {
+const std::string& get_string(JValue v, const Ptr& ptr) {
     if (!v.is_string())
         wrong_type(v, ptr, "a string");
-    return v.get_ref<const std::string&>();
+    return v.get_string();
 }
 
-bool get_bool(const json& v, const std::string& ptr) {
+bool get_bool(JValue v, const Ptr& ptr) {
     if (!v.is_boolean())
         wrong_type(v, ptr, "a boolean");
-    return v.get<bool>();
+    return v.get_bool();
 }
 
-const json& get_array(const json& v, const std::string& ptr) {
+JValue get_array(JValue v, const Ptr& ptr) {
     if (!v.is_array())
         wrong_type(v, ptr, "an array");
     return v;
 }
 
-double get_float(const json& v, const std::string& ptr) {
+double get_float(JValue v, const Ptr& ptr) {
     if (v.is_number())
-        return v.get<double>();
+        return v.get_double();
     if (v.is_string()) {
-        const std::string& text = v.get_ref<const std::string&>();
+        const std::string& text = v.get_string();
         if (text == "nan")
             return std::numeric_limits<double>::quiet_NaN();
         if (text == "inf")
@@ -133,34 +342,34 @@ const std::int64_t max_tag = std::numeric_limits<std::int32_t>::max();
 class Qdm_Reader {
 public:
     explicit Qdm_Reader(Qdm* qdm) : root_(std::make_unique<Qdm_Qdm>(qdm)) {}
-    std::unique_ptr<Qdm_Qdm> read(const json& doc);
+    std::unique_ptr<Qdm_Qdm> read(JValue doc);
 
 private:
     struct PendingSignal {
         Qdm_Signal* sig;
-        const json* pins;
+        JValue pins;
         std::string ptr;
     };
     struct PendingObject {
         Qdm_Property* prop;
-        const json* value;
+        JValue value;
         std::string ptr;
     };
 
-    void define(const json& obj, const std::string& ptr, Qdm_PropertyHolder* object);
-    Qdm_PropertyHolder* resolve(const json& v, const std::string& ptr, QDM_OBJECT_TYPE kind);
-    void read_properties(const json& obj, const std::string& ptr, Qdm_PropertyHolder* holder);
-    void read_view(const json& v, const std::string& ptr, Qdm_Design* design);
-    Qdm_Block* read_block(const json& v, const std::string& ptr, Qdm_View* view,
+    void define(JValue obj, const Ptr& ptr, Qdm_PropertyHolder* object);
+    Qdm_PropertyHolder* resolve(JValue v, const Ptr& ptr, QDM_OBJECT_TYPE kind);
+    void read_properties(JValue obj, const Ptr& ptr, Qdm_PropertyHolder* holder);
+    void read_view(JValue v, const Ptr& ptr, Qdm_Design* design);
+    Qdm_Block* read_block(JValue v, const Ptr& ptr, Qdm_View* view,
                           Qdm_Block* parent);
-    void read_pin(const json& v, const std::string& ptr, Qdm_Block* block);
-    void read_signal(const json& v, const std::string& ptr, Qdm_Block* block);
-    void read_modular(const json& v, const std::string& ptr, Qdm_View* view);
+    void read_pin(JValue v, const Ptr& ptr, Qdm_Block* block);
+    void read_signal(JValue v, const Ptr& ptr, Qdm_Block* block);
+    void read_modular(JValue v, const Ptr& ptr, Qdm_View* view);
     void connect(const PendingSignal& pending);
-    void read_corr(const json& v, const std::string& ptr);
-    Qdm_Block* view_block(const json& v, const std::string& ptr, const Qdm_View* view);
-    Qdm_Pin* view_pin(const json& v, const std::string& ptr, const Qdm_View* view);
-    Qdm_Network* record_network(const json& v, const std::string& ptr, const Qdm_CorrRecord* rec);
+    void read_corr(JValue v, const Ptr& ptr);
+    Qdm_Block* view_block(JValue v, const Ptr& ptr, const Qdm_View* view);
+    Qdm_Pin* view_pin(JValue v, const Ptr& ptr, const Qdm_View* view);
+    Qdm_Network* record_network(JValue v, const Ptr& ptr, const Qdm_CorrRecord* rec);
 
     std::unique_ptr<Qdm_Qdm> root_;
     std::unordered_map<std::int64_t, Qdm_PropertyHolder*> ids_;
@@ -168,13 +377,13 @@ private:
     std::vector<PendingObject> objects_;
 };
 
-void Qdm_Reader::define(const json& obj, const std::string& ptr, Qdm_PropertyHolder* object) {
+void Qdm_Reader::define(JValue obj, const Ptr& ptr, Qdm_PropertyHolder* object) {
     std::int64_t id = get_int(obj["id"], at(ptr, "id"), 1, max_id);
     if (!ids_.emplace(id, object).second)
         fail(at(ptr, "id"), "duplicate id " + std::to_string(id));
 }
 
-Qdm_PropertyHolder* Qdm_Reader::resolve(const json& v, const std::string& ptr,
+Qdm_PropertyHolder* Qdm_Reader::resolve(JValue v, const Ptr& ptr,
                                         QDM_OBJECT_TYPE kind) {
     std::int64_t id = get_int(v, ptr, 1, max_id);
     auto it = ids_.find(id);
@@ -186,13 +395,13 @@ Qdm_PropertyHolder* Qdm_Reader::resolve(const json& v, const std::string& ptr,
     return it->second;
 }
 
-void Qdm_Reader::read_properties(const json& obj, const std::string& owner,
+void Qdm_Reader::read_properties(JValue obj, const Ptr& owner,
                                  Qdm_PropertyHolder* holder) {
-    const std::string list_ptr = at(owner, "properties");
-    const json& list = get_array(obj["properties"], list_ptr);
+    const Ptr list_ptr = at(owner, "properties");
+    JValue list = get_array(obj["properties"], list_ptr);
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const json& p = list[i];
-        const std::string ptr = at(list_ptr, i);
+        JValue p = list[i];
+        const Ptr ptr = at(list_ptr, i);
         expect_members(p, ptr, {"name", "type"}, {"value"});
         const std::string& name = get_string(p["name"], at(ptr, "name"));
         const std::string& type = get_string(p["type"], at(ptr, "type"));
@@ -209,8 +418,8 @@ void Qdm_Reader::read_properties(const json& obj, const std::string& owner,
             fail(at(ptr, "type"), "unknown property type \"" + type + "\"");
         if (!p.contains("value"))
             fail(at(ptr, "value"), "missing member");
-        const json& v = p["value"];
-        const std::string vptr = at(ptr, "value");
+        JValue v = p["value"];
+        const Ptr vptr = at(ptr, "value");
         if (type == "float64") {
             Qdm_Property::NewPropertyFloat64(name.c_str(), get_float(v, vptr), holder, true, true);
         } else if (type == "int32") {
@@ -221,7 +430,7 @@ void Qdm_Reader::read_properties(const json& obj, const std::string& owner,
             Qdm_Property::NewPropertyString(name.c_str(), get_string(v, vptr).c_str(), holder,
                                             true, true);
         } else if (type == "strlist") {
-            const json& texts = get_array(v, vptr);
+            JValue texts = get_array(v, vptr);
             Qdm_Property* prop = Qdm_Property::NewPropertyStringList(name.c_str(), holder, true,
                                                                     true);
             for (std::size_t k = 0; k < texts.size(); ++k)
@@ -230,12 +439,12 @@ void Qdm_Reader::read_properties(const json& obj, const std::string& owner,
             get_int(v, vptr, 1, max_id);
             Qdm_Property* prop = new Qdm_Property(name.c_str(), Qdm_Property::QDM_PROPERTY_OBJECT);
             holder->attach_property(prop);
-            objects_.push_back({prop, &v, vptr});
+            objects_.push_back({prop, v, vptr.str()});
         }
     }
 }
 
-void Qdm_Reader::read_pin(const json& v, const std::string& ptr, Qdm_Block* block) {
+void Qdm_Reader::read_pin(JValue v, const Ptr& ptr, Qdm_Block* block) {
     expect_members(v, ptr, {"id", "name", "dir", "properties"}, {"ptype", "inverted"});
     const std::string& name = get_string(v["name"], at(ptr, "name"));
     auto dir = static_cast<Qdm_Pin::PIN_DIRECTION>(get_int(v["dir"], at(ptr, "dir"), 0, 3));
@@ -248,7 +457,7 @@ void Qdm_Reader::read_pin(const json& v, const std::string& ptr, Qdm_Block* bloc
     read_properties(v, ptr, pin);
 }
 
-void Qdm_Reader::read_signal(const json& v, const std::string& ptr, Qdm_Block* block) {
+void Qdm_Reader::read_signal(JValue v, const Ptr& ptr, Qdm_Block* block) {
     expect_members(v, ptr, {"id", "name", "net", "pins", "properties"});
     const std::string& name = get_string(v["name"], at(ptr, "name"));
     auto* net = static_cast<Qdm_Network*>(resolve(v["net"], at(ptr, "net"), QDM_OBJECT_NETWORK));
@@ -256,11 +465,11 @@ void Qdm_Reader::read_signal(const json& v, const std::string& ptr, Qdm_Block* b
         fail(at(ptr, "net"), "network \"" + std::string(net->GetName()) + "\" is of another view");
     Qdm_Signal* sig = Qdm_Signal::NewSignal(name.c_str(), block, net);
     define(v, ptr, sig);
-    signals_.push_back({sig, &get_array(v["pins"], at(ptr, "pins")), at(ptr, "pins")});
+    signals_.push_back({sig, get_array(v["pins"], at(ptr, "pins")), at(ptr, "pins").str()});
     read_properties(v, ptr, sig);
 }
 
-Qdm_Block* Qdm_Reader::read_block(const json& v, const std::string& ptr, Qdm_View* view,
+Qdm_Block* Qdm_Reader::read_block(JValue v, const Ptr& ptr, Qdm_View* view,
                                   Qdm_Block* parent) {
     expect_members(v, ptr, {"id", "name", "properties", "pins", "signals", "blocks"},
                    {"prim", "tag"});
@@ -277,17 +486,17 @@ Qdm_Block* Qdm_Reader::read_block(const json& v, const std::string& ptr, Qdm_Vie
         block->set_tag(tag);
     }
     read_properties(v, ptr, block);
-    const json& pins = get_array(v["pins"], at(ptr, "pins"));
+    JValue pins = get_array(v["pins"], at(ptr, "pins"));
     for (std::size_t i = 0; i < pins.size(); ++i)
         read_pin(pins[i], at(at(ptr, "pins"), i), block);
-    const json& sigs = get_array(v["signals"], at(ptr, "signals"));
+    JValue sigs = get_array(v["signals"], at(ptr, "signals"));
     for (std::size_t i = 0; i < sigs.size(); ++i)
         read_signal(sigs[i], at(at(ptr, "signals"), i), block);
     get_array(v["blocks"], at(ptr, "blocks"));
     return block;
 }
 
-void Qdm_Reader::read_view(const json& v, const std::string& ptr, Qdm_Design* design) {
+void Qdm_Reader::read_view(JValue v, const Ptr& ptr, Qdm_Design* design) {
     expect_members(v, ptr, {"id", "name", "properties", "networks", "top"}, {"modular"});
     const std::string& name = get_string(v["name"], at(ptr, "name"));
     if (design->GetViewByName(name.c_str()))
@@ -295,11 +504,11 @@ void Qdm_Reader::read_view(const json& v, const std::string& ptr, Qdm_Design* de
     Qdm_View* view = Qdm_View::NewView(name.c_str(), design, true, false, true);
     define(v, ptr, view);
     read_properties(v, ptr, view);
-    const std::string nets_ptr = at(ptr, "networks");
-    const json& nets = get_array(v["networks"], nets_ptr);
+    const Ptr nets_ptr = at(ptr, "networks");
+    JValue nets = get_array(v["networks"], nets_ptr);
     for (std::size_t i = 0; i < nets.size(); ++i) {
-        const json& n = nets[i];
-        const std::string nptr = at(nets_ptr, i);
+        JValue n = nets[i];
+        const Ptr nptr = at(nets_ptr, i);
         expect_members(n, nptr, {"id", "name", "properties"}, {"tag"});
         Qdm_Network* net = Qdm_Network::NewNetwork(get_string(n["name"], at(nptr, "name")).c_str(),
                                                    view);
@@ -312,25 +521,27 @@ void Qdm_Reader::read_view(const json& v, const std::string& ptr, Qdm_Design* de
         }
         read_properties(n, nptr, net);
     }
-    const json& top = v["top"];
+    JValue top = v["top"];
     if (!top.is_null()) {
         // Depth-first without recursion: each entry is a block text and its parent.
-        std::vector<std::tuple<const json*, std::string, Qdm_Block*>> stack;
-        stack.emplace_back(&top, at(ptr, "top"), nullptr);
+        std::vector<std::tuple<JValue, std::string, Qdm_Block*>> stack;
+        stack.emplace_back(top, at(ptr, "top").str(), nullptr);
         while (!stack.empty()) {
             auto [text, bptr, parent] = std::move(stack.back());
             stack.pop_back();
-            Qdm_Block* block = read_block(*text, bptr, view, parent);
-            const json& children = (*text)["blocks"];
+            const Ptr here(bptr.c_str());
+            Qdm_Block* block = read_block(text, here, view, parent);
+            JValue children = text["blocks"];
+            const Ptr list = at(here, "blocks");
             for (std::size_t i = children.size(); i-- > 0;)
-                stack.emplace_back(&children[i], at(at(bptr, "blocks"), i), block);
+                stack.emplace_back(children[i], at(list, i).str(), block);
         }
     }
     if (v.contains("modular"))
         read_modular(v["modular"], at(ptr, "modular"), view);
 }
 
-Qdm_Block* Qdm_Reader::view_block(const json& v, const std::string& ptr, const Qdm_View* view) {
+Qdm_Block* Qdm_Reader::view_block(JValue v, const Ptr& ptr, const Qdm_View* view) {
     auto* block = static_cast<Qdm_Block*>(resolve(v, ptr, QDM_OBJECT_BLOCK));
     if (block->GetView() != view)
         fail(ptr, "block \"" + block->GetHierName() + "\" is not in view \"" + view->GetName() +
@@ -338,7 +549,7 @@ Qdm_Block* Qdm_Reader::view_block(const json& v, const std::string& ptr, const Q
     return block;
 }
 
-Qdm_Pin* Qdm_Reader::view_pin(const json& v, const std::string& ptr, const Qdm_View* view) {
+Qdm_Pin* Qdm_Reader::view_pin(JValue v, const Ptr& ptr, const Qdm_View* view) {
     auto* pin = static_cast<Qdm_Pin*>(resolve(v, ptr, QDM_OBJECT_PIN));
     if (pin->GetBlock()->GetView() != view)
         fail(ptr, "pin \"" + std::string(pin->GetName()) + "\" is not in view \"" +
@@ -346,7 +557,7 @@ Qdm_Pin* Qdm_Reader::view_pin(const json& v, const std::string& ptr, const Qdm_V
     return pin;
 }
 
-void Qdm_Reader::read_modular(const json& v, const std::string& ptr, Qdm_View* view) {
+void Qdm_Reader::read_modular(JValue v, const Ptr& ptr, Qdm_View* view) {
     expect_members(v, ptr, {"state", "pim_path", "modules"});
     Qdm_ModularRecord* rec = view->make_modular();
     rec->state = static_cast<int>(get_int(v["state"], at(ptr, "state"), 0, 3));
@@ -354,11 +565,11 @@ void Qdm_Reader::read_modular(const json& v, const std::string& ptr, Qdm_View* v
         rec->pim_path = get_string(v["pim_path"], at(ptr, "pim_path"));
         rec->has_pim_path = true;
     }
-    const std::string list_ptr = at(ptr, "modules");
-    const json& modules = get_array(v["modules"], list_ptr);
+    const Ptr list_ptr = at(ptr, "modules");
+    JValue modules = get_array(v["modules"], list_ptr);
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        const json& m = modules[i];
-        const std::string mptr = at(list_ptr, i);
+        JValue m = modules[i];
+        const Ptr mptr = at(list_ptr, i);
         expect_members(m, mptr, {"block", "kind", "name", "lnm"});
         Qdm_Block* block = view_block(m["block"], at(mptr, "block"), view);
         const std::string& kind = get_string(m["kind"], at(mptr, "kind"));
@@ -380,9 +591,10 @@ void Qdm_Reader::read_modular(const json& v, const std::string& ptr, Qdm_View* v
 // Attaches each listed pin in the role the signal's owner gives it.
 void Qdm_Reader::connect(const PendingSignal& pending) {
     Qdm_Signal* sig = pending.sig;
-    for (std::size_t i = 0; i < pending.pins->size(); ++i) {
-        const std::string ptr = at(pending.ptr, i);
-        auto* pin = static_cast<Qdm_Pin*>(resolve((*pending.pins)[i], ptr, QDM_OBJECT_PIN));
+    const Ptr list(pending.ptr.c_str());
+    for (std::size_t i = 0; i < pending.pins.size(); ++i) {
+        const Ptr ptr = at(list, i);
+        auto* pin = static_cast<Qdm_Pin*>(resolve(pending.pins[i], ptr, QDM_OBJECT_PIN));
         Qdm_Signal** slot = nullptr;
         if (pin->block_ == sig->GetBlock())
             slot = &pin->inner_;
@@ -404,7 +616,7 @@ void Qdm_Reader::connect(const PendingSignal& pending) {
     }
 }
 
-Qdm_Network* Qdm_Reader::record_network(const json& v, const std::string& ptr,
+Qdm_Network* Qdm_Reader::record_network(JValue v, const Ptr& ptr,
                                         const Qdm_CorrRecord* rec) {
     auto* net = static_cast<Qdm_Network*>(resolve(v, ptr, QDM_OBJECT_NETWORK));
     if (net->GetView() != rec->logical() && net->GetView() != rec->physical())
@@ -412,7 +624,7 @@ Qdm_Network* Qdm_Reader::record_network(const json& v, const std::string& ptr,
     return net;
 }
 
-void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
+void Qdm_Reader::read_corr(JValue v, const Ptr& ptr) {
     expect_members(v, ptr, {"logical", "physical", "blocks", "trashcans", "pins", "merges"});
     auto* logical = static_cast<Qdm_View*>(resolve(v["logical"], at(ptr, "logical"),
                                                    QDM_OBJECT_VIEW));
@@ -422,7 +634,7 @@ void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
         fail(ptr, "a second correlation of the same views");
     Qdm_CorrRecord* rec = root_->add_corr(logical, physical);
 
-    auto read_members = [&](const json& list, const std::string& lptr, Qdh_MapCorrBlock* cblock) {
+    auto read_members = [&](JValue list, const Ptr& lptr, Qdh_MapCorrBlock* cblock) {
         for (std::size_t i = 0; i < get_array(list, lptr).size(); ++i) {
             Qdm_Block* block = view_block(list[i], at(lptr, i), logical);
             if (rec->block_owner(block))
@@ -430,7 +642,7 @@ void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
             cblock->AddChild(block);
         }
     };
-    auto physical_block = [&](const json& item, const std::string& iptr) {
+    auto physical_block = [&](JValue item, const Ptr& iptr) {
         Qdm_Block* block = view_block(item["block"], at(iptr, "block"), physical);
         if (rec->find_block(block))
             fail(at(iptr, "block"), "block \"" + block->GetHierName() +
@@ -438,18 +650,18 @@ void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
         return block;
     };
 
-    const std::string blocks_ptr = at(ptr, "blocks");
-    const json& blocks = get_array(v["blocks"], blocks_ptr);
+    const Ptr blocks_ptr = at(ptr, "blocks");
+    JValue blocks = get_array(v["blocks"], blocks_ptr);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const std::string bptr = at(blocks_ptr, i);
+        const Ptr bptr = at(blocks_ptr, i);
         expect_members(blocks[i], bptr, {"block", "members"});
         Qdh_MapCorrBlock* cblock = rec->make_block(physical_block(blocks[i], bptr));
         read_members(blocks[i]["members"], at(bptr, "members"), cblock);
     }
-    const std::string cans_ptr = at(ptr, "trashcans");
-    const json& cans = get_array(v["trashcans"], cans_ptr);
+    const Ptr cans_ptr = at(ptr, "trashcans");
+    JValue cans = get_array(v["trashcans"], cans_ptr);
     for (std::size_t i = 0; i < cans.size(); ++i) {
-        const std::string cptr = at(cans_ptr, i);
+        const Ptr cptr = at(cans_ptr, i);
         expect_members(cans[i], cptr, {"type", "block", "members"});
         int type = static_cast<int>(get_int(cans[i]["type"], at(cptr, "type"), 0, 2));
         if (rec->trashcan(type))
@@ -457,20 +669,20 @@ void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
         Qdh_MapCorrBlock* can = rec->make_trashcan(type, physical_block(cans[i], cptr));
         read_members(cans[i]["members"], at(cptr, "members"), can);
     }
-    const std::string pins_ptr = at(ptr, "pins");
-    const json& pins = get_array(v["pins"], pins_ptr);
+    const Ptr pins_ptr = at(ptr, "pins");
+    JValue pins = get_array(v["pins"], pins_ptr);
     for (std::size_t i = 0; i < pins.size(); ++i) {
-        const std::string pptr = at(pins_ptr, i);
+        const Ptr pptr = at(pins_ptr, i);
         expect_members(pins[i], pptr, {"pin", "members"});
         Qdm_Pin* phys = view_pin(pins[i]["pin"], at(pptr, "pin"), physical);
         if (rec->find_pin(phys))
             fail(at(pptr, "pin"), "pin \"" + std::string(phys->GetName()) +
                                       "\" already has a correlation pin");
         Qdh_MapCorrPin* cpin = rec->make_pin(phys);
-        const std::string mlist = at(pptr, "members");
-        const json& members = get_array(pins[i]["members"], mlist);
+        const Ptr mlist = at(pptr, "members");
+        JValue members = get_array(pins[i]["members"], mlist);
         for (std::size_t k = 0; k < members.size(); ++k) {
-            const std::string mptr = at(mlist, k);
+            const Ptr mptr = at(mlist, k);
             expect_members(members[k], mptr, {"pin", "inverted"});
             Qdm_Pin* pin = view_pin(members[k]["pin"], at(mptr, "pin"), logical);
             if (rec->find_member_pin(pin))
@@ -481,10 +693,10 @@ void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
                 cpin->set_inverted(pin);
         }
     }
-    const std::string merges_ptr = at(ptr, "merges");
-    const json& merges = get_array(v["merges"], merges_ptr);
+    const Ptr merges_ptr = at(ptr, "merges");
+    JValue merges = get_array(v["merges"], merges_ptr);
     for (std::size_t i = 0; i < merges.size(); ++i) {
-        const std::string mptr = at(merges_ptr, i);
+        const Ptr mptr = at(merges_ptr, i);
         expect_members(merges[i], mptr, {"kept", "gone", "flag"});
         Qdm_Network* kept = record_network(merges[i]["kept"], at(mptr, "kept"), rec);
         Qdm_Network* gone = record_network(merges[i]["gone"], at(mptr, "gone"), rec);
@@ -495,43 +707,48 @@ void Qdm_Reader::read_corr(const json& v, const std::string& ptr) {
     }
 }
 
-std::unique_ptr<Qdm_Qdm> Qdm_Reader::read(const json& doc) {
-    expect_members(doc, "", {"format", "version", "designs", "correlations"});
-    if (get_string(doc["format"], "/format") != "kor-design-database")
-        fail("/format", "unknown format \"" + doc["format"].get<std::string>() + "\"");
-    get_int(doc["version"], "/version", 1, 1);
-    const json& designs = get_array(doc["designs"], "/designs");
+std::unique_ptr<Qdm_Qdm> Qdm_Reader::read(JValue doc) {
+    const Ptr root("");
+    expect_members(doc, root, {"format", "version", "designs", "correlations"});
+    const Ptr format = at(root, "format");
+    if (get_string(doc["format"], format) != "kor-design-database")
+        fail(format, "unknown format \"" + doc["format"].get_string() + "\"");
+    get_int(doc["version"], at(root, "version"), 1, 1);
+    const Ptr designs_ptr = at(root, "designs");
+    JValue designs = get_array(doc["designs"], designs_ptr);
     for (std::size_t i = 0; i < designs.size(); ++i) {
-        const json& d = designs[i];
-        const std::string ptr = at("/designs", i);
+        JValue d = designs[i];
+        const Ptr ptr = at(designs_ptr, i);
         expect_members(d, ptr, {"id", "name", "properties", "views"});
         Qdm_Design* design = root_->add_design(get_string(d["name"], at(ptr, "name")).c_str());
         define(d, ptr, design);
         read_properties(d, ptr, design);
-        const json& views = get_array(d["views"], at(ptr, "views"));
+        const Ptr views_ptr = at(ptr, "views");
+        JValue views = get_array(d["views"], views_ptr);
         for (std::size_t k = 0; k < views.size(); ++k)
-            read_view(views[k], at(at(ptr, "views"), k), design);
+            read_view(views[k], at(views_ptr, k), design);
     }
     for (const PendingSignal& pending : signals_)
         connect(pending);
     for (const PendingObject& pending : objects_) {
-        std::int64_t id = get_int(*pending.value, pending.ptr, 1, max_id);
+        const Ptr ptr(pending.ptr.c_str());
+        std::int64_t id = get_int(pending.value, ptr, 1, max_id);
         auto it = ids_.find(id);
         if (it == ids_.end())
-            fail(pending.ptr, "dangling id " + std::to_string(id));
+            fail(ptr, "dangling id " + std::to_string(id));
         pending.prop->object_ = it->second;
     }
-    const json& corrs = get_array(doc["correlations"], "/correlations");
+    const Ptr corrs_ptr = at(root, "correlations");
+    JValue corrs = get_array(doc["correlations"], corrs_ptr);
     for (std::size_t i = 0; i < corrs.size(); ++i)
-        read_corr(corrs[i], at("/correlations", i));
+        read_corr(corrs[i], at(corrs_ptr, i));
     return std::move(root_);
 }
 
 namespace {
 
 // "... parse error at line L, column C: problem" becomes "L:C: problem".
-std::string syntax_error(const json::parse_error& e) {
-    std::string what = e.what();
+std::string syntax_error(const std::string& what) {
     std::size_t line = 0, column = 0;
     std::size_t pos = what.find("at line ");
     if (pos != std::string::npos &&
@@ -547,16 +764,15 @@ std::string syntax_error(const json::parse_error& e) {
 
 std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* name,
                                        std::string* error) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        *error = std::string(name) + ":" + syntax_error(e);
+    JTree tree;
+    std::string problem;
+    if (!tree.parse(text, &problem)) {
+        *error = std::string(name) + ":" + syntax_error(problem);
         return nullptr;
     }
     text = std::string();
     try {
-        return Qdm_Reader(qdm).read(doc);
+        return Qdm_Reader(qdm).read(tree.root());
     } catch (const ContentError& e) {
         *error = std::string(name) + ": " + (e.where.empty() ? "(root)" : e.where) + ": " +
                  e.problem;
@@ -565,16 +781,26 @@ std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* n
 }
 
 std::unique_ptr<Qdm_Qdm> qdm_read_file(Qdm* qdm, const char* file, std::string* error) {
-    std::ifstream in(file ? file : "", std::ios::binary);
-    if (!file || !in) {
+    std::FILE* in = file ? std::fopen(file, "rb") : nullptr;
+    if (!in) {
         *error = std::string(file ? file : "(null)") + ": cannot open the file";
         return nullptr;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) {
+    std::string text;
+    char buf[1 << 16];
+    std::size_t n;
+    if (std::fseek(in, 0, SEEK_END) == 0) {
+        long size = std::ftell(in);
+        text.reserve(size > 0 ? static_cast<std::size_t>(size) : 0);
+        std::rewind(in);
+    }
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        text.append(buf, n);
+    bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         *error = std::string(file) + ": cannot read the file";
         return nullptr;
     }
-    return qdm_read_text(qdm, buf.str(), file, error);
+    return qdm_read_text(qdm, std::move(text), file, error);
 }
