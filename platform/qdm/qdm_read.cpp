@@ -137,9 +137,11 @@ public:
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return open(JValue::Object); }
     bool key(string_t& val) override {
-        auto [it, fresh] = key_index_.emplace(val, static_cast<std::uint32_t>(keys_.size()));
-        if (fresh)
+        auto it = key_index_.find(val);
+        if (it == key_index_.end()) {
+            it = key_index_.emplace(val, static_cast<std::uint32_t>(keys_.size())).first;
             keys_.push_back(val);
+        }
         pending_key_ = it->second;
         return true;
     }
@@ -342,7 +344,8 @@ const std::int64_t max_tag = std::numeric_limits<std::int32_t>::max();
 class Qdm_Reader {
 public:
     explicit Qdm_Reader(Qdm* qdm) : root_(std::make_unique<Qdm_Qdm>(qdm)) {}
-    std::unique_ptr<Qdm_Qdm> read(JValue doc);
+    // values: the number of JSON values, to size the table of ids.
+    std::unique_ptr<Qdm_Qdm> read(JValue doc, std::size_t values);
 
 private:
     struct PendingSignal {
@@ -707,7 +710,8 @@ void Qdm_Reader::read_corr(JValue v, const Ptr& ptr) {
     }
 }
 
-std::unique_ptr<Qdm_Qdm> Qdm_Reader::read(JValue doc) {
+std::unique_ptr<Qdm_Qdm> Qdm_Reader::read(JValue doc, std::size_t values) {
+    ids_.reserve(values / 6);
     const Ptr root("");
     expect_members(doc, root, {"format", "version", "designs", "correlations"});
     const Ptr format = at(root, "format");
@@ -772,7 +776,7 @@ std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* n
     }
     text = std::string();
     try {
-        return Qdm_Reader(qdm).read(tree.root());
+        return Qdm_Reader(qdm).read(tree.root(), tree.nodes_.size());
     } catch (const ContentError& e) {
         *error = std::string(name) + ": " + (e.where.empty() ? "(root)" : e.where) + ": " +
                  e.problem;
