@@ -3,6 +3,8 @@
 #include <string>
 
 #include "basmmxref.h"
+#include "qdh_prim.h"
+#include "qdm_builder.h"
 
 namespace {
 
@@ -14,6 +16,16 @@ MM_FRAG* const kFrag = reinterpret_cast<MM_FRAG*>(&owners[1]);
 std::string fixed_name(MM_XREF_CACHE& cache, MM_XREF* xref) {
     return cache.fix_deferred_xref(xref)->get_name();
 }
+
+// One logical network "N" (of a top-level signal N) seen through the primitive view.
+struct LogicalNet {
+    Qdm_Builder b;
+    Qdm_View* view = b.view(b.design("chip"), "EXPANDED");
+    Qdm_Block* top = b.top(view, "chip");
+    Qdm_Signal* net_signal = b.signal(top, "N");
+    Qdh_PrimContext ctx{"Korlib", b.get_qdm()};
+    Qdh_PrimNetwork* network = QdmResolve(&ctx, net_signal->GetNetwork());
+};
 
 } // namespace
 
@@ -61,6 +73,38 @@ TEST(XrefCache, FixedNamesTakeTheFirstFreeNumber) {
         EXPECT_EQ(fixed_name(cache, cache.create_deferred_xref()), c.first);
         EXPECT_EQ(fixed_name(cache, cache.create_deferred_xref()), c.second);
         EXPECT_EQ(cache.get_num_fixed(), 2);
+    }
+}
+
+// The import names the first signal of network N "N" and a second one with a temporary name.
+TEST(XrefCache, SecondNetworkOfOneNameIsFixedAfterTheNetwork) {
+    struct Case {
+        const char* name;
+        const char* taken; // a record made beforehand, or null
+        const char* fixed;
+    };
+    const Case cases[] = {
+        {"first free number", nullptr, "N/1"},
+        {"an empty record blocks its name", "N/1", "N/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogicalNet net;
+        ASSERT_NE(net.network, nullptr);
+        MM_XREF_CACHE cache;
+        cache.find_create_xref("N")->set_network(net.network);
+        if (c.taken)
+            cache.find_create_xref(c.taken);
+        MM_XREF* temp = cache.create_deferred_xref();
+        EXPECT_STREQ(temp->get_name(), "< 1 >");
+        temp->set_network(net.network);
+        temp->set_sig(kSig);
+        MM_XREF* fixed = cache.fix_deferred_xref(temp);
+        EXPECT_STREQ(fixed->get_name(), c.fixed);
+        EXPECT_EQ(fixed->get_network(), net.network);
+        EXPECT_EQ(fixed->get_sig(), kSig);
+        EXPECT_EQ(temp->get_network(), nullptr);
+        EXPECT_EQ(cache.find_xref("N")->get_network(), net.network);
     }
 }
 

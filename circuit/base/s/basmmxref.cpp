@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "port_msg.h"
+#include "qdh_prim.h"
 #include "ut_str.h"
 
 static Port_MsgDispatcherInit basmmxref_msg_init;
@@ -49,8 +50,12 @@ MM_XREF* MM_XREF_CACHE::create_deferred_xref() {
     return xref;
 }
 
-// The name of the logical network, else the text "UNIQUE_NAME".
-const char* MM_XREF_CACHE::get_base_name(const MM_XREF*) const { return "UNIQUE_NAME"; }
+// The name of the logical network in the design database, else the text "UNIQUE_NAME".
+const char* MM_XREF_CACHE::get_base_name(const MM_XREF* xref) const {
+    if (xref->network_)
+        return xref->network_->GetNativeQdmNetwork()->GetName();
+    return "UNIQUE_NAME";
+}
 
 // The first free "<base>/<n>" gets xref's owners. Records never leave the table, so
 // every number up to the last one given to a base is still taken and is not tried again.
