@@ -4,6 +4,8 @@
 // commands typed on standard input.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,8 @@
 #include "pm/pm.h"
 #include "port_file.h"
 #include "port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm.h"
 #include "ut_cmdargs.h"
 #include "ut_str.h"
 #include "ut_stream.h"
@@ -181,6 +185,73 @@ std::string base_name(const char* path) {
     return name;
 }
 
+// The logical design of the run, opened under a working name so that the
+// design file itself is only read. The databases are closed (and saved) by
+// Qdm::CloseAll at the end of the run.
+class HostDesign {
+public:
+    // False, after saying why, when the design cannot be used.
+    bool open(const char* file, const std::string& work);
+    void register_context() const;
+
+private:
+    Qdm* qdm_ = nullptr;
+    std::unique_ptr<Qdh_PrimContext> context_;
+    Qdh_PrimDesign* design_ = nullptr;
+    Qdh_PrimView* view_ = nullptr;
+    std::unique_ptr<Qdm_Txn> txn_;
+};
+
+bool HostDesign::open(const char* file, const std::string& work) {
+    qdm_ = new Qdm(file, "Korlib", "1.0", false);
+    if (!qdm_->Exists(file)) {
+        std::fprintf(stderr, "kormap: design file '%s' does not exist\n", file);
+        return false;
+    }
+    if (!qdm_->Open(file, work.c_str())) {
+        std::fprintf(stderr, "kormap: cannot open the design file '%s'\n", file);
+        return false;
+    }
+    const auto& designs = qdm_->GetNativeQdm()->designs();
+    if (designs.empty()) {
+        std::fprintf(stderr, "kormap: design file '%s' has no design\n", file);
+        return false;
+    }
+    Qdm_Design* design = designs.front();
+    const auto& views = design->views();
+    if (views.empty()) {
+        std::fprintf(stderr, "kormap: design file '%s' has no view\n", file);
+        return false;
+    }
+    Qdm_View* view = views.front();
+    for (Qdm_View* candidate : views)
+        if (std::strcmp(candidate->GetName(), "EXPANDED") == 0)
+            view = candidate;
+    txn_ = std::make_unique<Qdm_Txn>(qdm_, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
+    context_ = std::make_unique<Qdh_PrimContext>("Korlib", qdm_);
+    design_ = new Qdh_PrimDesign(context_.get(), design); // owned by the context
+    view_ = design_->SpecializeView(view);
+    return true;
+}
+
+void HostDesign::register_context() const {
+    MA_MAPMGR::init_qdm(qdm_);
+    MA_MAPMGR::init_prim_design(design_);
+    MA_MAPMGR::init_prim_view(view_);
+}
+
+// The working name of --design: --output, else <base name>_map.qdb here.
+std::string working_name(const HostOptions& opts) {
+    return opts.output ? opts.output : base_name(opts.design) + "_map.qdb";
+}
+
+bool is_same_file(const char* a, const std::string& b) {
+    std::error_code ec1, ec2;
+    auto pa = std::filesystem::weakly_canonical(a, ec1);
+    auto pb = std::filesystem::weakly_canonical(b, ec2);
+    return !ec1 && !ec2 && pa == pb;
+}
+
 // The run's message stream: counts every message and, with a report file,
 // writes it there too.
 class ReportStream : public Port_MsgStream {
@@ -200,6 +271,12 @@ private:
 int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* report) {
     ReportStream msgstream(report);
     Port_MsgDispatcher::AddStream(&msgstream);
+    HostDesign design;
+    if (opts.design && !design.open(opts.design, working_name(opts))) {
+        Qdm::CloseAll();
+        Port_MsgDispatcher::RemoveStream(&msgstream);
+        return 1;
+    }
     MA_MAPMGR::init_utargs(args);
     MA_MAPMGR::init_mrq_msgstream(&msgstream);
     MA_MAPMGR::init_mrq_stream(report);
@@ -208,6 +285,8 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
     std::string rootname = root_source ? base_name(root_source) : "";
     if (root_source)
         MA_MAPMGR::init_rootname(rootname.c_str());
+    if (opts.design)
+        design.register_context();
 
     MA_MAPMGR* mapmgr = MA_MAPMGR::create_mapmgr(pic);
     int result = 0;
@@ -222,6 +301,7 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
         }
     }
     delete mapmgr;
+    Qdm::CloseAll();
     std::fflush(stdout);
     Port_MsgDispatcher::RemoveStream(&msgstream);
     return result != 0 ? 1 : 0;
@@ -242,8 +322,9 @@ int main(int argc, char** argv) {
         std::fputs(version_text, stdout);
         return 0;
     }
-    if (opts.design)
-        return usage_error("--design is not available in this build");
+    if (opts.design && is_same_file(opts.design, working_name(opts)))
+        return usage_error("the working name '" + working_name(opts) +
+                           "' is the design file itself");
     PM_PIC pic(opts.device, 1, 0);
     if (opts.device && !pic.get_part())
         return usage_error("unknown part '" + std::string(opts.device) + "'");

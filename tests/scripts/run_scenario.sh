@@ -8,6 +8,7 @@
 #   NAME.env     VAR=VALUE lines added to the environment
 #   NAME.pipe    standard input, through a pipe
 #   NAME.stdin   standard input, as a regular file (default: /dev/null)
+#   NAME.copy    files of SRC, one a line, copied into the work folder first
 #   NAME.show    files of the work folder, one a line, whose text follows
 #                stdout as "== FILE" and its lines ("== FILE missing" if none)
 #
@@ -24,6 +25,11 @@ mask() {
         -e 's/^(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/'
 }
 
+if [ -f "$src/$name.copy" ]; then
+    while IFS= read -r file; do
+        [ -n "$file" ] && cp "$src/$file" .
+    done < "$src/$name.copy"
+fi
 if [ -f "$src/$name.args" ]; then
     read -r -a args < <(subst < "$src/$name.args")
 else
