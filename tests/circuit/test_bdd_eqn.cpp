@@ -298,3 +298,18 @@ TEST(BddEqn, InitValues) {
         EXPECT_EXIT(MM_BDD_FUNC::read_from_init("1", n), ExitedWithCode(3),
                     "read_from_init not supporting < 1 or > 5 function size\\.");
 }
+
+TEST(BddEqn, LongParityChainReadsAndWritesBack) {
+    // Each step sinks the new variable under a two-node-per-level graph.
+    std::string chain(299, '(');
+    chain += "<0>";
+    for (int k = 1; k < 300; ++k)
+        chain += "@<" + std::to_string(k) + ">)";
+    FUNC f(MM_BDD_FUNC::read_from_name(chain.c_str()));
+    EXPECT_EQ(reachable(f->get_top()).size(), 2u * 300 - 1 + 2);
+    expect_canonical(f.get());
+    UT_STROBJ text;
+    f->write_to_string(&text);
+    FUNC back(MM_BDD_FUNC::read_from_name(text.get_text()));
+    EXPECT_TRUE(back->is_equivalent(f.get()));
+}

@@ -4,6 +4,7 @@
 //
 // Every walk runs on an explicit stack: a diagram is as deep as its variable
 // count, which may reach tens of thousands.
+#include <unordered_map>
 #include <vector>
 
 #include "basmmbdd.h"
@@ -120,6 +121,41 @@ struct WALK_FRAME {
     MM_BDD_NODE* dummy[2];
 };
 std::vector<WALK_FRAME> walk;
+
+// The halves an exchange has made, by the key they were asked for. A made node
+// is simplified (and so usually exchanged) before it enters the table, so its
+// key changes and a later request for the same half would make and simplify it
+// again, only to find it as a dummy: sinking a variable through a graph with two
+// nodes per level would take exponential time. The key's nodes and the result
+// are held until the simplification ends, so that no address is reused.
+struct HALF_KEY {
+    unsigned short idx;
+    MM_BDD_NODE* if_child;
+    MM_BDD_NODE* else_child;
+    bool operator==(const HALF_KEY&) const = default;
+};
+struct HALF_KEY_HASH {
+    std::size_t operator()(const HALF_KEY& k) const {
+        return hash_func(k.idx, k.if_child, k.else_child);
+    }
+};
+std::unordered_map<HALF_KEY, MM_BDD_NODE*, HALF_KEY_HASH> made_halves;
+std::vector<MM_BDD_NODE*> half_holds;
+
+void remember_half(const HALF_KEY& key, MM_BDD_NODE* t) {
+    made_halves.emplace(key, t);
+    for (MM_BDD_NODE* n : {key.if_child, key.else_child, t}) {
+        add_ref(n);
+        half_holds.push_back(n);
+    }
+}
+
+void forget_halves() {
+    made_halves.clear();
+    for (MM_BDD_NODE* n : half_holds)
+        remove_ref_to_node(n);
+    half_holds.clear();
+}
 
 void push_simplify(MM_BDD_NODE* n) {
     WALK_FRAME f{};
@@ -313,6 +349,11 @@ bool exchange_start(WALK_FRAME& f) {
 MM_BDD_NODE* exchange_make_half(WALK_FRAME& f, int h) {
     f.made = nullptr;
     MM_BDD_NODE* found = find_node(f.i, f.I[h], f.E[h]);
+    if (!found) {
+        auto known = made_halves.find({f.i, f.I[h], f.E[h]});
+        if (known != made_halves.end())
+            found = known->second;
+    }
     if (found) {
         if (verbose)
             KOR_MSG->issueDebug("\nexchange t%d found\n", h);
@@ -353,6 +394,7 @@ void exchange_settle_half(WALK_FRAME& f, int h) {
         f.t[h] = n;
     }
     add_ref(f.t[h]);
+    remember_half({f.i, f.I[h], f.E[h]}, f.t[h]);
 }
 
 // Step 7: N becomes (m ? t1 : t0).
@@ -897,6 +939,8 @@ void MM_BDD_FUNC::simplify_top() {
     assert_empty_hash();
     curtop = top_;
     simplify_node(top_);
+    // Before the root may change: change_top sets the new root's count to 1.
+    forget_halves();
     MM_BDD_NODE* found = find_node(top_->get_idx(), top_->get_if_child(), top_->get_else_child());
     if (found && found != top_)
         change_top(found);
