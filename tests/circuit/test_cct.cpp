@@ -6,6 +6,7 @@
 #include "basmmsignug.h"
 #include "cct_fixture.h"
 #include "qdh_mapcorr.h"
+#include "qdh_prim.h"
 #include "qdm_builder.h"
 
 using ::testing::ExitedWithCode;
@@ -323,4 +324,29 @@ TEST(Cct, TheNuggetDeletesItsCorrelationManager) {
     t.nug->set_corr_mgr(corr);
     EXPECT_EQ(t.cct->get_corr_mgr(), corr);
     // Destroying the circuit frees it (the sanitizer build reports a leak otherwise).
+}
+
+TEST(Cct, AFragWithATemporaryNameTakesItsBlocksName) {
+    Qdm_Builder b;
+    Qdm_Block* top = b.top(b.view(b.design("m"), "MAPEXPANDED"), "m");
+    Qdm_Block* u1 = b.prim(top, "u1", Qdh_PrimBlock::PRIM_BUF, 1);
+    Qdh_PrimContext ctx("Korlib", b.get_qdm());
+    CctFixture t;
+    MM_XREF_CACHE* names = t.nug->get_xref_cache();
+    auto add_temporary = [&](Qdh_PrimBlock* blk) {
+        MM_FRAG* f = t.nug->create_frag(new TEST_NUGGET("RULE", {"I0"}, {"O"}));
+        t.nug->set_frag_tag(f, t.nug->get_frag_tag_hash()->get_next_tag());
+        t.nug->get_nugget(f)->set_xref(names->create_deferred_xref());
+        t.nug->get_nugget(f)->set_orig_blk(blk);
+        t.nug->add_frag(f);
+        return f;
+    };
+    MM_FRAG* built = add_temporary(QdmResolve(&ctx, u1));
+    MM_FRAG* made = add_temporary(nullptr);
+    t.sig("S"); // no temporary among the signals
+    t.nug->fix_deferred_xrefs();
+    EXPECT_STREQ(built->get_name(), "u1/1");
+    EXPECT_STREQ(made->get_name(), "UNIQUE_NAME/1");
+    EXPECT_EQ(names->find_xref("< 1 >")->get_frag(), nullptr);
+    EXPECT_CCT_OK(t.cct);
 }

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "basmmxref.h"
+#include "cct_fixture.h"
 #include "qdh_prim.h"
 #include "qdm_builder.h"
 
 namespace {
 
-// Owners are only stored, never used: any distinct addresses stand for them.
+// A signal owner is only stored, never used: any address stands for it.
 int owners[2];
 MM_SIG* const kSig = reinterpret_cast<MM_SIG*>(&owners[0]);
-MM_FRAG* const kFrag = reinterpret_cast<MM_FRAG*>(&owners[1]);
 
 std::string fixed_name(MM_XREF_CACHE& cache, MM_XREF* xref) {
     return cache.fix_deferred_xref(xref)->get_name();
@@ -62,8 +62,7 @@ TEST(XrefCache, FixedNamesTakeTheFirstFreeNumber) {
     const Case cases[] = {
         {"no base gives UNIQUE_NAME", nullptr, "UNIQUE_NAME/1", "UNIQUE_NAME/2"},
         {"an empty record blocks its name", "UNIQUE_NAME/1", "UNIQUE_NAME/2", "UNIQUE_NAME/3"},
-        {"a later name is skipped when reached", "UNIQUE_NAME/2", "UNIQUE_NAME/1",
-         "UNIQUE_NAME/3"},
+        {"a later name is skipped when reached", "UNIQUE_NAME/2", "UNIQUE_NAME/1", "UNIQUE_NAME/3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +108,8 @@ TEST(XrefCache, SecondNetworkOfOneNameIsFixedAfterTheNetwork) {
 }
 
 TEST(XrefCache, FixMovesEveryOwnerAndLeavesTheTemporaryEmpty) {
+    CctFixture t; // the fix reads the frag's original block, so the frag is a real one
+    MM_FRAG* const kFrag = t.frag("F");
     MM_XREF_CACHE cache;
     MM_XREF* temp = cache.create_deferred_xref();
     temp->set_sig(kSig);

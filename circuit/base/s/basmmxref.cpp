@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "basmmfrag.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
 #include "ut_str.h"
@@ -13,7 +14,9 @@ static int xref_compare(void* item, const char* key) {
 }
 
 // Any name with a blank counts as temporary, not only those the table made.
-static bool is_deferred(const char* name) { return std::strchr(name, ' ') != nullptr; }
+static bool is_deferred(const char* name) {
+    return std::strchr(name, ' ') != nullptr;
+}
 
 static void xref_flush(void** slot, void* reaper) {
     static_cast<MM_XREF_REAPER*>(reaper)->delete_xref(static_cast<MM_XREF*>(*slot));
@@ -50,10 +53,14 @@ MM_XREF* MM_XREF_CACHE::create_deferred_xref() {
     return xref;
 }
 
-// The name of the logical network in the design database, else the text "UNIQUE_NAME".
+// The name of the logical network in the design database, else the name of the block the
+// frag was built from, else the text "UNIQUE_NAME".
 const char* MM_XREF_CACHE::get_base_name(const MM_XREF* xref) const {
     if (xref->network_)
         return xref->network_->GetNativeQdmNetwork()->GetName();
+    if (xref->frag_)
+        if (Qdh_PrimBlock* blk = xref->frag_->get_orig_blk())
+            return blk->GetNativeQdmBlock()->GetName();
     return "UNIQUE_NAME";
 }
 
