@@ -393,14 +393,19 @@ signed char MM_MODEL::can_swap_in_pins(unsigned short i, unsigned short j) const
     return copy.is_equivalent(equiv_func_);
 }
 
+// The nugget is asked as a frag nugget: its model type is all that matters here.
+static bool is_nugget_of(const MM_FRAG_NUGGET* nugget, const char* type) {
+    return nugget->get_model_type() == type;
+}
+
 void MM_MODEL::link_nugget(MM_RULE_NUGGET* nugget) {
-    if (nugget->get_model_type() != type_)
+    if (!is_nugget_of(nugget, type_))
         KOR_MSG->issueFatal(2, "link_nugget failure.\n");
     ++num_nuggets_;
 }
 
 void MM_MODEL::unlink_nugget(MM_RULE_NUGGET* nugget) {
-    if (nugget->get_model_type() != type_)
+    if (!is_nugget_of(nugget, type_))
         KOR_MSG->issueFatal(2, "link_nugget failure.\n");
     --num_nuggets_;
 }
