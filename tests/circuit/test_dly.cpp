@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basmmdly.h"
+#include "basmmproxy.h"
 #include "model_fixture.h"
 
 using ::testing::ExitedWithCode;
@@ -64,11 +65,35 @@ TEST(Delay, ChainOfFragsWithoutModelCountsOnePerFrag) {
 }
 
 TEST(Delay, LongChainIsEvaluatedWithoutDeepRecursion) {
+    // Built straight through the proxy, without names or registries, to keep it quick.
     ModelFixture t;
-    Delays d(t);
-    MM_SIG* end = chain(t, d, 500000);
-    end->get_dly()->update();
-    EXPECT_DOUBLE_EQ(end->get_dly()->delay, 500000.0);
+    MM_CCT_PROXY proxy(t.cct);
+    const int n = 500000;
+    std::vector<MM_SIG*> sigs;
+    std::vector<MM_FRAG*> frags;
+    std::vector<std::unique_ptr<MM_DLY>> records;
+    for (int i = 0; i <= n; ++i) {
+        sigs.push_back(proxy.create_sig(i + 1, nullptr));
+        records.push_back(std::make_unique<MM_DLY>());
+        records.back()->sig = sigs.back();
+        sigs.back()->set_dly(records.back().get());
+        if (i == 0)
+            continue;
+        frags.push_back(proxy.create_frag(new TEST_NUGGET("RULE", {"I0"}, {"O"})));
+        proxy.connect(frags.back()->get_in_pin_by_count(0), sigs[i - 1]);
+        proxy.connect(frags.back()->get_out_pin_by_count(0), sigs[i]);
+    }
+    records[0]->fixed = 1;
+    records[n]->update();
+    EXPECT_DOUBLE_EQ(records[n]->delay, double(n));
+    EXPECT_DOUBLE_EQ(records[n / 2]->delay, double(n / 2));
+    for (MM_SIG* sig : sigs) {
+        proxy.disconnect_all_pins(sig);
+        sig->set_dly(nullptr);
+        proxy.delete_sig(sig);
+    }
+    for (MM_FRAG* frag : frags)
+        proxy.delete_frag(frag);
 }
 
 TEST(Delay, FirstMatchingSpecificationGivesThePinDelay) {

@@ -88,6 +88,17 @@ TEST(Model, BuilderCallOrderIsChecked) {
              m->record_in_pattern(0, 1);
          },
          "names aren't locked\\."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT(c.misuse(), ExitedWithCode(3), c.message) << c.what;
+}
+
+TEST(Model, LookupsAndIndexesAreChecked) {
+    const struct {
+        const char* what;
+        std::function<void()> misuse;
+        const char* message;
+    } cases[] = {
         {"unknown input name", [] { and2()->get_in_idx("Q"); }, "Cannot find correct type\\."},
         {"unknown output name", [] { and2()->get_out_idx("A"); }, "Cannot find correct type\\."},
         {"input index out of range", [] { and2()->get_in_name(2); }, "out of range"},

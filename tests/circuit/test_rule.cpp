@@ -116,9 +116,10 @@ TEST(Rule, OutputRulesRoundTripInBothForms) {
 
 TEST(Rule, StringFormSpacingAndIgnoredTail) {
     MM_MODEL* m = model2();
-    MM_IN_RULE* r = in_rule(m, "  0\n= A\t*  X 1 and whatever follows");
-    EXPECT_EQ(string_form(m, r), "0 = A   * X   1 ");
-    EXPECT_EQ(r->get_out_action(0), MM_NEVER_0 | MM_NEVER_Z);
+    MM_IN_RULE r(m);
+    r.read("  0\n= A\t*  X 1 and whatever follows");
+    EXPECT_EQ(string_form(m, &r), "0 = A   * X   1 ");
+    EXPECT_EQ(r.get_out_action(0), MM_NEVER_0 | MM_NEVER_Z);
 
     // A token form reader leaves a different block alone.
     MM_TOKEN_STREAM ts("MM_OUT_RULE( ) END");
@@ -179,16 +180,16 @@ TEST(Rule, BuildersByName) {
         EXPECT_EQ(string_form(m, r), c.text);
         delete r;
     }
-    auto* out = new MM_OUT_RULE(m);
-    out->set_propagate();
-    EXPECT_EQ(string_form(m, out), "X   X X ");
-    auto* by_name = new MM_OUT_RULE(m);
-    by_name->set_out_pattern_redundant("Q");
-    by_name->set_in_action_redundant("B");
-    EXPECT_EQ(string_form(m, by_name), "X   * X ");
+    MM_OUT_RULE out(m);
+    out.set_propagate();
+    EXPECT_EQ(string_form(m, &out), "X   X X ");
+    MM_OUT_RULE by_name(m);
+    by_name.set_out_pattern_redundant("Q");
+    by_name.set_in_action_redundant("B");
+    EXPECT_EQ(string_form(m, &by_name), "X   * X ");
 }
 
-TEST(Rule, MisuseAndParseErrors) {
+TEST(Rule, ParseErrors) {
     const struct {
         const char* what;
         std::function<void()> run;
@@ -215,6 +216,17 @@ TEST(Rule, MisuseAndParseErrors) {
          "more than one buf/inv rule\\."},
         {"INV with no observed input", [] { in_rule(model2(), "* *   X X   INV"); },
          "no buf/inv rule\\."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT(c.run(), ExitedWithCode(3), c.message) << c.what;
+}
+
+TEST(Rule, BuilderAndWriterMisuse) {
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* message;
+    } cases[] = {
         {"writing all three bits",
          [] {
              MM_MODEL* m = model2();
