@@ -248,3 +248,29 @@ TEST(Model, DelaySpecificationsMarkPinsAndTakeTheFirstNonMark) {
     EXPECT_EXIT(m->add_delay_spec(new MM_DLY_SPEC(and2("OTHER"))), ExitedWithCode(3),
                 "delay and model disagree\\.");
 }
+
+TEST(Model, EquivalentFunctionIsWidenedToTheInputsAndDecidesPinSwaps) {
+    auto* m = new MM_MODEL("AO21", 4, 0, 0);
+    m->add_in_name("A", 0);
+    m->add_in_name("B", 0);
+    m->add_in_name("C", 0);
+    EXPECT_EXIT(m->set_equiv_func("(<0>*<1>)"), ExitedWithCode(3),
+                "set_equiv_func\\(\\) before all pins have been added\\.");
+    m->add_out_name("Q", 0);
+    EXPECT_FALSE(m->can_swap_in_pins(0, 1)) << "no function, no swap";
+    m->set_equiv_func("(<0>*<1>)");
+    ASSERT_NE(m->get_equiv_func(), nullptr);
+    EXPECT_EQ(m->get_equiv_func()->get_num_vars(), 3);
+    EXPECT_TRUE(m->can_swap_in_pins(0, 1));
+    EXPECT_TRUE(m->can_swap_in_pins(1, 0));
+    EXPECT_FALSE(m->can_swap_in_pins(1, 2));
+    EXPECT_EXIT(m->set_equiv_func("<0>"), ExitedWithCode(3), "can only set_equiv_func\\(\\) once\\.");
+
+    MM_MODEL* narrow = and2("NARROW");
+    EXPECT_EXIT(narrow->set_equiv_func("((<0>*<1>)+<2>)"), ExitedWithCode(3),
+                "too many vars\\.");
+    MM_MODEL* asym = and2("ANDNOT");
+    asym->set_equiv_func("(<0>*!<1>)");
+    EXPECT_FALSE(asym->can_swap_in_pins(0, 1));
+    EXPECT_TRUE(asym->can_swap_in_pins(1, 1));
+}
