@@ -2,6 +2,7 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
+#include "basmmlutmap.h"
 #include "basmmsig.h"
 #include "port_msg.h"
 
@@ -15,6 +16,10 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
 
 void MM_CCT::simulate_from_sig(MM_SIG*) {
     not_built("MM_CCT::simulate_from_sig");
+}
+
+void MM_LUTMAP_NUGGET::write(MM_TOKEN_STREAM*) {
+    not_built("MM_LUTMAP_NUGGET::write");
 }
 
 void MM_FRAG::set_pm_type(const char*) {

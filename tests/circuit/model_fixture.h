@@ -1,0 +1,55 @@
+// Frags of library models and phantoms on a circuit, and signals with values.
+#pragma once
+
+#include "basmmlutmap.h"
+#include "basmmmodel.h"
+#include "basmmpinnug.h"
+#include "basmmrule.h"
+#include "basmmsignug.h"
+#include "cct_fixture.h"
+
+// The values a signal may carry, as simulation leaves them.
+enum class Val { Z, V0, V1, Any };
+
+struct ModelFixture : CctFixture {
+    MM_FRAG* add(const char* name, MM_FRAG_NUGGET* nugget) {
+        MM_FRAG* f = nug->create_frag(nugget);
+        name_frag(f, name);
+        if (f->is_phantom())
+            nug->add_phantom(f);
+        else
+            nug->add_frag(f);
+        return f;
+    }
+    MM_SIG* valued(const char* name, Val v) {
+        MM_SIG* s = sig(name);
+        set_value(s, v);
+        return s;
+    }
+    void set_value(MM_SIG* s, Val v) {
+        MM_SIG_NUGGET* n = nug->get_nugget(s);
+        n->set_never_0(v == Val::Z || v == Val::V1);
+        n->set_never_1(v == Val::Z || v == Val::V0);
+        n->set_never_Z(v != Val::Z);
+    }
+    void invert(MM_PIN* pin) { nug->get_nugget(pin)->toggle(); }
+    MM_FRAG_NUGGET* fn(MM_FRAG* f) { return nug->get_nugget(f); }
+    void simulate(MM_FRAG* f) { fn(f)->simulate(f); }
+};
+
+// A model built in library order from its pin names: inputs, then outputs.
+inline MM_MODEL* make_model(const char* type, std::vector<std::string> ins,
+                            std::vector<std::string> outs,
+                            std::vector<std::string> in_rules = {}) {
+    auto* m = new MM_MODEL(type, static_cast<unsigned short>(ins.size() + outs.size()), 0, 0);
+    for (const std::string& name : ins)
+        m->add_in_name(name.c_str(), 0);
+    for (const std::string& name : outs)
+        m->add_out_name(name.c_str(), 0);
+    for (const std::string& text : in_rules) {
+        auto* r = new MM_IN_RULE(m);
+        r->read(text.c_str());
+        m->add_in_rule(r);
+    }
+    return m;
+}
