@@ -69,6 +69,7 @@ private:
 
     void write_properties(const Qdm_PropertyHolder* holder);
     std::string property_text(const Qdm_Property* prop);
+    std::string inline_properties(const Qdm_PropertyHolder* holder);
     void write_view(const Qdm_View* view);
     void open_block(const Qdm_Block* block, const char* key);
     void write_pin(const Qdm_Pin* pin);
@@ -224,40 +225,38 @@ void Writer::write_properties(const Qdm_PropertyHolder* holder) {
     close(']');
 }
 
+std::string Writer::inline_properties(const Qdm_PropertyHolder* holder) {
+    std::string text = "[";
+    Qdm_PropertyItr props = holder->GetPropertyItr();
+    while (Qdm_Property* prop = props.Next())
+        text += (text.size() > 1 ? ", " : "") + property_text(prop);
+    return text + "]";
+}
+
 void Writer::write_network(const Qdm_Network* net) {
-    open(nullptr, '{');
-    raw("id", id_of(net));
-    raw("name", quote(net->GetName()));
+    std::string text = "{ \"id\": " + id_of(net) + ", \"name\": " + quote(net->GetName());
     if (net->get_tag())
-        raw("tag", std::to_string(net->get_tag()));
-    write_properties(net);
-    close('}');
+        text += ", \"tag\": " + std::to_string(net->get_tag());
+    raw(nullptr, text + ", \"properties\": " + inline_properties(net) + " }");
 }
 
 void Writer::write_pin(const Qdm_Pin* pin) {
-    open(nullptr, '{');
-    raw("id", id_of(pin));
-    raw("name", quote(pin->GetName()));
-    raw("dir", std::to_string(pin->GetDirection()));
+    std::string text = "{ \"id\": " + id_of(pin) + ", \"name\": " + quote(pin->GetName()) +
+                       ", \"dir\": " + std::to_string(pin->GetDirection());
     if (pin->GetPrimType() >= 0)
-        raw("ptype", std::to_string(pin->GetPrimType()));
+        text += ", \"ptype\": " + std::to_string(pin->GetPrimType());
     if (pin->IsInverted())
-        raw("inverted", "true");
-    write_properties(pin);
-    close('}');
+        text += ", \"inverted\": true";
+    raw(nullptr, text + ", \"properties\": " + inline_properties(pin) + " }");
 }
 
 void Writer::write_signal(const Qdm_Signal* sig) {
-    open(nullptr, '{');
-    raw("id", id_of(sig));
-    raw("name", quote(sig->GetName()));
-    raw("net", id_of(sig->GetNetwork()));
     std::string pins = "[";
     for (const Qdm_Pin* pin : sig->pins())
         pins += (pins.size() > 1 ? ", " : "") + id_of(pin);
-    raw("pins", pins + "]");
-    write_properties(sig);
-    close('}');
+    raw(nullptr, "{ \"id\": " + id_of(sig) + ", \"name\": " + quote(sig->GetName()) +
+                     ", \"net\": " + id_of(sig->GetNetwork()) + ", \"pins\": " + pins +
+                     "], \"properties\": " + inline_properties(sig) + " }");
 }
 
 // Writes a block up to the opening of its child list.
