@@ -1,9 +1,11 @@
 // Simplification and copy of large decision diagrams: time per graph size.
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "basmmbdd.h"
+#include "ut_strobj.h"
 
 namespace {
 
@@ -91,6 +93,21 @@ int main() {
         });
         std::printf("%-8d %10.2f %12.2f %10.2f %12.2f %11.2f\n", levels, copy_ms, simplify_ms,
                     merge_ms, exchange_ms, destroy_ms);
+        delete f;
+    }
+    // Equation strings: every step of reading an XOR chain sinks the new variable
+    // under the graph so far (two nodes per level).
+    std::printf("\n%-8s %12s %10s\n", "inputs", "read xor ms", "write ms");
+    for (int inputs : {100, 300, 1000}) {
+        std::string text(static_cast<std::size_t>(inputs - 1), '(');
+        text += "<0>";
+        for (int k = 1; k < inputs; ++k)
+            text += "@<" + std::to_string(k) + ">)";
+        MM_BDD_FUNC* f = nullptr;
+        double read_ms = millis([&] { f = MM_BDD_FUNC::read_from_name(text.c_str()); });
+        UT_STROBJ out;
+        double write_ms = millis([&] { f->write_to_string(&out); });
+        std::printf("%-8d %12.2f %10.2f\n", inputs, read_ms, write_ms);
         delete f;
     }
     return 0;

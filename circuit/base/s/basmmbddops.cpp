@@ -282,9 +282,10 @@ void MM_BDD_FUNC::substitute_var_with_var(unsigned short i, unsigned short j) {
 void MM_BDD_FUNC::substitute_var_with_func(unsigned short v, MM_BDD_FUNC* g) {
     if (g->num_vars != num_vars)
         KOR_MSG->issueFatal(2, "substitue_var_with_func, num_vars mismatch.\n");
-    if (verbose)
+    if (verbose) {
         KOR_MSG->issueDebug("sub var %d with func\n", v);
-    trace_dump("", this);
+        dump();
+    }
     trace_dump("sub func\n", g);
     MM_BDD_FUNC* f1 = new MM_BDD_FUNC(this);
     trace_dump("pre sub cofactor f1\n", f1);
