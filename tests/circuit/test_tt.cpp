@@ -2,13 +2,16 @@
 // cross-check against decision diagrams over random operation sequences.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "basmmbdd.h"
 #include "basmmtt.h"
 #include "bdd_test_util.h"
+#include "ut_strobj.h"
 
 using namespace bdd_test;
 using ::testing::ExitedWithCode;
@@ -376,4 +379,157 @@ TEST(TruthTable, RandomOperationSequencesMatchDecisionDiagrams) {
         }
     }
     EXPECT_EQ(codes_seen, 0xFFFF);
+}
+
+namespace {
+
+std::string standard_form(MM_TT_FUNC* f) {
+    UT_STROBJ s;
+    f->write_to_string(&s);
+    return s.get_text();
+}
+
+std::string owned(char* text) {
+    std::string s(text);
+    delete[] text;
+    return s;
+}
+
+} // namespace
+
+TEST(TruthTableText, WritersOfKnownTables) {
+    struct CASE {
+        MM_TT_FUNC* f;
+        const char* standard;
+        const char* packer;
+        const char* wc;
+    };
+    MM_TT_FUNC* not_x2 = var(2, 4);
+    not_x2->complement();
+    MM_TT_FUNC* one = new MM_TT_FUNC();
+    one->complement();
+    const CASE cases[] = {
+        {apply(6, var(0, 2), var(1, 2)), "((<0>*!<1>)+(!<0>*<1>))", "O=(I0*~I1)+(~I0*I1)",
+         "(F1*~F2)+(~F1*F2)"},
+        {var(2, 4), "<2>", "I2", "F3"},
+        {not_x2, "!<2>", "~I2", "~F3"},
+        {new MM_TT_FUNC(), "0", "0", "0"},
+        {one, "1", "1", "1"},
+        {make(3, {0x20}), "((<0>*!<1>)*<2>)", "O=(I0*~I1*I2)", "(F1*~F2*F3)"},
+    };
+    for (const CASE& c : cases) {
+        TT_PTR f(c.f);
+        EXPECT_EQ(standard_form(f.get()), c.standard);
+        EXPECT_EQ(owned(f->create_sop_string()), c.packer);
+        EXPECT_EQ(owned(f->create_wc_eqn_string()), c.wc);
+    }
+}
+
+TEST(TruthTableText, ReaderResultsAndNulls) {
+    TT_PTR f(MM_TT_FUNC::read_from_name("(<0>*<3>)"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(words_of(*f), std::vector<unsigned int>{0xAA00});
+    TT_PTR x3(MM_TT_FUNC::read_from_name("<3"));
+    ASSERT_TRUE(x3);
+    EXPECT_EQ(x3->get_num_vars(), 4);
+    EXPECT_EQ(x3->find_buf_idx(), 3);
+    TT_PTR f2(MM_TT_FUNC::read_from_name("~F2"));
+    ASSERT_TRUE(f2);
+    EXPECT_EQ(f2->find_inv_idx(), 1);
+    TT_PTR xor01(MM_TT_FUNC::read_from_name("(!<0>@1)"));
+    ASSERT_TRUE(xor01);
+    EXPECT_EQ(words_of(*xor01), std::vector<unsigned int>{2});
+    // Out of range, judged on the value read and not on 16 bits of it; a null
+    // operand takes its sibling down without a leak.
+    const char* nulls[] = {"<14>", "F15", "F0", "<65537>", "F65537", "<99999999999999999999>",
+                           "(<1>*<14>)", "(<14>+(<0>*<1>))", "!(F0@F1)"};
+    for (const char* text : nulls)
+        EXPECT_EQ(MM_TT_FUNC::read_from_name(text), nullptr) << text;
+}
+
+TEST(TruthTableText, MalformedEquationsAreFatal) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"(<0>*<1>) ", "read_from_name, trailing junk"},
+        {"<0>>", "read_from_name, trailing junk"},
+        {"<>", "parse_idx, UT_STR::StrToL failed"},
+        {"< 1>", "parse_idx, UT_STR::StrToL failed"},
+        {"<-1>", "parse_ids, idx < 0"},
+        {"(<0>-<1>)", "parse_term, bad op"},
+        {"(<0>*<1>", "parse_term, missing \\)"},
+        {"(<0>*<1>*<2>)", "parse_term, missing \\)"},
+        {"", "parse_term, bad token"},
+        {"(<0>*x)", "parse_term, bad token"},
+        {"((((", "parse_term, bad token"},
+    };
+    for (auto [text, message] : cases)
+        EXPECT_EXIT(MM_TT_FUNC::read_from_name(text), ExitedWithCode(3), message) << text;
+}
+
+TEST(TruthTableText, RandomTablesReadBackFromTheirEquations) {
+    std::mt19937 rng(77);
+    for (unsigned nv = 2; nv <= 8; ++nv) {
+        TT t = random_tt(rng, nv);
+        TT_PTR f(tt_from(t));
+        TT_PTR back(MM_TT_FUNC::read_from_name(standard_form(f.get()).c_str()));
+        ASSERT_TRUE(back);
+        expand_vars(back.get(), f->get_num_vars());
+        EXPECT_EQ(words_of(*back), words_of(*f)) << nv;
+    }
+}
+
+// The standard form of a 14-variable parity nests about 16,000 deep.
+TEST(TruthTableText, DeepStandardFormReadsWithoutRecursion) {
+    TT_PTR parity(new MM_TT_FUNC(static_cast<unsigned short>(0)));
+    for (unsigned short i = 1; i < MM_TT_MAX_VARS; ++i)
+        parity->binary_op(6, new MM_TT_FUNC(i));
+    std::string text = standard_form(parity.get());
+    EXPECT_EQ(text.substr(0, 8192), std::string(8191, '(') + "(");
+    TT_PTR back(MM_TT_FUNC::read_from_name(text.c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->is_equivalent(parity.get()));
+}
+
+TEST(TruthTableText, MemoryInitialisationStrings) {
+    TT_PTR and01(apply(8, var(0, 2), var(1, 2)));
+    UT_STROBJ rom;
+    and01->write_rom_init_string(&rom, 2);
+    EXPECT_STREQ(rom.get_text(), "0008");
+    TT_PTR five(make(5, {0xABCDu}));
+    UT_STROBJ rom5;
+    five->write_rom_init_string(&rom5, 5);
+    EXPECT_STREQ(rom5.get_text(), "0000abcd");
+
+    // Ten variables: 32 words, word w holding w + 1; four strings of eight words.
+    std::vector<unsigned int> w10(32);
+    for (unsigned int w = 0; w < 32; ++w)
+        w10[w] = w + 1;
+    TT_PTR ten(make(10, w10));
+    for (unsigned short idx = 0; idx < 4; ++idx) {
+        UT_STROBJ s;
+        ASSERT_TRUE(ten->write_bram_init_string(&s, idx));
+        std::string want;
+        for (int w = idx * 8 + 7; w >= idx * 8; --w) {
+            char buf[9];
+            std::snprintf(buf, sizeof buf, "%08X", w + 1);
+            want += buf;
+        }
+        EXPECT_EQ(s.get_text(), want);
+    }
+    UT_STROBJ none;
+    EXPECT_FALSE(ten->write_bram_init_string(&none, 4));
+    EXPECT_STREQ(none.get_text(), "");
+
+    TT_PTR six(make(6, {0xDEADBEEFu, 0x12u}));
+    UT_STROBJ s6;
+    EXPECT_TRUE(six->write_bram_init_string(&s6, 0));
+    EXPECT_STREQ(s6.get_text(), "00000012DEADBEEF");
+    EXPECT_FALSE(six->write_bram_init_string(&s6, 1));
+
+    EXPECT_EXIT(and01->write_rom_init_string(&rom, 6), ExitedWithCode(3),
+                "Bogus usage of write_rom_init_string\\(\\).  num_vars = 6 which is more than 5");
+    EXPECT_EXIT(ten->write_rom_init_string(&rom, 5), ExitedWithCode(3),
+                "Cannot write_rom_init_string\\(\\) if function has num_vars = 10 which is more");
+    EXPECT_EXIT(ten->write_bram_init_string(&rom, 64), ExitedWithCode(3),
+                "Bogus idx 64 for write_bram_init_string\\(\\).  Since block RAM has maximum of 14 "
+                "inputs, idx must be from 0 to 63");
 }
