@@ -41,7 +41,13 @@ public:
     MM_ANNO* get_clipped_anno() const;
     // Marks the signal no_clip and re-simulates from it, unless already marked.
     void set_no_clip(MM_SIG* sig);
+
+    // ---- simulation
+    // Whole-circuit simulation from scratch.
+    void simulate();
+    // Local re-simulation after an edit.
     void simulate_from_sig(MM_SIG* sig);
+    void simulate_from_frag(MM_FRAG* frag);
 
     // ---- walks
     void push_sig_iter(PLIST_ITER& it) const { sigs_->push_iter(it); }

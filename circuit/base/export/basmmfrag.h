@@ -105,6 +105,11 @@ public:
     signed char is_phantom() const;
     signed char is_complex() const;
 
+    // A look-up table's do-not-decompose mark; true for every other frag.
+    signed char no_decompose_lut() const;
+    // Marks a look-up table; other frags are left alone.
+    void set_no_decompose_lut();
+
     signed char can_packer_combine(MM_FRAG* other);
     signed char must_packer_combine(MM_FRAG* other);
 

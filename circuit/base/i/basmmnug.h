@@ -133,6 +133,29 @@ public:
     void toggle_pin(MM_PIN* pin);
     void toggle_phys_inv(MM_PIN* pin);
 
+    // ---- simulation
+    // Simulates the frag and keeps the buffer/inverter list in step with it.
+    void simulate_frag(MM_FRAG* frag);
+    // Forward step: the value rule on the signal, then the changes spread to its loads
+    // (and, with_backward, the observability of its drivers' inputs).
+    void deduce_sig_forward(MM_SIG* sig, signed char with_backward);
+    void deduce_sig_forward_limit(MM_SIG* sig, signed char with_backward, std::int32_t depth);
+    // Backward step: the observability rule on the signal, then its drivers.
+    void deduce_sig_backward(MM_SIG* sig);
+    void deduce_sig_backward_limit(MM_SIG* sig, std::int32_t depth);
+    void deduce_frag_forward(MM_FRAG* frag);
+    void deduce_frag_backward(MM_FRAG* frag);
+    // Works through the signals whose value a pull decides, and empties their list.
+    void simulate_pulled();
+    // The value rule and the observability rule of one signal.
+    void deduce_sig_control(MM_SIG* sig);
+    void deduce_sig_observe(MM_SIG* sig);
+    // Takes the signal off the pulled list; called for every signal that is deleted.
+    void forget_pulled(MM_SIG* sig);
+    static PLIST* get_pulled_sigs();
+    static void set_boot_all_cycles(signed char on) { boot_all_cycles_ = on; }
+    static signed char boot_all_cycles() { return boot_all_cycles_; }
+
     // ---- timing specifications
     void delete_ts_design();
     void copy_tsrefs(MM_SIG* from, MM_SIG* to);
@@ -168,4 +191,6 @@ private:
     MM_LN_TS_BUILDER* ts_builder_ = nullptr;
     MM_TS_DESIGN* ts_design_ = nullptr;
     MM_TS_ANNOTATOR* ts_annotator_ = nullptr;
+
+    static signed char boot_all_cycles_;
 };

@@ -40,6 +40,10 @@ public:
     signed char no_trim() const { return no_trim_; }
     signed char no_constant_propagate() const { return no_constant_propagate_; }
 
+    // On the simulation's pulled list.
+    signed char is_pulled() const { return pulled_; }
+    void set_pulled(signed char on) { pulled_ = on != 0; }
+
     MM_ANNO* get_anno() const { return anno_; }
     void set_anno(MM_ANNO* anno) { anno_ = anno; }
     Qdm_Signal* get_physsig() const { return physsig_; }
@@ -64,4 +68,5 @@ private:
     unsigned no_merge_ : 1;
     unsigned no_trim_ : 1;
     unsigned no_constant_propagate_ : 1;
+    unsigned pulled_ : 1 = 0;
 };

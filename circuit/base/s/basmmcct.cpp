@@ -82,6 +82,7 @@ MM_CCT::~MM_CCT() {
         if (MM_XREF* xref = nugget_->get_nugget(sig)->get_xref())
             xref->set_sig(nullptr);
         nugget_->disconnect_all_pins(sig);
+        nugget_->forget_pulled(sig);
         nugget_->delete_sig(sig);
     }
     pop_sig_iter(it);

@@ -2,6 +2,7 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
+#include "basmmlut.h"
 #include "basmmlutmap.h"
 #include "basmmsig.h"
 #include "port_msg.h"
@@ -12,10 +13,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
 
 [[noreturn]] static void not_built(const char* operation) {
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
-}
-
-void MM_CCT::simulate_from_sig(MM_SIG*) {
-    not_built("MM_CCT::simulate_from_sig");
 }
 
 void MM_LUTMAP_NUGGET::write(MM_TOKEN_STREAM*) {
@@ -61,3 +58,9 @@ signed char MM_ANNO::is_interior(MM_FRAG*) {
     not_built("MM_ANNO::is_interior");
 }
 
+void MM_LUT_NUGGET::write(MM_TOKEN_STREAM*) {
+    not_built("MM_LUT_NUGGET::write");
+}
+MM_LUT_NUGGET* MM_LUT_NUGGET::read(MM_TOKEN_STREAM*) {
+    not_built("MM_LUT_NUGGET::read");
+}

@@ -1,0 +1,667 @@
+// Three-valued simulation of a circuit: the value rule and the observability
+// rule of one signal, and the passes that spread changes forward and backward
+// until nothing changes. The passes run on one explicit stack of frames
+// (basmmdeduce.h), so a chain of changes as long as the design needs no
+// call-stack depth.
+//
+// Calls into the circuit model: the signal, pin and frag walks, the frag
+// nugget's simulate slot, the signal nugget's mark setters.
+#include <cstdint>
+#include <deque>
+
+#include "basmmcct.h"
+#include "basmmdeduce.h"
+#include "basmmfrag.h"
+#include "basmmfragnug.h"
+#include "basmmnug.h"
+#include "basmmpin.h"
+#include "basmmpinnug.h"
+#include "basmmsig.h"
+#include "basmmsignug.h"
+#include "port_env.h"
+#include "port_msg.h"
+#include "ut_str.h"
+#include "vorform.h"
+
+static const char KOR_UNIT[] = "basmmdeduce";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmdeduce_msg_init;
+
+signed char MM_CCT_NUGGET::boot_all_cycles_ = 0;
+
+namespace {
+
+bool hit_recursion_limit = false;
+bool hit_backward_limit = false;
+
+// Signals whose one possible constant a pull decides; emptied by simulate_pulled.
+PLIST* const pulled_sigs = new PLIST(4);
+
+// The work stack. Frames are never moved (their iterators sit on the process-wide
+// iterator stack) and the stack is never destroyed, so no frame outlives it even
+// when a fatal message ends the run in the middle of a pass.
+std::deque<MM_SIM_FRAME>& sim_stack() {
+    static auto* stack = new std::deque<MM_SIM_FRAME>;
+    return *stack;
+}
+
+const char* name_or_null(const char* name) {
+    return name ? name : "NULL";
+}
+
+using Step = MM_SIM_FRAME::Step;
+using Walk = MM_SIM_FRAME::Walk;
+
+} // namespace
+
+// ---------------------------------------------------------------- pulled list
+
+static void set_pulled(MM_SIG_NUGGET* nugget, MM_SIG* sig, signed char pulled) {
+    if (pulled && !nugget->is_pulled()) {
+        pulled_sigs->append(sig, 4);
+        nugget->set_pulled(1);
+    } else if (!pulled && nugget->is_pulled()) {
+        pulled_sigs->remove_first(sig);
+        nugget->set_pulled(0);
+    }
+}
+
+void MM_CCT_NUGGET::forget_pulled(MM_SIG* sig) {
+    set_pulled(get_nugget(sig), sig, 0);
+}
+
+PLIST* MM_CCT_NUGGET::get_pulled_sigs() {
+    return pulled_sigs;
+}
+
+// ---------------------------------------------------------------- value rule
+
+namespace {
+
+// What one driver, or all drivers folded so far, can put on a signal.
+struct DRIVE {
+    bool strong0 = false, strong1 = false;
+    bool wired0 = false, wired1 = false;
+    bool weak0 = false, weak1 = false;
+    bool may_float = false;
+
+    bool any_strong_or_wired() const { return strong0 || strong1 || wired0 || wired1; }
+};
+
+DRIVE drive_of(MM_PIN_NUGGET* pin, const MM_FRAG* frag) {
+    const bool inv = pin->is_inverted();
+    const bool may0 = !(inv ? pin->is_never_1() : pin->is_never_0());
+    const bool may1 = !(inv ? pin->is_never_0() : pin->is_never_1());
+    const bool weak0 = frag->drives_weak_0();
+    const bool weak1 = frag->drives_weak_1();
+    DRIVE d;
+    d.may_float = !pin->is_never_Z();
+    if (!weak0 && !weak1) {
+        d.strong0 = may0;
+        d.strong1 = may1;
+    } else if (weak0 && !weak1) {
+        d.wired1 = may1;
+        d.weak0 = may0;
+    } else if (!weak0 && weak1) {
+        d.wired0 = may0;
+        d.weak1 = may1;
+    } else {
+        d.weak0 = may0;
+        d.weak1 = may1;
+    }
+    return d;
+}
+
+bool is_conflict(const DRIVE& acc, const DRIVE& pin) {
+    if (acc.may_float && pin.may_float)
+        return false;
+    if (!acc.any_strong_or_wired() || !pin.any_strong_or_wired())
+        return false;
+    return acc.strong0 || acc.strong1 || pin.strong0 || pin.strong1 || (acc.wired0 && pin.wired1) ||
+           (acc.wired1 && pin.wired0);
+}
+
+} // namespace
+
+// The name of the signal's logical network, else the signal's own name.
+static const char* bus_name(MM_SIG* sig) {
+    return name_or_null(sig->get_name());
+}
+
+// The first driver's frag name, then the others joined by ", " and a last " and ".
+static void report_mult_drivers(MM_SIG* sig) {
+    const char* drivers = nullptr;
+    PLIST_ITER it;
+    sig->push_drive_pin_iter(it);
+    MM_PIN* pin = sig->get_first_drive_pin(it);
+    if (pin)
+        drivers = name_or_null(pin->get_frag()->get_name());
+    pin = pin ? sig->get_next_drive_pin(it) : nullptr;
+    while (pin) {
+        MM_PIN* next = sig->get_next_drive_pin(it);
+        const char* name = name_or_null(pin->get_frag()->get_name());
+        drivers = vorform(next ? "%s, %s" : "%s and %s", drivers, name);
+        pin = next;
+    }
+    sig->pop_drive_pin_iter(it);
+    KOR_MSG->issueError("Bus %s driven by %s has multiple active drivers.\n", bus_name(sig),
+                        name_or_null(drivers));
+}
+
+void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
+    MM_SIG_NUGGET* sn = get_nugget(sig);
+    const std::int32_t n = sig->get_num_drive_pins();
+    if (n == 1) {
+        MM_PIN_NUGGET* pin = get_nugget(sig->get_single_drive_pin());
+        const bool inv = pin->is_inverted();
+        sn->set_never_0(inv ? pin->is_never_1() : pin->is_never_0());
+        sn->set_never_1(inv ? pin->is_never_0() : pin->is_never_1());
+        sn->set_never_Z(pin->is_never_Z());
+    } else if (n >= 2) {
+        DRIVE acc;
+        bool sig_may0 = false;
+        bool sig_may1 = false;
+        bool all_float = true;
+        PLIST_ITER it;
+        sig->push_drive_pin_iter(it);
+        for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it)) {
+            MM_PIN_NUGGET* pn = get_nugget(p);
+            DRIVE pin = drive_of(pn, p->get_frag());
+            const bool pin_may0 = pin.strong0 || pin.wired0 || pin.weak0;
+            const bool pin_may1 = pin.strong1 || pin.wired1 || pin.weak1;
+            if (!pin.may_float)
+                all_float = false;
+            if (is_conflict(acc, pin)) {
+                report_mult_drivers(sig);
+                break;
+            }
+            if (!acc.may_float && !pin.may_float && sig_may0 != sig_may1 && pin_may0 != pin_may1 &&
+                sig_may0 != pin_may0)
+                KOR_MSG->issueWarning("Short on signal %s detected.\n",
+                                      name_or_null(sig->get_name()));
+            // Pulls lose against drivers on the other side.
+            if (!acc.may_float) {
+                if ((acc.strong0 || acc.wired0) && !acc.weak1)
+                    pin.weak1 = false;
+                if ((acc.strong1 || acc.wired1) && !acc.weak0)
+                    pin.weak0 = false;
+            }
+            if (!pin.may_float) {
+                if ((pin.strong0 || pin.wired0) && !pin.weak1)
+                    acc.weak1 = false;
+                if ((pin.strong1 || pin.wired1) && !pin.weak0)
+                    acc.weak0 = false;
+            }
+            // A side that always drives masks the other side's floating.
+            if (!acc.may_float && acc.any_strong_or_wired())
+                pin.may_float = false;
+            if (!pin.may_float && pin.any_strong_or_wired())
+                acc.may_float = false;
+            // Strong wins over wired of the same value.
+            if (acc.strong0)
+                pin.wired0 = false;
+            if (acc.strong1)
+                pin.wired1 = false;
+            if (pin.strong0)
+                acc.wired0 = false;
+            if (pin.strong1)
+                acc.wired1 = false;
+            acc.strong0 |= pin.strong0;
+            acc.strong1 |= pin.strong1;
+            acc.wired0 |= pin.wired0;
+            acc.wired1 |= pin.wired1;
+            acc.weak0 |= pin.weak0;
+            acc.weak1 |= pin.weak1;
+            sig_may0 = acc.strong0 || acc.wired0 || acc.weak0;
+            sig_may1 = acc.strong1 || acc.wired1 || acc.weak1;
+            acc.may_float |= pin.may_float;
+        }
+        sig->pop_drive_pin_iter(it);
+
+        // A constant never flips to the other constant.
+        if (sig->is_stuck_at_0() && !sig->no_clip()) {
+            if (!sig_may0 && sig_may1 && !all_float)
+                KOR_MSG->issueFatal(2, "simulation 0 to 1 oscillation on sig %s.\n",
+                                    name_or_null(sig->get_name()));
+        } else if (sig->is_stuck_at_1() && !sig->no_clip()) {
+            if (sig_may0 && !sig_may1 && !all_float)
+                KOR_MSG->issueFatal(2, "simulation 1 to 0 oscillation on sig %s",
+                                    name_or_null(sig->get_name()));
+        } else {
+            sn->set_never_0(!sig_may0);
+            sn->set_never_1(!sig_may1);
+            sn->set_never_Z(!acc.may_float);
+            if (acc.may_float && !all_float && sig_may0 != sig_may1)
+                set_pulled(sn, sig, 1);
+        }
+    }
+    if (sig->no_clip() && sig->is_stuck_at_Z()) {
+        sn->set_never_0(0);
+        sn->set_never_1(0);
+        sn->set_never_Z(0);
+    }
+}
+
+// ---------------------------------------------------------------- observability rule
+
+// An input half of a bidirectional pin whose signal only its own output half can drive.
+static bool bi_load_is_defunct(MM_PIN* pin) {
+    MM_FRAG* frag = pin->get_frag();
+    if (frag->get_num_in_pins() + frag->get_num_out_pins() == frag->get_num_lnm_pins())
+        return false;
+    const unsigned short lnm = frag->get_in_pin_lnm_pinidx(pin->get_idx());
+    const Qdm_Pin::PIN_DIRECTION type = frag->get_lnm_pintype(lnm);
+    if (type != Qdm_Pin::PIN_BIDIR && type != Qdm_Pin::PIN_NONE)
+        return false;
+    MM_PIN* partner = nullptr;
+    const std::int32_t n_out = frag->get_num_out_pins();
+    for (std::int32_t j = 0; j < n_out && !partner; ++j)
+        if (frag->get_out_pin_lnm_pinidx(static_cast<unsigned short>(j)) == lnm)
+            partner = frag->get_out_pin_by_count(j);
+    if (!partner)
+        KOR_MSG->issueFatal(2, "couldn't find bi partner.\n");
+    MM_SIG* sig = pin->get_sig();
+    bool defunct = true;
+    PLIST_ITER it;
+    sig->push_drive_pin_iter(it);
+    for (MM_PIN* d = sig->get_first_drive_pin(it); d && defunct; d = sig->get_next_drive_pin(it))
+        if (d != partner && !d->is_always_Z())
+            defunct = false;
+    sig->pop_drive_pin_iter(it);
+    return defunct;
+}
+
+void MM_CCT_NUGGET::deduce_sig_observe(MM_SIG* sig) {
+    MM_SIG_NUGGET* sn = get_nugget(sig);
+    if (sig->no_clip()) {
+        sn->set_redundant(0);
+        return;
+    }
+    sn->set_redundant(1);
+    PLIST_ITER it;
+    sig->push_load_pin_iter(it);
+    for (MM_PIN* p = sig->get_first_load_pin(it); p; p = sig->get_next_load_pin(it)) {
+        if (!p->is_redundant() && !bi_load_is_defunct(p)) {
+            sn->set_redundant(0);
+            break;
+        }
+    }
+    sig->pop_load_pin_iter(it);
+}
+
+// ---------------------------------------------------------------- frag simulation
+
+void MM_CCT_NUGGET::simulate_frag(MM_FRAG* frag) {
+    const signed char was = frag->is_buf_or_inv();
+    get_nugget(frag)->simulate(frag);
+    const signed char now = frag->is_buf_or_inv();
+    if (was && !now)
+        bufinvs_->remove_first(frag);
+    else if (!was && now)
+        bufinvs_->append(frag, 4);
+}
+
+static void simulate_drivers(MM_CCT_NUGGET* nugget, MM_SIG* sig) {
+    PLIST_ITER it;
+    sig->push_drive_pin_iter(it);
+    for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it))
+        nugget->simulate_frag(p->get_frag());
+    sig->pop_drive_pin_iter(it);
+}
+
+static void simulate_loads(MM_CCT_NUGGET* nugget, MM_SIG* sig) {
+    PLIST_ITER it;
+    sig->push_load_pin_iter(it);
+    for (MM_PIN* p = sig->get_first_load_pin(it); p; p = sig->get_next_load_pin(it))
+        nugget->simulate_frag(p->get_frag());
+    sig->pop_load_pin_iter(it);
+}
+
+// ---------------------------------------------------------------- the work stack
+
+namespace {
+
+// The next pin of the frame's walk over a signal's drive or load pins, or over a
+// frag's input or output pins; null at the end, with the walk's iterator popped.
+MM_PIN* next_sig_pin(MM_SIM_FRAME& f, bool drive) {
+    MM_PIN* pin;
+    if (!f.walk_started) {
+        f.walk_started = true;
+        if (drive) {
+            f.sig->push_drive_pin_iter(f.it);
+            pin = f.sig->get_first_drive_pin(f.it);
+        } else {
+            f.sig->push_load_pin_iter(f.it);
+            pin = f.sig->get_first_load_pin(f.it);
+        }
+    } else {
+        pin = drive ? f.sig->get_next_drive_pin(f.it) : f.sig->get_next_load_pin(f.it);
+    }
+    if (!pin) {
+        if (drive)
+            f.sig->pop_drive_pin_iter(f.it);
+        else
+            f.sig->pop_load_pin_iter(f.it);
+        f.walk_started = false;
+    }
+    return pin;
+}
+
+MM_PIN* next_frag_pin(MM_SIM_FRAME& f, bool out) {
+    MM_PIN* pin;
+    if (!f.walk_started) {
+        f.walk_started = true;
+        if (out) {
+            f.frag->push_out_pin_iter(f.it);
+            pin = f.frag->get_first_out_pin(f.it);
+        } else {
+            f.frag->push_in_pin_iter(f.it);
+            pin = f.frag->get_first_in_pin(f.it);
+        }
+    } else {
+        pin = out ? f.frag->get_next_out_pin(f.it) : f.frag->get_next_in_pin(f.it);
+    }
+    if (!pin) {
+        if (out)
+            f.frag->pop_out_pin_iter(f.it);
+        else
+            f.frag->pop_in_pin_iter(f.it);
+        f.walk_started = false;
+    }
+    return pin;
+}
+
+void push_frame(Step step, MM_SIG* sig, MM_FRAG* frag, bool with_backward, bool limited,
+                std::int32_t depth) {
+    sim_stack().emplace_back(step, sig, frag, with_backward, limited, depth);
+}
+
+// The depth of a callee of a limited step; unlimited steps carry no depth.
+std::int32_t callee_depth(const MM_SIM_FRAME& f) {
+    return f.limited ? f.depth - 1 : 0;
+}
+
+} // namespace
+
+// One move of the top frame: either it pushes a callee and returns false, to be
+// resumed when the callee is done, or it finishes and returns true.
+static bool step_sig_forward(MM_CCT_NUGGET* nugget, MM_SIM_FRAME& f) {
+    MM_SIG* sig = f.sig;
+    switch (f.walk) {
+    case Walk::Start: {
+        if (f.limited && f.depth == 0) {
+            hit_recursion_limit = true;
+            return true;
+        }
+        const signed char n0 = sig->is_never_0();
+        const signed char n1 = sig->is_never_1();
+        const signed char nz = sig->is_never_Z();
+        nugget->deduce_sig_control(sig);
+        f.changed = n0 != sig->is_never_0() || n1 != sig->is_never_1() || nz != sig->is_never_Z();
+        if (f.with_backward && (f.changed || sig->get_num_drive_pins() >= 2)) {
+            f.walk = Walk::DriveBackward;
+            return false;
+        }
+        if (!f.changed)
+            return true;
+        simulate_loads(nugget, sig);
+        f.walk = Walk::LoadForward;
+        return false;
+    }
+    case Walk::DriveBackward:
+        if (MM_PIN* pin = next_sig_pin(f, true)) {
+            // The drivers' backward steps are never depth-limited.
+            push_frame(Step::FragBackward, nullptr, pin->get_frag(), false, false, 0);
+            return false;
+        }
+        if (!f.changed)
+            return true;
+        simulate_loads(nugget, sig);
+        f.walk = Walk::LoadForward;
+        return false;
+    case Walk::LoadForward:
+        if (MM_PIN* pin = next_sig_pin(f, false)) {
+            push_frame(Step::FragForward, nullptr, pin->get_frag(), false, f.limited,
+                       callee_depth(f));
+            return false;
+        }
+        return true;
+    }
+    KOR_MSG->issueFatal(2, "bad forward simulation frame.\n");
+}
+
+static bool step_sig_backward(MM_CCT_NUGGET* nugget, MM_SIM_FRAME& f) {
+    MM_SIG* sig = f.sig;
+    switch (f.walk) {
+    case Walk::Start: {
+        if (f.limited && f.depth == 0) {
+            hit_backward_limit = true;
+            return true;
+        }
+        const signed char was = sig->is_redundant();
+        nugget->deduce_sig_observe(sig);
+        if (was == sig->is_redundant())
+            return true;
+        simulate_drivers(nugget, sig);
+        f.walk = Walk::DriveBackward;
+        return false;
+    }
+    case Walk::DriveBackward:
+        if (MM_PIN* pin = next_sig_pin(f, true)) {
+            push_frame(Step::FragBackward, nullptr, pin->get_frag(), false, f.limited,
+                       callee_depth(f));
+            return false;
+        }
+        return true;
+    case Walk::LoadForward:
+        break;
+    }
+    KOR_MSG->issueFatal(2, "bad backward simulation frame.\n");
+}
+
+static bool step_frame(MM_CCT_NUGGET* nugget, MM_SIM_FRAME& f) {
+    switch (f.step) {
+    case Step::SigForward:
+        return step_sig_forward(nugget, f);
+    case Step::SigBackward:
+        return step_sig_backward(nugget, f);
+    case Step::FragForward:
+        while (MM_PIN* pin = next_frag_pin(f, true)) {
+            if (MM_SIG* sig = pin->get_sig()) {
+                push_frame(Step::SigForward, sig, nullptr, true, f.limited, f.depth);
+                return false;
+            }
+        }
+        return true;
+    case Step::FragBackward:
+        while (MM_PIN* pin = next_frag_pin(f, false)) {
+            if (MM_SIG* sig = pin->get_sig()) {
+                push_frame(Step::SigBackward, sig, nullptr, false, f.limited, f.depth);
+                return false;
+            }
+        }
+        return true;
+    case Step::LoadsForward:
+        if (MM_PIN* pin = next_sig_pin(f, false)) {
+            push_frame(Step::FragForward, nullptr, pin->get_frag(), false, false, 0);
+            return false;
+        }
+        return true;
+    }
+    KOR_MSG->issueFatal(2, "bad simulation frame.\n");
+}
+
+// Runs one step and everything it calls to the end.
+static void run_step(MM_CCT_NUGGET* nugget, Step step, MM_SIG* sig, MM_FRAG* frag,
+                     bool with_backward, bool limited, std::int32_t depth) {
+    std::deque<MM_SIM_FRAME>& stack = sim_stack();
+    const std::size_t base = stack.size();
+    push_frame(step, sig, frag, with_backward, limited, depth);
+    while (stack.size() > base) {
+        if (step_frame(nugget, stack.back()))
+            stack.pop_back();
+    }
+}
+
+// ---------------------------------------------------------------- propagation entry points
+
+void MM_CCT_NUGGET::deduce_sig_forward(MM_SIG* sig, signed char with_backward) {
+    run_step(this, Step::SigForward, sig, nullptr, with_backward, false, 0);
+}
+
+void MM_CCT_NUGGET::deduce_sig_forward_limit(MM_SIG* sig, signed char with_backward,
+                                             std::int32_t depth) {
+    run_step(this, Step::SigForward, sig, nullptr, with_backward, true, depth);
+}
+
+void MM_CCT_NUGGET::deduce_sig_backward(MM_SIG* sig) {
+    run_step(this, Step::SigBackward, sig, nullptr, false, false, 0);
+}
+
+void MM_CCT_NUGGET::deduce_sig_backward_limit(MM_SIG* sig, std::int32_t depth) {
+    run_step(this, Step::SigBackward, sig, nullptr, false, true, depth);
+}
+
+void MM_CCT_NUGGET::deduce_frag_forward(MM_FRAG* frag) {
+    run_step(this, Step::FragForward, nullptr, frag, false, false, 0);
+}
+
+void MM_CCT_NUGGET::deduce_frag_backward(MM_FRAG* frag) {
+    run_step(this, Step::FragBackward, nullptr, frag, false, false, 0);
+}
+
+void MM_CCT_NUGGET::simulate_pulled() {
+    PLIST_ITER it;
+    pulled_sigs->push_iter(it);
+    for (void* p = pulled_sigs->first(it); p; p = pulled_sigs->next(it)) {
+        MM_SIG* sig = static_cast<MM_SIG*>(p);
+        if (sig->is_never_0() == sig->is_never_1())
+            continue;
+        get_nugget(sig)->set_never_Z(1);
+        simulate_loads(this, sig);
+        run_step(this, Step::LoadsForward, sig, nullptr, false, false, 0);
+    }
+    pulled_sigs->pop_iter(it);
+    // Signals stay marked until the walk ends, so that none is added twice.
+    pulled_sigs->push_iter(it);
+    for (void* p = pulled_sigs->first(it); p; p = pulled_sigs->next(it))
+        get_nugget(static_cast<MM_SIG*>(p))->set_pulled(0);
+    pulled_sigs->pop_iter(it);
+    pulled_sigs->remove_all();
+}
+
+// ---------------------------------------------------------------- circuit entry points
+
+void MM_CCT::simulate_from_sig(MM_SIG* sig) {
+    MM_CCT_NUGGET* nugget = get_nugget(this);
+    simulate_drivers(nugget, sig);
+    simulate_loads(nugget, sig);
+    nugget->deduce_sig_backward(sig);
+    nugget->deduce_sig_forward(sig, 0);
+    nugget->simulate_pulled();
+}
+
+void MM_CCT::simulate_from_frag(MM_FRAG* frag) {
+    MM_CCT_NUGGET* nugget = get_nugget(this);
+    nugget->simulate_frag(frag);
+    PLIST_ITER it;
+    frag->push_in_pin_iter(it);
+    for (MM_PIN* p = frag->get_first_in_pin(it); p; p = frag->get_next_in_pin(it))
+        if (p->get_sig())
+            nugget->deduce_sig_backward(p->get_sig());
+    frag->pop_in_pin_iter(it);
+    frag->push_out_pin_iter(it);
+    for (MM_PIN* p = frag->get_first_out_pin(it); p; p = frag->get_next_out_pin(it))
+        if (p->get_sig())
+            nugget->deduce_sig_forward(p->get_sig(), 0);
+    frag->pop_out_pin_iter(it);
+    nugget->simulate_pulled();
+}
+
+// The depth limit of the first passes: 100 unless the environment says otherwise.
+static std::int32_t read_sim_recursion_limit() {
+    const char* text = Port_Env::GetEnv("VOR_MAP_SIM_RECURSION_LIMIT");
+    if (!text)
+        return 100;
+    char* end = nullptr;
+    long value = UT_STR::StrToL(text, &end, 10);
+    if (value == 0 && end == text)
+        KOR_MSG->issueFatal(2, "Couldn't parse VOR_MAP_SIM_RECURSION_LIMIT");
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    if (value < INT32_MIN)
+        value = INT32_MIN;
+    const std::int32_t limit = static_cast<std::int32_t>(value);
+    KOR_MSG->issueStatus("sim_recursion_limit %d\n", limit);
+    return limit;
+}
+
+static void simulate_all_frags(MM_CCT* cct, MM_CCT_NUGGET* nugget) {
+    PLIST_ITER it;
+    cct->push_frag_iter(it);
+    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        nugget->simulate_frag(f);
+    cct->pop_frag_iter(it);
+}
+
+static void simulate_limited_passes(MM_CCT* cct, MM_CCT_NUGGET* nugget, std::int32_t limit) {
+    PLIST_ITER it;
+    do {
+        hit_recursion_limit = false;
+        cct->push_sig_iter(it);
+        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+            nugget->deduce_sig_forward_limit(s, 1, limit);
+        cct->pop_sig_iter(it);
+        if (hit_recursion_limit)
+            KOR_MSG->issueDebug("hit forward limit\n");
+    } while (hit_recursion_limit);
+
+    if (!Port_Env::GetEnv("VOR_MAP_SKIP_OBSERVE_RESTART")) {
+        KOR_MSG->issueDebug("observe restart\n");
+        cct->push_sig_iter(it);
+        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+            nugget->get_nugget(s)->set_redundant(1);
+        cct->pop_sig_iter(it);
+        simulate_all_frags(cct, nugget);
+    }
+
+    do {
+        hit_backward_limit = false;
+        cct->push_sig_iter(it);
+        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+            nugget->deduce_sig_backward_limit(s, limit);
+        cct->pop_sig_iter(it);
+        if (hit_backward_limit)
+            KOR_MSG->issueDebug("hit backward limit\n");
+    } while (hit_backward_limit);
+}
+
+void MM_CCT::simulate() {
+    MM_CCT_NUGGET* nugget = get_nugget(this);
+    if (!Port_Env::GetEnv("SKIP_BOOT_CYCLES"))
+        MM_CCT_NUGGET::set_boot_all_cycles(1);
+    simulate_all_frags(this, nugget);
+    const std::int32_t limit = read_sim_recursion_limit();
+    if (limit != 0)
+        simulate_limited_passes(this, nugget, limit);
+
+    PLIST_ITER it;
+    push_sig_iter(it);
+    for (MM_SIG* s = get_first_sig(it); s; s = get_next_sig(it))
+        nugget->deduce_sig_backward(s);
+    pop_sig_iter(it);
+    push_sig_iter(it);
+    for (MM_SIG* s = get_first_sig(it); s; s = get_next_sig(it))
+        nugget->deduce_sig_forward(s, 1);
+    pop_sig_iter(it);
+    nugget->simulate_pulled();
+
+    MM_CCT_NUGGET::set_boot_all_cycles(0);
+    push_frag_iter(it);
+    for (MM_FRAG* f = get_first_frag(it); f; f = get_next_frag(it))
+        if (f->can_boot_cycle())
+            simulate_from_frag(f);
+    pop_frag_iter(it);
+    nugget->simulate_pulled();
+}
+

@@ -1,0 +1,242 @@
+// Look-up-table frags: construction from an equation or a function, the pins
+// I0..I(n-1) and OUT, toggles absorbed into the function, the configuration
+// string, the small function edits of restructuring, and the simulation.
+#include "basmmlut.h"
+
+#include "basmmbdd.h"
+#include "basmmfrag.h"
+#include "basmmpin.h"
+#include "basmmsig.h"
+#include "basmmtype.h"
+#include "port_msg.h"
+#include "ut_str.h"
+#include "ut_strobj.h"
+#include "vorform.h"
+
+static const char KOR_UNIT[] = "basmmlut";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmlut_msg_init;
+
+const char* MM_LUT_NUGGET::lut_nugget_type_ = nullptr;
+
+void MM_LUT_NUGGET::intern_type() {
+    if (!lut_nugget_type_)
+        lut_nugget_type_ = MM_TYPE_CACHE::find_create_type("LUT");
+}
+
+MM_LUT_NUGGET::MM_LUT_NUGGET(unsigned short n_in, const char* eqn)
+    : MM_FRAG_NUGGET(0, 0), func_(MM_BDD_FUNC::read_from_name(eqn)) {
+    intern_type();
+    if (func_->get_num_vars() > n_in)
+        KOR_MSG->issueFatal(2, "Equation has %d variables but LUT has only %d.\n",
+                            func_->get_num_vars(), n_in);
+    if (func_->get_num_vars() < n_in)
+        func_->expand_vars(n_in);
+}
+
+MM_LUT_NUGGET::MM_LUT_NUGGET(MM_BDD_FUNC* f) : MM_FRAG_NUGGET(0, 0), func_(f) {
+    if (!f)
+        KOR_MSG->issueFatal(2, "LUT function is NULL.\n");
+    intern_type();
+}
+
+MM_LUT_NUGGET::~MM_LUT_NUGGET() {
+    delete func_;
+    delete[] config_text_;
+}
+
+MM_LUT_NUGGET* MM_LUT_NUGGET::cast(MM_FRAG_NUGGET* nugget) {
+    if (nugget && lut_nugget_type_ && nugget->get_nugget_type() == lut_nugget_type_)
+        return static_cast<MM_LUT_NUGGET*>(nugget);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- pins
+
+unsigned short MM_LUT_NUGGET::get_num_known_in_pins() const {
+    return func_->get_num_vars();
+}
+
+const char* MM_LUT_NUGGET::get_known_in_pin_name(unsigned short i) const {
+    return MM_TYPE_CACHE::find_create_type(vorform("I%d", i));
+}
+
+const char* MM_LUT_NUGGET::get_known_out_pin_name(unsigned short i) const {
+    if (i != 0)
+        KOR_MSG->issueFatal(2, "paranoid.\n");
+    return MM_TYPE_CACHE::find_create_type("OUT");
+}
+
+signed char MM_LUT_NUGGET::can_swap_in_pins(unsigned short i, unsigned short j) {
+    if (locked_pins())
+        return 0;
+    const unsigned short n = get_num_known_in_pins();
+    return i < n && j < n;
+}
+
+// ---------------------------------------------------------------- function edits
+
+signed char MM_LUT_NUGGET::toggle_in_pin(unsigned short i) {
+    func_->invert_var(i);
+    return 1;
+}
+
+signed char MM_LUT_NUGGET::toggle_out_pin(unsigned short) {
+    func_->complement();
+    return 1;
+}
+
+unsigned short MM_LUT_NUGGET::add_in_pin() {
+    return func_->append_var();
+}
+
+void MM_LUT_NUGGET::remove_in_pin(unsigned short i) {
+    func_->remove_var(i);
+}
+
+void MM_LUT_NUGGET::swap_in_pins(unsigned short i, unsigned short j) {
+    func_->swap_vars(i, j);
+}
+
+signed char MM_LUT_NUGGET::is_var_redundant(unsigned short i) const {
+    return func_->is_var_redundant(i);
+}
+
+signed char MM_LUT_NUGGET::can_decompose(unsigned short n) const {
+    return func_->can_decompose(n);
+}
+
+MM_LUT_NUGGET* MM_LUT_NUGGET::decompose(unsigned short n) {
+    MM_LUT_NUGGET* bound = new MM_LUT_NUGGET(func_->decompose(n));
+    bound->set_pm_type("DECOMP");
+    return bound;
+}
+
+// ---------------------------------------------------------------- configuration
+
+const char* MM_LUT_NUGGET::get_config() {
+    delete[] config_text_;
+    UT_STROBJ text;
+    func_->write_packer_eqn_string(&text);
+    config_text_ = UT_STR::Dup(text.get_text());
+    return config_text_;
+}
+
+void MM_LUT_NUGGET::set_config(const char*) {
+    KOR_MSG->issueFatal(2, "Cannot set lut config.\n");
+}
+
+// ---------------------------------------------------------------- simulation
+
+void MM_LUT_NUGGET::set_all_redundant(MM_FRAG* frag, signed char on) {
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i)
+        frag->get_in_pin_by_count(i)->set_redundant(this, on);
+}
+
+void MM_LUT_NUGGET::reset_marks(MM_PIN* out) {
+    set_0(0);
+    set_1(0);
+    set_bufinv_in_pin(nullptr);
+    set_inv(0);
+    out->set_never_0(this, 0);
+    out->set_never_1(this, 0);
+    out->set_never_Z(this, 1);
+}
+
+// The output floats and nothing the table reads matters.
+void MM_LUT_NUGGET::set_floating(MM_FRAG* frag, MM_PIN* out) {
+    out->set_never_0(this, 1);
+    out->set_never_1(this, 1);
+    out->set_never_Z(this, 0);
+    set_all_redundant(frag, 1);
+}
+
+// Pins locked: the function stays as it is and no constant is reported.
+void MM_LUT_NUGGET::simulate_locked(MM_FRAG* frag, MM_PIN* out) {
+    reset_marks(out);
+    if (func_->get_top()->is_terminal())
+        return;
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (!func_->is_var_redundant(static_cast<unsigned short>(i)) &&
+            frag->get_in_pin_by_count(i)->get_sig())
+            return;
+    }
+    set_floating(frag, out);
+}
+
+void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
+    frag->assert_nugget(this);
+    const std::int32_t n = frag->get_num_in_pins();
+    MM_PIN* out = frag->get_single_out_pin();
+    set_all_redundant(frag, 0);
+    if (!out->get_sig() || out->get_sig()->is_redundant())
+        set_all_redundant(frag, 1);
+    if (locked_pins()) {
+        simulate_locked(frag, out);
+        return;
+    }
+
+    // Merge inputs on one signal into the lowest, and substitute constants.
+    bool all_z = true;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const unsigned short vi = static_cast<unsigned short>(i);
+        MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig();
+        if (!sig)
+            continue;
+        for (std::int32_t j = i + 1; j < n; ++j)
+            if (frag->get_in_pin_by_count(j)->get_sig() == sig)
+                func_->substitute_var_with_var(static_cast<unsigned short>(j), vi);
+        if (!sig->no_constant_propagate() && (sig->is_stuck_at_0() || sig->is_stuck_at_1()))
+            func_->substitute_var_with_constant(vi, sig->is_never_0() ? 1 : 0);
+        if (!func_->is_var_redundant(vi) && !sig->is_stuck_at_Z())
+            all_z = false;
+    }
+
+    reset_marks(out);
+    const MM_BDD_NODE* top = func_->get_top();
+    if (top->is_zero()) {
+        out->set_never_1(this, 1);
+        set_0(1);
+    } else if (top->is_one()) {
+        out->set_never_0(this, 1);
+        set_1(1);
+    } else if (all_z) {
+        set_floating(frag, out);
+    }
+
+    if (func_->is_buf() || func_->is_inv()) {
+        MM_PIN* in = nullptr;
+        for (std::int32_t i = 0; i < n && !in; ++i)
+            if (!func_->is_var_redundant(static_cast<unsigned short>(i)))
+                in = frag->get_in_pin_by_count(i);
+        if (!in && func_->is_buf())
+            KOR_MSG->issueFatal(2, "simulate to buf, but no in pin.\n");
+        if (!in)
+            KOR_MSG->issueFatal(2, "simulate to inv, but no in pin.\n");
+        set_bufinv_in_pin(in);
+        set_inv(func_->is_inv());
+    }
+
+    // Unused inputs matter to nobody, unless they sit on a constant or on no signal.
+    for (std::int32_t i = 0; i < n; ++i) {
+        MM_PIN* pin = frag->get_in_pin_by_count(i);
+        MM_SIG* sig = pin->get_sig();
+        if (sig && !sig->is_stuck_at_0() && !sig->is_stuck_at_1() &&
+            func_->is_var_redundant(static_cast<unsigned short>(i)))
+            pin->set_redundant(this, 1);
+    }
+}
+
+// ---------------------------------------------------------------- the frag handle
+
+signed char MM_FRAG::no_decompose_lut() const {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_);
+    return lut ? lut->no_decompose_lut() : 1;
+}
+
+void MM_FRAG::set_no_decompose_lut() {
+    if (MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_))
+        lut->set_no_decompose_lut();
+}
