@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "port_msg.h"
+#include "qdh_prim.h"
+#include "qdm_builder.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -132,6 +134,30 @@ TEST(ValueRuleReport, UnnamedDriverPrintsNull) {
     }
     fx.nug->disconnect(fx.out(unnamed));
     fx.nug->delete_frag(unnamed);
+}
+
+// The bus is named after the signal's logical network when it has one.
+TEST(ValueRuleReport, BusNameIsTheLogicalNetwork) {
+    Qdm_Builder b;
+    Qdm_View* view = b.view(b.design("chip"), "EXPANDED");
+    Qdm_Block* top = b.top(view, "chip");
+    Qdm_Pin* pin = b.pin(top, "A", Qdm_Pin::PIN_INPUT);
+    Qdm_Signal* net_sig = b.signal(top, "logical_bus", {pin});
+    Qdh_PrimContext ctx("Korlib", b.get_qdm());
+
+    SimFixture fx;
+    MM_SIG* s = fx.sig("s");
+    fx.nug->get_xref_cache()->find_xref("s")->set_network(QdmResolve(&ctx, net_sig->GetNetwork()));
+    for (const char* name : {"d0", "d1"}) {
+        MM_FRAG* f = fx.driver(name, ANY);
+        fx.set_out(f, ANY);
+        fx.connect(fx.out(f), s);
+    }
+    Port_MsgCapture cap;
+    fx.nug->deduce_sig_control(s);
+    EXPECT_EQ(cap.get_texts(Port_MsgLevel::Error),
+              std::vector<std::string>{"Bus logical_bus driven by d0 and d1 has multiple active "
+                                       "drivers.\n"});
 }
 
 TEST(ValueRuleGuard, StuckSignalKeepsItsFlagsWhenDriversMayFloat) {

@@ -250,6 +250,7 @@ void MM_CCT::assert_factory(MM_FACTORY* factory) const {
 
 void MM_CCT_NUGGET::init_owned() {
     bufinvs_ = new PLIST(LIST_CAPACITY);
+    bufinvs_->enable_index(); // simulation takes frags off wherever they are
     annos_ = new MM_ANNO_LIST(LIST_CAPACITY);
     xref_cache_ = new MM_XREF_CACHE();
     frag_tag_hash_ = new MM_FRAG_TAG_HASH(REGISTRY_BUCKETS);

@@ -19,6 +19,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "port_env.h"
+#include "qdh_prim.h"
 #include "port_msg.h"
 #include "ut_str.h"
 #include "vorform.h"
@@ -35,7 +36,12 @@ bool hit_recursion_limit = false;
 bool hit_backward_limit = false;
 
 // Signals whose one possible constant a pull decides; emptied by simulate_pulled.
-PLIST* const pulled_sigs = new PLIST(4);
+PLIST* make_pulled_sigs() {
+    auto* list = new PLIST(4);
+    list->enable_index();
+    return list;
+}
+PLIST* const pulled_sigs = make_pulled_sigs();
 
 // The work stack. Frames are never moved (their iterators sit on the process-wide
 // iterator stack) and the stack is never destroyed, so no frame outlives it even
@@ -125,6 +131,8 @@ bool is_conflict(const DRIVE& acc, const DRIVE& pin) {
 
 // The name of the signal's logical network, else the signal's own name.
 static const char* bus_name(MM_SIG* sig) {
+    if (Qdh_PrimNetwork* net = sig->get_lndnet())
+        return net->GetNativeQdmNetwork()->GetName();
     return name_or_null(sig->get_name());
 }
 
