@@ -149,6 +149,42 @@ TEST(Lut, DecomposeSplitsTheBoundSet) {
     delete bound;
 }
 
+TEST(Lut, EquationIsPaddedToTheInputCount) {
+    MM_LUT_NUGGET n(4, "(<0>*<1>)");
+    EXPECT_EQ(n.get_num_known_in_pins(), 4);
+    EXPECT_TRUE(n.is_var_redundant(2));
+    EXPECT_TRUE(n.is_var_redundant(3));
+    EXPECT_TRUE(same(n.get_func(), [] {
+        MM_BDD_FUNC* f = op(8, var(0), var(1));
+        f->expand_vars(4);
+        return f;
+    }()));
+}
+
+// Each call makes a new text; the toggles show in it.
+TEST(Lut, ConfigTextFollowsToggles) {
+    LutFixture fx;
+    MM_FRAG* f = fx.lut("l", op(8, var(0), var(1)));
+    const std::string plain = f->get_config();
+    EXPECT_EQ(plain.rfind("O=", 0), 0u);
+    EXPECT_NE(plain.find("I0"), std::string::npos);
+    EXPECT_NE(plain.find("I1"), std::string::npos);
+    EXPECT_EQ(plain.find("~"), std::string::npos);
+    EXPECT_EQ(std::string(f->get_config()), plain);
+
+    fx.nug->toggle_pin(fx.in(f, 1));
+    const std::string toggled = f->get_config();
+    EXPECT_NE(toggled.find("~I1"), std::string::npos) << toggled;
+    EXPECT_EQ(toggled.find("~I0"), std::string::npos) << toggled;
+    fx.nug->toggle_pin(fx.in(f, 1));
+    EXPECT_EQ(std::string(f->get_config()), plain);
+}
+
+TEST(LutDeath, TooManyVariables) {
+    EXPECT_EXIT(MM_LUT_NUGGET(1, "(<0>*<1>)"), ::testing::ExitedWithCode(3),
+                "Equation has 2 variables but LUT has only 1\\.");
+}
+
 TEST(LutDeath, NullFunctionAndConfig) {
     EXPECT_EXIT(MM_LUT_NUGGET(nullptr), ::testing::ExitedWithCode(3), "LUT function is NULL\\.");
     EXPECT_EXIT(
