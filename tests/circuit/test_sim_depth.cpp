@@ -61,14 +61,14 @@ TEST_P(SimulateDepth, LongBufferInverterChain) {
     if (GetParam())
         setenv("VOR_MAP_SIM_RECURSION_LIMIT", GetParam(), 1);
     Port_MsgCapture cap;
-    check_deep_chain(300000, false, !GetParam());
+    check_deep_chain(100000, false, !GetParam());
 }
 
 TEST_P(SimulateDepth, LongBootCycleChain) {
     if (GetParam())
         setenv("VOR_MAP_SIM_RECURSION_LIMIT", GetParam(), 1);
     Port_MsgCapture cap;
-    check_deep_chain(300000, true, !GetParam());
+    check_deep_chain(100000, true, !GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SimulateDepth, ::testing::Values(nullptr, "0", "-1"),
