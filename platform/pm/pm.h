@@ -8,7 +8,7 @@
 // How a part name binds to a device; kept as given.
 using PM_PARTNAME_BINDING = int;
 
-// A device specification: finds device-data files in the directories of
+// A device part record: finds device-data files in the directories of
 // KOR_DEVICE_PATH (colon-separated), then the project's data folder, then
 // the current folder.
 class PM_SPEC {
@@ -19,7 +19,7 @@ public:
     PM_SPEC& operator=(const PM_SPEC&) = delete;
 
     // Full path of the first existing file of that name, or null. The path
-    // stays valid while the specification lives.
+    // stays valid while this object lives.
     const char* find_file(int kind, const char* name, int flags, int level);
 
     // The part as the part table spells it, and its family; null when unknown.
@@ -58,7 +58,7 @@ private:
     signed char flags_[3];
 };
 
-// Loads the device module of a specification's family. A module stays
+// Loads the device module of a part record's family. A module stays
 // resident once loaded, since objects made by its code outlive the loader.
 class PM_DLM {
 public:

@@ -1,4 +1,4 @@
-// Timing-specification database stand-in: timing objects (specifications, groups
+// Timing database stand-in: timing objects (timing constraints, groups
 // and timing-ignores) and the references that are their members.
 //
 // A reference joins one timing object; trimming takes it out again and hands its
@@ -14,13 +14,13 @@
 class Tmd_Design;
 class Tmd_Ref;
 
-// A specification, a group or a TIG; its members are references.
+// A timing constraint, a group or a TIG; its members are references.
 class Tmd_Owner {
 public:
     enum Kind { SPEC, GROUP, TIG };
 
     Kind getKind() const { return kind_; }
-    // The name of a specification or group; the identifier of a TIG, null for the global one.
+    // The name of a timing constraint or group; the identifier of a TIG, null for the global one.
     const char* getName() const { return has_name_ ? name_.c_str() : nullptr; }
     Tmd_Design* getDesign() const { return design_; }
     std::int32_t getNumMembers() const { return static_cast<std::int32_t>(members_.size()); }

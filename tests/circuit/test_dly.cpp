@@ -102,7 +102,7 @@ TEST(Delay, LongChainIsEvaluatedWithoutDeepRecursion) {
         proxy.delete_frag(frag);
 }
 
-TEST(Delay, FirstMatchingSpecificationGivesThePinDelay) {
+TEST(Delay, FirstMatchingDelayRuleGivesThePinDelay) {
     ModelFixture t;
     MM_MODEL* m = make_model("DM", {"A", "B", "C"}, {"Q"});
     for (const char* text : {"I X X O 2.5", "I I X O 7", "X X X X 9"}) {

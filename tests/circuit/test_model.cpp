@@ -221,7 +221,7 @@ TEST(Model, CopyPropertyNamesStartWithTheSecureConfiguration) {
     m->pop_copy_propname_iter(it);
 }
 
-TEST(Model, DelaySpecificationsMarkPinsAndTakeTheFirstNonMark) {
+TEST(Model, DelayRulesMarkPinsAndTakeTheFirstNonMark) {
     MM_MODEL* m = and2();
     const struct {
         const char* text;

@@ -1,5 +1,5 @@
 // Cell models: the library cells frags can be, kept in one process-wide
-// registry keyed by interned type name; and the models' delay specifications.
+// registry keyed by interned type name; and the models' delay rules.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Timing-specification references: one place of the circuit (a frag, a pin or a
-// signal) that a timing specification, group or TIG refers to, and the lists
+// Timing references: one place of the circuit (a frag, a pin or a
+// signal) that a timing constraint, group or TIG refers to, and the lists
 // in which frags, pins and signals keep them.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The timing-specification builder, database and annotator that a circuit
+// The timing-constraint builder, database and annotator that a circuit
 // holds; the design-database bridge makes and uses them.
 #pragma once
 

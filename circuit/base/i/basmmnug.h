@@ -156,7 +156,7 @@ public:
     static void set_boot_all_cycles(signed char on) { boot_all_cycles_ = on; }
     static signed char boot_all_cycles() { return boot_all_cycles_; }
 
-    // ---- timing specifications
+    // ---- timing references
     void delete_ts_design();
     void copy_tsrefs(MM_SIG* from, MM_SIG* to);
     void copy_tsrefs(MM_FRAG* from, MM_FRAG* to);

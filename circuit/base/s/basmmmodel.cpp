@@ -1,4 +1,4 @@
-// Cell models and their registry; delay specifications of a model.
+// Cell models and their registry; delay rules of a model.
 #include "basmmmodel.h"
 
 #include "basmmbdd.h"
@@ -436,7 +436,7 @@ signed char MM_MODEL::is_out_pattern_redundant(unsigned short i) const {
     return out_pattern_redundant_[i];
 }
 
-// ---- Delay specifications ---------------------------------------------------
+// ---- Delay rules ------------------------------------------------------------
 
 void MM_DLY_SPEC::read_pattern(unsigned short pos, MM_TOKEN_STREAM* ts) {
     if (ts->peek_is_match("I") || ts->peek_is_match("O")) {
