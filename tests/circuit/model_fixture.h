@@ -5,6 +5,7 @@
 #include "basmmmodel.h"
 #include "basmmpinnug.h"
 #include "basmmrule.h"
+#include "basmmruler.h"
 #include "basmmsignug.h"
 #include "cct_fixture.h"
 
@@ -20,6 +21,9 @@ struct ModelFixture : CctFixture {
         else
             nug->add_frag(f);
         return f;
+    }
+    MM_FRAG* cell(const char* name, MM_MODEL* model) {
+        return add(name, new MM_RULE_NUGGET(model));
     }
     MM_SIG* valued(const char* name, Val v) {
         MM_SIG* s = sig(name);

@@ -123,6 +123,7 @@ public:
     signed char is_opad();
     signed char is_bipad();
     signed char is_upad();
+    signed char is_iopad();
 
 private:
     friend class MM_CCT_PROXY;

@@ -22,6 +22,7 @@ public:
     signed char is_reduced(MM_FRAG* frag) override;
     void write(MM_TOKEN_STREAM* stream) override;
     unsigned short get_num_lnm_pins() override;
+    Qdm_Pin::PIN_DIRECTION get_lnm_pintype(unsigned short i) override;
     const char* get_lnm_pinname(unsigned short i) override;
     unsigned short get_in_pin_lnm_pinidx(unsigned short i) override;
     unsigned short get_out_pin_lnm_pinidx(unsigned short i) override;

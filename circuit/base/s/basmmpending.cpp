@@ -4,6 +4,7 @@
 #include "basmmfrag.h"
 #include "basmmlut.h"
 #include "basmmlutmap.h"
+#include "basmmruler.h"
 #include "basmmsig.h"
 #include "port_msg.h"
 
@@ -18,27 +19,8 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
 void MM_LUTMAP_NUGGET::write(MM_TOKEN_STREAM*) {
     not_built("MM_LUTMAP_NUGGET::write");
 }
-
-void MM_FRAG::set_pm_type(const char*) {
-    not_built("MM_FRAG::set_pm_type");
-}
-const char* MM_FRAG::formatblk(signed char) const {
-    not_built("MM_FRAG::formatblk");
-}
-signed char MM_FRAG::is_pad() {
-    not_built("MM_FRAG::is_pad");
-}
-signed char MM_FRAG::is_ipad() {
-    not_built("MM_FRAG::is_ipad");
-}
-signed char MM_FRAG::is_opad() {
-    not_built("MM_FRAG::is_opad");
-}
-signed char MM_FRAG::is_bipad() {
-    not_built("MM_FRAG::is_bipad");
-}
-signed char MM_FRAG::is_upad() {
-    not_built("MM_FRAG::is_upad");
+void MM_RULE_NUGGET::write(MM_TOKEN_STREAM*) {
+    not_built("MM_RULE_NUGGET::write");
 }
 
 signed char MM_SIG::has_pad_load() {
