@@ -49,8 +49,11 @@ public:
     void unlink_phantom(MM_FRAG* phantom);
     void add_anno(MM_ANNO* anno);
     MM_ANNO* get_clipped_anno() const { return clipped_anno_; }
+    // The circuit's only general deletes; the name record stays with its link cleared.
     void remove_sig(MM_SIG* sig);
     void remove_frag(MM_FRAG* frag);
+    // Moves the first n load pins of from (all, when it has fewer) to to, in order.
+    void move_load_pins(MM_SIG* from, MM_SIG* to, std::int32_t n);
 
     // ---- walks (forwarded to the circuit)
     void push_sig_iter(PLIST_ITER& it) const;
