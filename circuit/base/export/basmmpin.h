@@ -12,6 +12,7 @@ class MM_PIN_NUGGET;
 class MM_PINREF;
 class MM_SIG;
 class PLIST_ITER;
+class Qdm_Block;
 
 class MM_PIN {
 public:
@@ -53,6 +54,8 @@ public:
     MM_PINREF* get_first_pinref(PLIST_ITER& it) const;
     MM_PINREF* get_next_pinref(PLIST_ITER& it) const;
     MM_PINREF* get_single_pinref() const;
+    // Whether one of the pin's references names pin idx of the logical block.
+    bool is_correlated_to_logpin(const Qdm_Block* blk, unsigned short idx) const;
     std::int32_t get_num_tsrefs() const;
 
     void set_cycle_start();

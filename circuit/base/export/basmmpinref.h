@@ -6,6 +6,8 @@
 
 #include "basmmplist.h"
 
+class Qdm_Block;
+
 class MM_PINREF {
 public:
     MM_PINREF(std::uint32_t logblk_tag, unsigned short lndpin_idx)
@@ -16,6 +18,11 @@ public:
     // The physical pin has the opposite polarity of the logical pin.
     signed char is_phys_inv() const { return phys_inv_; }
     void toggle_phys_inv() { phys_inv_ = !phys_inv_; }
+    // Points the reference at another logical pin; the inversion mark stays.
+    void modify(std::uint32_t logblk_tag, unsigned short lndpin_idx) {
+        logblk_tag_ = logblk_tag;
+        lndpin_idx_ = lndpin_idx;
+    }
 
 private:
     std::uint32_t logblk_tag_;
@@ -42,4 +49,9 @@ public:
     void toggle_phys_inv();
     // The only reference, or null for none or several.
     MM_PINREF* get_single_pinref() const;
+    // The first reference to pin idx of the logical block, or null.
+    MM_PINREF* find_pinref(const Qdm_Block* blk, unsigned short idx) const;
+    // Every reference to (from, from_idx) now names (to, to_idx).
+    void modify_pinrefs(const Qdm_Block* from, unsigned short from_idx, const Qdm_Block* to,
+                        unsigned short to_idx);
 };

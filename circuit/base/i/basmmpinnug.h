@@ -9,6 +9,7 @@
 class MM_PINREF;
 class MM_PINREF_LIST;
 class PLIST_ITER;
+class Qdm_Block;
 
 class MM_PIN_NUGGET : public MM_TSREF_HOLDER {
 public:
@@ -57,6 +58,11 @@ public:
     // Gives other a copy of every reference of this pin.
     void replicate_pinrefs(MM_PIN_NUGGET* other);
     void toggle_phys_inv();
+    // The first reference to pin idx of the logical block; null without one.
+    MM_PINREF* find_pinref(const Qdm_Block* blk, unsigned short idx) const;
+    // Retargets every reference to (from, from_idx); a pin without references is fatal.
+    void modify_correlation(const Qdm_Block* from, unsigned short from_idx, const Qdm_Block* to,
+                            unsigned short to_idx);
 
     void set_cycle_start() { cycle_start_ = 1; }
     void unset_cycle_start() { cycle_start_ = 0; }

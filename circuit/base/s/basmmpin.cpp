@@ -159,6 +159,9 @@ MM_PINREF* MM_PIN::get_next_pinref(PLIST_ITER& it) const {
 MM_PINREF* MM_PIN::get_single_pinref() const {
     return nugget_->get_single_pinref();
 }
+bool MM_PIN::is_correlated_to_logpin(const Qdm_Block* blk, unsigned short idx) const {
+    return nugget_->find_pinref(blk, idx) != nullptr;
+}
 std::int32_t MM_PIN::get_num_tsrefs() const {
     return nugget_->get_num_tsrefs();
 }
@@ -261,4 +264,15 @@ void MM_PIN_NUGGET::replicate_pinrefs(MM_PIN_NUGGET* other) {
 void MM_PIN_NUGGET::toggle_phys_inv() {
     if (pinrefs_)
         pinrefs_->toggle_phys_inv();
+}
+
+MM_PINREF* MM_PIN_NUGGET::find_pinref(const Qdm_Block* blk, unsigned short idx) const {
+    return pinrefs_ ? pinrefs_->find_pinref(blk, idx) : nullptr;
+}
+
+void MM_PIN_NUGGET::modify_correlation(const Qdm_Block* from, unsigned short from_idx,
+                                       const Qdm_Block* to, unsigned short to_idx) {
+    if (!pinrefs_)
+        KOR_MSG->issueFatal(2, "pinref is null.\n");
+    pinrefs_->modify_pinrefs(from, from_idx, to, to_idx);
 }

@@ -1,6 +1,7 @@
 #include "basmmpinref.h"
 
 #include "port_msg.h"
+#include "qdh_tagmgr.h"
 
 static Port_MsgDispatcherInit basmmpinref_msg_init;
 
@@ -33,4 +34,28 @@ void MM_PINREF_LIST::toggle_phys_inv() {
 
 MM_PINREF* MM_PINREF_LIST::get_single_pinref() const {
     return get_num_pinrefs() == 1 ? static_cast<MM_PINREF*>(get_by_counting(0)) : nullptr;
+}
+
+MM_PINREF* MM_PINREF_LIST::find_pinref(const Qdm_Block* blk, unsigned short idx) const {
+    const auto tag = static_cast<std::uint32_t>(Qdh_TagManager::GetTag(blk));
+    MM_PINREF* found = nullptr;
+    PLIST_ITER it;
+    push_pinref_iter(it);
+    for (MM_PINREF* ref = get_first_pinref(it); ref && !found; ref = get_next_pinref(it))
+        if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx)
+            found = ref;
+    pop_pinref_iter(it);
+    return found;
+}
+
+void MM_PINREF_LIST::modify_pinrefs(const Qdm_Block* from, unsigned short from_idx,
+                                    const Qdm_Block* to, unsigned short to_idx) {
+    const auto from_tag = static_cast<std::uint32_t>(Qdh_TagManager::GetTag(from));
+    const auto to_tag = static_cast<std::uint32_t>(Qdh_TagManager::GetTag(to));
+    PLIST_ITER it;
+    push_pinref_iter(it);
+    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+        if (ref->get_logblk_tag() == from_tag && ref->get_lndpin_idx() == from_idx)
+            ref->modify(to_tag, to_idx);
+    pop_pinref_iter(it);
 }
