@@ -4,10 +4,19 @@ PACKAGES := cmake ninja-build g++ ccache tcl-dev libgtest-dev libgmock-dev nlohm
 CORES := $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: test run bench deps werror asan clean
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
+
+.PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean
 
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
+
+fuzz-deps:
+	@$(MAKE) --no-print-directory install-missing WANTED="$(FUZZ_PACKAGES)"
+
+install-missing:
+	@missing=""; for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -29,6 +38,15 @@ test: werror asan
 RUN_ARGS ?= -s examples/first.tcl
 run: werror
 	./build/werror/bin/kormap $(RUN_ARGS)
+
+# Fuzzing (a developer command, not part of the tests): each target runs for
+# FUZZ_SECONDS seconds.
+build/fuzz/build.ninja: | deps fuzz-deps
+	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DKOR_FLAVOUR=fuzz
+
+fuzz: build/fuzz/build.ninja
+	cmake --build build/fuzz -j$(CORES)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run.sh
 
 bench: werror
 	@for b in build/werror/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true

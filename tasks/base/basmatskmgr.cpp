@@ -75,13 +75,17 @@ int MA_TSKMGR::eval_default_script() {
 }
 
 int MA_TSKMGR::eval_commands(const char* prompt, const char* ok_prefix, const char* error_prefix) {
+    return eval_lines(stdin_reader(), prompt, ok_prefix, error_prefix);
+}
+
+int MA_TSKMGR::eval_lines(UT_STREAM* in, const char* prompt, const char* ok_prefix,
+                          const char* error_prefix) {
     UT_STREAM out(1, UT_STREAM::NEW_FILE, loop_buffer_size);
     int result = 0;
     std::string line;
     for (;;) {
         out << prompt;
         out.flush();
-        UT_STREAM* in = stdin_reader();
         if (!in) {
             out << "setfoffset() == FALSE";
             break;

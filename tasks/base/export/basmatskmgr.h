@@ -5,6 +5,8 @@
 #include "basmatask.h"
 #include "tc/tc_task.h"
 
+class UT_STREAM;
+
 // The task manager's own default script ("exit \n"); writable.
 extern const char* tskmgr_default_script;
 
@@ -38,6 +40,9 @@ public:
     // end of input, or an input that cannot be read. Returns the result of
     // the last line evaluated (0 when none was).
     int eval_commands(const char* prompt, const char* ok_prefix, const char* error_prefix);
+    // The same loop over the lines of in (null: "cannot be read").
+    int eval_lines(UT_STREAM* in, const char* prompt, const char* ok_prefix,
+                   const char* error_prefix);
 
     bool is_done() const { return exit_task_->is_done(); }
 
