@@ -34,9 +34,10 @@ void flush_open_streams(void* streams) {
         stream->flush();
 }
 
+// Streams mostly end in the reverse order of their making: search from the end.
 void forget_stream(UT_STREAM* stream) {
     auto& streams = open_streams();
-    streams.erase(std::find(streams.begin(), streams.end(), stream));
+    streams.erase(std::find(streams.rbegin(), streams.rend(), stream).base() - 1);
 }
 
 } // namespace

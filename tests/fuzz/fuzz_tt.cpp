@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }) ||
         first.empty())
         return 0;
+    // A wide table is written as its minterms (a megabyte for 14 variables);
+    // its round trip is linear but would pass the hang limit of the
+    // instrumented build, so only writings up to the input bound go round.
+    if (first.size() > 65536)
+        return 0;
     std::string second;
     if (!kor_fuzz_protect([&] {
             MM_TT_FUNC* g = MM_TT_FUNC::read_from_name(first.c_str());

@@ -26,8 +26,9 @@ MM_TOKEN_STREAM::MM_TOKEN_STREAM(UT_STREAM::Access access)
 
 MM_TOKEN_STREAM::MM_TOKEN_STREAM() : UT_STREAM(1, UT_STREAM::Access(2), stream_buffer_size) {}
 
+// A text is read in place: the stream's own buffer is never used.
 MM_TOKEN_STREAM::MM_TOKEN_STREAM(const char* text)
-    : UT_STREAM(UT_STREAM::Access(1), stream_buffer_size), text_(text) {}
+    : UT_STREAM(UT_STREAM::Access(1), 1), text_(text) {}
 
 MM_TOKEN_STREAM::MM_TOKEN_STREAM(UT_STROBJ* out)
     : UT_STREAM(1, UT_STREAM::Access(2), stream_buffer_size), out_(out) {}
