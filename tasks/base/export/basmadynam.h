@@ -1,0 +1,151 @@
+// The covering driver: the passes of a LUT cover over cuts, with the topological
+// bookkeeping, the rules that decide what must be retained, the partition into
+// fanout-free sub-circuits and the cut lists. Everything about solutions is left
+// to the derived class (the twelve pure virtual operations).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "basmacut.h"
+
+class MM_CCT;
+class MM_FRAG;
+class MM_SIG;
+
+class MA_DYNAM {
+public:
+    explicit MA_DYNAM(MM_CCT* cct);
+    MA_DYNAM(const MA_DYNAM&) = delete;
+    MA_DYNAM& operator=(const MA_DYNAM&) = delete;
+
+    // The whole cover with LUTs of at most k inputs; the first argument is unused.
+    void cover(unsigned short unused, unsigned short k);
+    // The cover up to its kept solutions (nothing collapsed yet): compaction, the
+    // cover list, the partition and the dynamic program of every sub-circuit.
+    // Answers the cover list, which the caller frees.
+    DARRAY_MMSIGPTR* select_cover(unsigned short k);
+    // The dynamic program over the current order (one sub-circuit).
+    void dynam_cover();
+
+    // ---- retention rules
+    signed char must_retain(MM_FRAG* frag);
+    signed char must_retain(MM_SIG* sig);
+    signed char is_cover_sink(MM_SIG* sig) { return must_retain(sig); }
+    // Answers from here on are kept per tag: the circuit must not change meanwhile.
+    void cache_retention();
+
+    // ---- the cover list
+    void list_cover_sigs();
+    void add_cover_cone_to_toposigs(MM_SIG* sig);
+    unsigned short get_num_outsigs(MM_FRAG* frag);
+    std::int32_t get_num_luts() { return 0; }
+
+    // ---- the steps of dynam_cover one by one
+    void generate_solsets();
+    void derive_solset(std::int32_t i);
+    void select_keepsols();
+    // Whether a solution may be made of the cut: fanout-free, and every interior's
+    // LUT can be packed with the root's (so that collapsing it is allowed).
+    signed char is_legal(MA_CUT* cut);
+
+    // ---- topological bookkeeping
+    void init_topoidxs();
+    void delete_topoidxs();
+    // Makes the list the current order; it stays its owner's.
+    void init_toposigs(DARRAY_MMSIGPTR* list);
+    void delete_toposigs();
+    void add_toposig(MM_SIG* sig);
+    std::int32_t get_topoidx(const MM_SIG* sig) const;
+    MM_SIG* get_toposig(std::int32_t i) const { return toposigs_->get(i); }
+    std::int32_t get_num_toposigs() const { return toposigs_ ? toposigs_->get_count() : 0; }
+    DARRAY_MMSIGPTR* get_toposigs() const { return toposigs_; }
+    signed char is_sink(std::int32_t i);
+    signed char is_cycle(std::int32_t i);
+
+    // ---- fanout-free sub-circuits
+    // The partition of the current order; the caller owns the lists.
+    DARRAY_SIGLISTPTR* list_subccts();
+    std::int32_t derive_mffcroot(std::int32_t i);
+    std::int32_t get_root(std::int32_t i) const { return roots_->get(i); }
+    void init_roots();
+    void delete_roots();
+    DARRAY_MMSIGPTR* list_mffcsigs(std::int32_t r);
+    signed char is_mffcsource(std::int32_t i, std::int32_t r);
+
+    // ---- cut lists
+    void init_cutlists();
+    void delete_cutlists();
+    void derive_cutlist(std::int32_t i);
+    void delete_obsolete_fanin_cutlists(std::int32_t i);
+    std::int32_t max_fanout_topoidx(std::int32_t t);
+    DARRAY_MMSIGPTR* list_fanin_sigs(MM_SIG* sig);
+    DARRAY_CUTPTR* fake_source_cutlist(MM_SIG* sig);
+    DARRAY_CUTPTR* get_cutlist(MM_SIG* sig);
+    DARRAY_CUTPTR* get_cutlist(std::int32_t i) const { return cutlists_->get(i); }
+    void set_cutlist(std::int32_t i, DARRAY_CUTPTR* list);
+    void delete_cutlist(std::int32_t i);
+    static void delete_cuts(DARRAY_CUTPTR* list);
+
+    // The most cuts that are not fanout-free kept per root (0: no limit); read from
+    // VOR_MAP_MULTI_OUT_CUT_LIMIT at the start of every sub-circuit.
+    static std::int32_t multi_limit;
+
+    MM_CCT* get_cct() const { return cct_; }
+    unsigned short get_lut_size() const { return lut_size_; }
+    void set_lut_size(unsigned short k) { lut_size_ = k; }
+
+    void dump_sig(MM_SIG*) {}
+    void dump_siglist(DARRAY_MMSIGPTR*) {}
+    void dump_sigs() {}
+    void dump_comps() {}
+    void dump_toposigs() {}
+    void dump_roots() {}
+    void dump_cct() {}
+    void dump_cutlist(DARRAY_CUTPTR*) {}
+
+    // ---- what the derived class decides about solutions
+    virtual void init_solsets() = 0;
+    virtual void delete_solsets() = 0;
+    virtual void init_cutlist_solset() = 0;
+    virtual void derive_cut_solset(MA_CUT* cut) = 0;
+    virtual void update_cutlist_solset() = 0;
+    virtual void update_solset(std::int32_t i) = 0;
+    virtual void init_keepsols() = 0;
+    virtual void delete_keepsols() = 0;
+    virtual void select_keepsol(MM_SIG* sig) = 0;
+    virtual void update_prerequisite_keepsols(MM_SIG* sig) = 0;
+    virtual signed char has_keepsol(MM_SIG* sig) = 0;
+    virtual void collapse_keepsol(MM_SIG* sig) = 0;
+
+protected:
+    // Not virtual: the object is only ever destroyed as its concrete class.
+    ~MA_DYNAM();
+
+private:
+    signed char compute_must_retain(MM_FRAG* frag);
+    signed char compute_must_retain(MM_SIG* sig);
+    signed char has_unconnected_used_input(MM_FRAG* frag) const;
+    void read_multi_limit();
+    DARRAY_CUTPTR* merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fanins,
+                                        std::int32_t& not_free);
+    void merge_pair(MM_SIG* sig, MA_CUT* a, MA_CUT* b, DARRAY_CUTPTR* merged,
+                    std::int32_t& not_free);
+    void compact_luts();
+    void cover_subccts(DARRAY_SIGLISTPTR* subccts);
+    void collapse_keepsols(DARRAY_MMSIGPTR* cover_list);
+
+    DARRAY_Util_INT32* topoidxs_ = nullptr;
+    DARRAY_MMSIGPTR* toposigs_ = nullptr;
+    DARRAY_Util_INT32* roots_ = nullptr;
+    DARRAY_CUTLISTPTR* cutlists_ = nullptr;
+    unsigned short lut_size_ = 0;
+    MM_CCT* cct_;
+
+    // Retention answers per frag and signal tag once cached (0: not yet known).
+    bool retention_cached_ = false;
+    std::vector<signed char> frag_retain_;
+    std::vector<signed char> sig_retain_;
+    // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
+    std::vector<std::int32_t> max_fanout_;
+};

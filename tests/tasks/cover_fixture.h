@@ -1,0 +1,101 @@
+// Cover fixtures: LUT circuits built through the circuit API, and texts of what
+// the cover decided (kept solutions, sub-circuits, cut lists).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "basmalutmp.h"
+#include "basmmlut.h"
+#include "basmmpinnug.h"
+#include "../circuit/cct_fixture.h"
+
+struct CoverFixture : CctFixture {
+    // A primary input: a signal nothing drives.
+    MM_SIG* input(const char* name) { return sig(name); }
+
+    // A LUT on the inputs driving a new signal `name`; the default function is the
+    // XOR of every input, so that it depends on all of them.
+    MM_SIG* lut(const char* name, std::vector<MM_SIG*> ins, std::string eqn = "") {
+        if (eqn.empty())
+            eqn = xor_of(ins.size());
+        MM_FRAG* f = nug->create_frag(
+            new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()), eqn.c_str()));
+        name_frag(f, ("L" + std::string(name)).c_str());
+        nug->add_frag(f);
+        for (std::size_t i = 0; i < ins.size(); ++i)
+            if (ins[i])
+                connect(in(f, static_cast<int>(i)), ins[i]);
+        MM_SIG* s = sig(name);
+        connect(out(f), s);
+        return s;
+    }
+    // A frag that is not a LUT (a flip-flop, say) reading the signals.
+    MM_FRAG* cell(const char* name, std::vector<MM_SIG*> ins) {
+        std::vector<std::string> pins;
+        for (std::size_t i = 0; i < ins.size(); ++i)
+            pins.push_back("D" + std::to_string(i));
+        MM_FRAG* f = frag(name, pins, {"Q"});
+        for (std::size_t i = 0; i < ins.size(); ++i)
+            connect(in(f, static_cast<int>(i)), ins[i]);
+        return f;
+    }
+    MM_FRAG* driver(MM_SIG* s) { return s->get_single_drive_pin()->get_frag(); }
+    MM_SIG* named(const char* name) { return cct->find_sig_by_name(name); }
+
+    static std::string xor_of(std::size_t n) {
+        std::string e = "<0>";
+        for (std::size_t i = 1; i < n; ++i)
+            e = "(" + e + "@<" + std::to_string(i) + ">)";
+        return e;
+    }
+};
+
+inline std::string names(const DARRAY_MMSIGPTR& sigs) {
+    std::string t;
+    for (std::int32_t i = 0; i < sigs.get_count(); ++i)
+        t += (i ? " " : "") + std::string(sigs.get(i)->get_name());
+    return t;
+}
+
+// "leaves/interiors" of a cut, names separated by blanks.
+inline std::string cut_text(const MA_CUT* c) {
+    std::string t;
+    for (std::int32_t i = 0; i < c->get_num_leafsigs(); ++i)
+        t += (i ? " " : "") + std::string(c->get_leafsig(i)->get_name());
+    t += "/";
+    for (std::int32_t i = 0; i < c->get_num_interiorsigs(); ++i)
+        t += (i ? " " : "") + std::string(c->get_interiorsig(i)->get_name());
+    return t;
+}
+
+inline std::vector<std::string> cutlist_text(const DARRAY_CUTPTR* list) {
+    std::vector<std::string> t;
+    for (std::int32_t i = 0; list && i < list->get_count(); ++i)
+        t.push_back(cut_text(list->get(i)));
+    return t;
+}
+
+// The cover of a circuit up to its kept solutions, which it lists in cover order as
+// "root: leaves/interiors".
+struct CoverPlan {
+    MA_LUT_DYNAM dynam;
+    DARRAY_MMSIGPTR* cover_list = nullptr;
+
+    CoverPlan(MM_CCT* cct, unsigned short k, const char* mode = "area", unsigned short fg = 0)
+        : dynam(cct, mode, fg) {
+        cover_list = dynam.select_cover(k);
+    }
+    ~CoverPlan() { delete cover_list; }
+
+    std::vector<std::string> kept() const {
+        std::vector<std::string> t;
+        for (std::int32_t i = 0; i < cover_list->get_count(); ++i) {
+            MM_SIG* s = cover_list->get(i);
+            if (MA_LUT_SOL* sol = dynam.get_keepsol(s))
+                t.push_back(std::string(s->get_name()) + ": " + cut_text(sol));
+        }
+        return t;
+    }
+    MA_LUT_SOL* kept(MM_SIG* s) const { return dynam.get_keepsol(s); }
+};
