@@ -284,6 +284,6 @@ signed char MA_LUT_DYNAM::has_keepsol(MM_SIG* sig) {
     return get_keepsol(sig) != nullptr;
 }
 
-void MA_LUT_DYNAM::collapse_keepsol(MM_SIG* sig) {
-    (void)sig; // PENDING collapse_lut
-}
+// Not yet: the circuit model offers no LUT collapse so far, so kept solutions are
+// only selected (the cover command is not registered until it does).
+void MA_LUT_DYNAM::collapse_keepsol(MM_SIG*) {}

@@ -17,16 +17,19 @@ struct CoverFixture : CctFixture {
     // A LUT on the inputs driving a new signal `name`; the default function is the
     // XOR of every input, so that it depends on all of them.
     MM_SIG* lut(const char* name, std::vector<MM_SIG*> ins, std::string eqn = "") {
+        return lut_onto(sig(name), ins, eqn);
+    }
+    // The same, driving a signal made before (to close a loop).
+    MM_SIG* lut_onto(MM_SIG* s, std::vector<MM_SIG*> ins, std::string eqn = "") {
         if (eqn.empty())
             eqn = xor_of(ins.size());
         MM_FRAG* f = nug->create_frag(
             new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()), eqn.c_str()));
-        name_frag(f, ("L" + std::string(name)).c_str());
+        name_frag(f, ("L" + std::string(s->get_name())).c_str());
         nug->add_frag(f);
         for (std::size_t i = 0; i < ins.size(); ++i)
             if (ins[i])
                 connect(in(f, static_cast<int>(i)), ins[i]);
-        MM_SIG* s = sig(name);
         connect(out(f), s);
         return s;
     }
