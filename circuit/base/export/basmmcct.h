@@ -9,6 +9,7 @@
 #include "basmmtag.h"
 
 class MM_ANNO;
+class MM_BDD_FUNC;
 class MM_CCT_NUGGET;
 class MM_CCT_PROXY;
 class MM_FACTORY;
@@ -41,6 +42,30 @@ public:
     MM_ANNO* get_clipped_anno() const;
     // Marks the signal no_clip and re-simulates from it, unless already marked.
     void set_no_clip(MM_SIG* sig);
+
+    // ---- edits
+    // Reorder the list by cmp (called with two MM_SIG* or two MM_FRAG*), squeeze out the
+    // holes and renumber the slot indices; fatal during a walk of the list.
+    void sort_sigs(int (*cmp)(const void*, const void*));
+    void sort_frags(int (*cmp)(const void*, const void*));
+    // A new phantom frag under the name, tagged and added; a name held by a frag is fatal.
+    MM_FRAG* add_phantom(const char* name, unsigned short num_in, unsigned short num_out);
+    void connect_phantom_pin(MM_PIN* pin, MM_SIG* sig);
+    // A null lock is always compatible; the factory decides between two locks.
+    signed char can_add_pinlock(MM_PIN* pin, const char* lock) const;
+    bool add_pinlock(MM_PIN* pin, const char* lock);
+    // False for a null signal or name; a name held by another signal is fatal.
+    bool rename_signal(MM_SIG* sig, const char* name);
+    // Gives an unconnected pin a new signal named frag/pin (then frag/pin/1, /2 ...).
+    void create_output_sig(MM_PIN* pin);
+    // Moves the signal's timing references past the buffer that is its only load.
+    bool push_tspecs_through_buffer(MM_SIG* sig);
+
+    // Frags in no circuit, without tag or name.
+    static MM_FRAG* create_phantom_frag(unsigned short num_in, unsigned short num_out);
+    static MM_FRAG* create_lut_frag(unsigned short num_in, const char* eqn);
+    static MM_FRAG* create_lut_frag(MM_BDD_FUNC* func);
+    static MM_FRAG* create_model_frag(const char* model_name);
 
     // ---- simulation
     // Whole-circuit simulation from scratch.

@@ -48,6 +48,9 @@ public:
     // The phantom's name record forgets it and its connected pins are disconnected.
     void unlink_phantom(MM_FRAG* phantom);
     void add_anno(MM_ANNO* anno);
+    // Merges from into to (nothing for a null from, or from == to) and points the moved
+    // frags at to; a signal bound to either side is unbound when to is no longer BUFINV.
+    void merge_anno(MM_ANNO* from, MM_ANNO* to);
     MM_ANNO* get_clipped_anno() const { return clipped_anno_; }
     // The circuit's only general deletes; the name record stays with its link cleared.
     void remove_sig(MM_SIG* sig);
@@ -160,6 +163,8 @@ public:
     static signed char boot_all_cycles() { return boot_all_cycles_; }
 
     // ---- timing references
+    // Drops the timing references of every pad that touches no other frag.
+    void trim_dangle_pad_tsrefs();
     void delete_ts_design();
     void copy_tsrefs(MM_SIG* from, MM_SIG* to);
     void copy_tsrefs(MM_FRAG* from, MM_FRAG* to);

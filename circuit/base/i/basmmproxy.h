@@ -35,7 +35,7 @@ public:
     MM_SIG* create_sig(std::int32_t tag, MM_XREF* xref);
     // A frag around the nugget (which it then owns) with the pins the nugget knows;
     // no tag, no name, not in the circuit.
-    MM_FRAG* create_frag(MM_FRAG_NUGGET* nugget);
+    static MM_FRAG* create_frag(MM_FRAG_NUGGET* nugget);
     MM_PIN* add_pin(MM_FRAG* frag, const char* name, signed char is_output);
     void set_frag_tag(MM_FRAG* frag, std::int32_t tag);
     void add_frag(MM_FRAG* frag);

@@ -1,18 +1,28 @@
 #include "basmmcct.h"
 
+#include <string>
+#include <vector>
+
 #include "basmmanno.h"
+#include "basmmbdd.h"
 #include "basmmfactory.h"
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
 #include "basmmhash.h"
+#include "basmmlut.h"
+#include "basmmlutmap.h"
+#include "basmmmodel.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
+#include "basmmpinnug.h"
+#include "basmmruler.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtswrap.h"
 #include "basmmxref.h"
 #include "port_msg.h"
 #include "qdh/qdh_mapcorr.h"
+#include "ut_str.h"
 
 static const char KOR_UNIT[] = "basmmcct";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -426,6 +436,213 @@ void MM_CCT_NUGGET::fix_deferred_xrefs() {
         fix_owner_xref(frag);
         if (all_fixed())
             break;
+    }
+    pop_frag_iter(it);
+}
+
+// ---- MM_CCT: sorting
+
+// Squeezes the holes out of a locked member list and sorts it; the lock goes back to the
+// bottom of the iterator stack.
+static void sort_locked(PLIST* list, PLIST_ITER& lock, int (*cmp)(const void*, const void*)) {
+    list->unlock_iter(lock);
+    PLIST_ITER it;
+    list->push_iter(it);
+    list->pop_iter(it);
+    list->sort(cmp);
+    list->lock_iter(lock);
+}
+
+void MM_CCT::sort_sigs(int (*cmp)(const void*, const void*)) {
+    sort_locked(sigs_, sig_lock_, cmp);
+    for (std::int32_t i = 0; i < sigs_->get_num_busy(); ++i)
+        nugget_->get_nugget(static_cast<MM_SIG*>(sigs_->get_by_idx(i)))->set_idx(i);
+}
+
+void MM_CCT::sort_frags(int (*cmp)(const void*, const void*)) {
+    sort_locked(frags_, frag_lock_, cmp);
+    for (std::int32_t i = 0; i < frags_->get_num_busy(); ++i)
+        nugget_->get_nugget(static_cast<MM_FRAG*>(frags_->get_by_idx(i)))->set_idx(i);
+}
+
+// ---- MM_CCT: phantom frags
+
+MM_FRAG* MM_CCT::add_phantom(const char* name, unsigned short num_in, unsigned short num_out) {
+    MM_XREF* xref = nugget_->get_xref_cache()->find_create_xref(name);
+    if (xref->get_frag())
+        KOR_MSG->issueFatal(2, "add_phantom name collision.\n");
+    MM_FRAG* phantom = create_phantom_frag(num_in, num_out);
+    nugget_->set_frag_tag(phantom, get_max_frag_tag() + 1);
+    nugget_->get_nugget(phantom)->set_xref(xref);
+    nugget_->add_phantom(phantom);
+    return phantom;
+}
+
+void MM_CCT::connect_phantom_pin(MM_PIN* pin, MM_SIG* sig) {
+    MM_FRAG* frag = pin->get_frag();
+    if (!frag->is_phantom())
+        KOR_MSG->issueFatal(2, "Frag %s is not a phantom frag.\n", text_or_null(frag->get_name()));
+    if (sig)
+        nugget_->connect(pin, sig);
+}
+
+MM_FRAG* MM_CCT::create_phantom_frag(unsigned short num_in, unsigned short num_out) {
+    return MM_CCT_PROXY::create_frag(new MM_LUTMAP_NUGGET(num_in, num_out));
+}
+
+// ---- MM_CCT: pin locks
+
+signed char MM_CCT::can_add_pinlock(MM_PIN* pin, const char* lock) const {
+    MM_FACTORY* factory = nugget_->get_factory();
+    if (!lock || !pin->get_pinlock() || !factory)
+        return 1;
+    return factory->combine_pinlocks(pin->get_pinlock(), lock) != nullptr;
+}
+
+// Without a factory nothing can judge two locks: the pin takes the new one, as
+// can_add_pinlock promises.
+bool MM_CCT::add_pinlock(MM_PIN* pin, const char* lock) {
+    if (!lock)
+        return true;
+    MM_PIN_NUGGET* pin_nugget = nugget_->get_nugget(pin);
+    MM_FACTORY* factory = nugget_->get_factory();
+    const char* old_lock = pin_nugget->get_pinlock();
+    const char* combined = old_lock && factory ? factory->combine_pinlocks(old_lock, lock) : lock;
+    if (!combined)
+        return false;
+    pin_nugget->set_pinlock(combined);
+    return true;
+}
+
+// ---- MM_CCT: names
+
+bool MM_CCT::rename_signal(MM_SIG* sig, const char* name) {
+    if (!sig || !name)
+        return false;
+    MM_XREF_CACHE* cache = nugget_->get_xref_cache();
+    MM_XREF* old_xref = cache->find_xref(sig->get_name());
+    if (!old_xref)
+        KOR_MSG->issueFatal(2, "Cannot find xref to sig %s.\n", text_or_null(sig->get_name()));
+    old_xref->set_sig(nullptr);
+    MM_XREF* new_xref = cache->find_create_xref(name);
+    if (!new_xref)
+        KOR_MSG->issueFatal(2, "Unable to change signal name to %s.\n", name);
+    if (new_xref->get_sig())
+        KOR_MSG->issueFatal(2, "Unable to change signal name to %s, name already in database. \n",
+                            name);
+    new_xref->set_sig(sig);
+    nugget_->get_nugget(sig)->set_xref(new_xref);
+    return true;
+}
+
+void MM_CCT::create_output_sig(MM_PIN* pin) {
+    if (pin->get_sig())
+        return;
+    const std::string base =
+        std::string(text_or_null(pin->get_frag()->get_name())) + '/' + text_or_null(pin->get_name());
+    std::string candidate = base;
+    // A 32-bit counter: the names cannot run out.
+    for (std::int32_t n = 1; find_sig_by_name(candidate.c_str()); ++n)
+        candidate = base + '/' + std::to_string(n);
+    nugget_->connect(pin, nugget_->create_sig(candidate.c_str()));
+}
+
+// ---- MM_CCT: unattached frags
+
+MM_FRAG* MM_CCT::create_lut_frag(unsigned short num_in, const char* eqn) {
+    return MM_CCT_PROXY::create_frag(new MM_LUT_NUGGET(num_in, eqn));
+}
+
+MM_FRAG* MM_CCT::create_lut_frag(MM_BDD_FUNC* func) {
+    return MM_CCT_PROXY::create_frag(new MM_LUT_NUGGET(func));
+}
+
+MM_FRAG* MM_CCT::create_model_frag(const char* model_name) {
+    MM_MODEL* model = MM_MODEL::find_model(model_name);
+    if (!model)
+        KOR_MSG->issueFatal(2, "missing model.\n");
+    MM_FRAG* frag = MM_CCT_PROXY::create_frag(new MM_RULE_NUGGET(model));
+    for (unsigned short i = 0; i < model->get_num_in(); ++i)
+        if (model->no_toggle_in(i))
+            if (MM_PIN* pin = frag->find_in_pin_by_name(model->get_in_name(i)))
+                pin->set_no_toggle();
+    for (unsigned short i = 0; i < model->get_num_out(); ++i)
+        if (model->no_toggle_out(i))
+            if (MM_PIN* pin = frag->find_out_pin_by_name(model->get_out_name(i)))
+                pin->set_no_toggle();
+    return frag;
+}
+
+// ---- MM_CCT: timing references
+
+bool MM_CCT::push_tspecs_through_buffer(MM_SIG* sig) {
+    MM_PIN* load = sig->get_single_load_pin();
+    if (!load)
+        return false;
+    MM_FRAG* buffer = load->get_frag();
+    if (buffer->get_num_in_pins() != 1 || buffer->get_num_out_pins() != 1)
+        return false;
+    MM_BDD_FUNC* func = nugget_->get_nugget(buffer)->get_equiv_func();
+    MM_SIG* out = buffer->get_out_pin_by_count(0)->get_sig();
+    if (!func || !func->is_buf() || !out)
+        return false;
+    nugget_->copy_tsrefs(sig, out);
+    nugget_->get_nugget(sig)->trim_all_tsrefs();
+    return true;
+}
+
+// ---- MM_CCT_NUGGET: edits
+
+void MM_CCT_NUGGET::merge_anno(MM_ANNO* from, MM_ANNO* to) {
+    if (!from || from == to)
+        return;
+    if (!to)
+        KOR_MSG->issueFatal(2, "merge_anno into NULL anno.\n");
+    if (MM_SIG* sig = from->get_bufinv_sig())
+        get_nugget(sig)->set_anno(nullptr);
+    // Only the frags that move need pointing at to; the others already do.
+    std::vector<MM_FRAG*> moved;
+    PLIST_ITER it;
+    from->push_frag_iter(it);
+    for (MM_FRAG* frag = from->get_first_frag(it); frag; frag = from->get_next_frag(it))
+        moved.push_back(frag);
+    from->pop_frag_iter(it);
+    annos_->merge_anno(from, to);
+    for (MM_FRAG* frag : moved)
+        if (get_nugget(frag)->get_anno() != to)
+            get_nugget(frag)->set_anno(to);
+    // A signal's annotation must stay a BUFINV one: a merge that changed the kind unbinds it.
+    MM_SIG* bound = to->get_bufinv_sig();
+    if (bound && UT_STR::ICompare(to->get_type(), "BUFINV") != 0) {
+        get_nugget(bound)->set_anno(nullptr);
+        to->set_bufinv_sig(nullptr);
+    }
+}
+
+// The pad's first input pin, else its first output pin; null for a pad without pins.
+static MM_PIN* first_pad_pin(MM_FRAG* pad) {
+    if (pad->get_num_in_pins() > 0)
+        return pad->get_in_pin_by_count(0);
+    return pad->get_num_out_pins() > 0 ? pad->get_out_pin_by_count(0) : nullptr;
+}
+
+void MM_CCT_NUGGET::trim_dangle_pad_tsrefs() {
+    PLIST_ITER it;
+    push_frag_iter(it);
+    for (MM_FRAG* pad = get_first_frag(it); pad; pad = get_next_frag(it)) {
+        MM_PIN* first = pad->is_pad() ? first_pad_pin(pad) : nullptr;
+        if (!first)
+            continue;
+        MM_SIG* sig = first->get_sig();
+        if (sig && (sig->has_other_driver(pad) || sig->has_other_load(pad)))
+            continue;
+        get_nugget(pad)->trim_all_tsrefs();
+        for (std::int32_t i = 0; i < pad->get_num_in_pins(); ++i)
+            get_nugget(pad->get_in_pin_by_count(i))->trim_all_tsrefs();
+        for (std::int32_t i = 0; i < pad->get_num_out_pins(); ++i)
+            get_nugget(pad->get_out_pin_by_count(i))->trim_all_tsrefs();
+        if (sig)
+            get_nugget(sig)->trim_all_tsrefs();
     }
     pop_frag_iter(it);
 }
