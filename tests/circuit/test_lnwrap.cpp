@@ -48,4 +48,24 @@ TEST(Lnw, StringPropertiesAndTheFirstOfAList) {
         EXPECT_EQ(LNW::get_string_prop(u1, name), nullptr) << name;
 }
 
+TEST(Lnw, PrimitivePinsByPositionAndByType) {
+    Qdm_Builder b;
+    Qdm_Block* top = b.top(b.view(b.design("chip"), "EXPANDED"), "chip");
+    Qdm_Block* ff = b.block(top, "ff", Qdh_PrimBlock::PRIM_FF);
+    b.pin(ff, "Q", Qdm_Pin::PIN_OUTPUT, Qdh_PrimPin::PIN_OUTPUT);
+    b.pin(ff, "D0", Qdm_Pin::PIN_INPUT, Qdh_PrimPin::PIN_DATA);
+    b.pin(ff, "C", Qdm_Pin::PIN_INPUT, Qdh_PrimPin::PIN_CLOCK);
+    Qdm_Pin* d1 = b.pin(ff, "D1", Qdm_Pin::PIN_INPUT, Qdh_PrimPin::PIN_DATA);
+    Qdh_PrimContext ctx("Korlib", b.get_qdm());
+    Qdh_PrimBlock* prim = QdmResolve(&ctx, ff);
+
+    EXPECT_EQ(LNW::get_prim_pin(prim, 3), QdmResolve(&ctx, d1));
+    EXPECT_EQ(LNW::get_prim_pin(prim, 4), nullptr);
+    EXPECT_EQ(LNW::get_prim_index(prim, Qdh_PrimPin::PIN_OUTPUT, 0), 0);
+    EXPECT_EQ(LNW::get_prim_index(prim, Qdh_PrimPin::PIN_DATA, 0), 1);
+    EXPECT_EQ(LNW::get_prim_index(prim, Qdh_PrimPin::PIN_DATA, 1), 3);
+    EXPECT_EQ(LNW::get_prim_index(prim, Qdh_PrimPin::PIN_DATA, 2), LNW::no_pin);
+    EXPECT_EQ(LNW::get_prim_index(prim, Qdh_PrimPin::PIN_CLEAR, 0), LNW::no_pin);
+}
+
 } // namespace

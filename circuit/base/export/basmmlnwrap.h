@@ -3,10 +3,9 @@
 #pragma once
 
 #include "basmmtype.h"
+#include "qdh_prim.h"
 #include "qdm.h"
 #include "qdm_property.h"
-
-class Qdh_PrimBlock;
 
 class LNW {
 public:
@@ -40,4 +39,11 @@ public:
 
     // Position of the first pin whose name equals name ignoring case; no_pin when none.
     static unsigned short find_pin(Qdh_PrimBlock* blk, const char* name);
+
+    // The i-th pin of the primitive as a client of the block's context; null when
+    // the block has i pins or fewer.
+    static Qdh_PrimPin* get_prim_pin(Qdh_PrimBlock* blk, unsigned short i);
+    // Position of the n-th pin (from 0) of that primitive pin type; no_pin when there is none.
+    static unsigned short get_prim_index(Qdh_PrimBlock* blk, Qdh_PrimPin::PRIMITIVE_TYPE type,
+                                         unsigned short n);
 };
