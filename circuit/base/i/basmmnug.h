@@ -10,6 +10,8 @@
 class MM_ANNO;
 class MM_ANNO_LIST;
 class MM_CCT;
+class MM_DECOMP_GRAPH;
+class MM_DECOMP_NODE;
 class MM_FACTORY;
 class MM_FRAG;
 class MM_LN_TS_BUILDER;
@@ -26,6 +28,7 @@ class Qdh_MapCorr;
 class Qdh_PrimDesign;
 class Qdh_PrimView;
 class Qdm;
+class Qdm_Signal;
 class Qdm_Txn;
 class Qdm_View;
 class MM_FRAG_TAG_HASH;
@@ -173,6 +176,20 @@ public:
     bool has_global_tig(MM_PIN* pin);
     // Whether the TIG reference shares nothing with the pin's TIG set.
     bool empty_tig_intersection(MM_TSREF* tig, MM_PIN* pin);
+
+    // ---- logical blocks behind a decomposed look-up table
+    // Splits the logical blocks of the free frag so that the bound frag, just split
+    // off its first inputs, gets blocks of its own; the logical cut signal, or null
+    // when the blocks stay whole.
+    Qdm_Signal* decompose_logblks(MM_FRAG* bound, MM_FRAG* free, const char* name);
+    // One AND, OR or XOR gate split into a "bound" and a "free" gate; null for other blocks.
+    Qdm_Signal* decompose_single_logblk(MM_FRAG* bound, MM_FRAG* free, const char* name);
+    // A cone of gates cut where every path from the bound inputs passes; null without a cut.
+    Qdm_Signal* decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free, const char* name);
+    Qdm_Signal* decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free, MM_DECOMP_GRAPH* graph,
+                                     MM_DECOMP_NODE* cut, const char* name);
+    // Moves the blocks of the node's counted cone from one annotation to the other, once each.
+    void transfer_cone(MM_DECOMP_NODE* node, MM_ANNO* to, MM_ANNO* from);
 
 private:
     void init_owned();

@@ -1,0 +1,770 @@
+// Splitting the logical blocks behind a decomposed look-up table, so that the
+// bound and the free frag are each annotated with, and their pins refer to,
+// logical blocks that compute exactly their functions: one AND, OR or XOR gate
+// is split into a "bound" and a "free" gate; a cone of gates is cut where every
+// path from the bound inputs passes.
+//
+// Model operations used: annotations and the annotation list, pin references
+// through the pin nuggets, LUT functions (evaluate_zero_vars, complement,
+// invert_var), and the logical view through the design-database clients.
+#include "basmmdecomp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basmmanno.h"
+#include "basmmbdd.h"
+#include "basmmfrag.h"
+#include "basmmlnwrap.h"
+#include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmpin.h"
+#include "basmmpinnug.h"
+#include "basmmpinref.h"
+#include "basmmtmgr.h"
+#include "port_msg.h"
+#include "qdh_prim.h"
+#include "qdh_tagmgr.h"
+#include "ut_str.h"
+
+static const char KOR_UNIT[] = "basmmlapse";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmdecomp_msg_init;
+
+static const std::int32_t NODE_CAPACITY = 8;
+static const std::int32_t NODE_STEP = 4;
+
+// ---- the logical view
+
+static std::uint32_t block_tag(const Qdh_PrimBlock* blk) {
+    return static_cast<std::uint32_t>(Qdh_TagManager::GetTag(blk->GetNativeQdmBlock()));
+}
+
+static bool is_input(const Qdm_Pin* pin) {
+    return pin->GetDirection() == Qdm_Pin::PIN_INPUT;
+}
+
+// The block's first pin, in pin order, whose direction is not input; null when none is.
+static Qdm_Pin* find_out_pin(Qdm_Block* blk, unsigned short* idx) {
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    for (unsigned short i = 0; i < n; ++i) {
+        Qdm_Pin* pin = LNW::get_pin(blk, i);
+        if (!is_input(pin)) {
+            *idx = i;
+            return pin;
+        }
+    }
+    return nullptr;
+}
+
+static bool is_simple_gate(int type) {
+    return type == Qdh_PrimBlock::PRIM_AND || type == Qdh_PrimBlock::PRIM_OR ||
+           type == Qdh_PrimBlock::PRIM_XOR;
+}
+
+// The value of a gate whose inputs hold `ones` ones; false for a type it cannot evaluate.
+static bool gate_value(int type, std::int32_t num_pins, std::int32_t ones, signed char* val) {
+    switch (type) {
+    case Qdh_PrimBlock::PRIM_BUF:
+    case Qdh_PrimBlock::PRIM_OR:
+        *val = ones > 0;
+        return true;
+    case Qdh_PrimBlock::PRIM_AND:
+        *val = ones == num_pins - 1;
+        return true;
+    case Qdh_PrimBlock::PRIM_XOR:
+        *val = (ones & 1) != 0;
+        return true;
+    case Qdh_PrimBlock::PRIM_VCC:
+        *val = 1;
+        return true;
+    case Qdh_PrimBlock::PRIM_GND:
+        *val = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the logical pin leads nowhere: it has no signal, or its signal leaves
+// its enclosing block through a port that, level by level, ends unconnected.
+// A signal that stays at its level, or reaches a port of a top-level block, counts
+// as connected.
+static bool is_dangler(Qdm_Pin* pin) {
+    for (;;) {
+        Qdm_Signal* sig = pin->GetSignal();
+        if (!sig)
+            return true;
+        if (!sig->GetBlock()->GetParentBlock())
+            return false;
+        Qdm_Pin* port = nullptr;
+        Qdm_PinItr pins = sig->GetPinItr();
+        for (Qdm_Pin* q = pins.Next(); q && !port; q = pins.Next())
+            if (q != pin && sig->IsParentPin(q))
+                port = q;
+        if (!port)
+            return false;
+        pin = port;
+    }
+}
+
+// A new signal inside blk, named by the part of netname below blk, or else by its last part.
+static Qdm_Signal* add_signal_by_netname(Qdh_PrimBlock* blk, const char* netname) {
+    Qdm_Block* native = blk->GetNativeQdmBlock();
+    const std::string blk_name = native->GetHierName();
+    const auto len = static_cast<std::int32_t>(blk_name.size());
+    const char* leaf = netname;
+    if (UT_STR::INCompare(netname, blk_name.c_str(), len) == 0 && netname[len] == '/') {
+        leaf = netname + len + 1;
+    } else {
+        const char* slash = std::strrchr(netname, '/');
+        if (slash)
+            leaf = slash + 1;
+    }
+    return Qdm_Signal::NewSignal(leaf, native, true, true);
+}
+
+static void add_conn_preserve_net_name(Qdm_Signal* sig, Qdh_PrimBlock* blk, unsigned short idx) {
+    Qdh_PrimPin* pin = LNW::get_prim_pin(blk, idx);
+    if (pin)
+        pin->GetNativeQdmPin()->AddSignalInternal(sig, true, true);
+}
+
+// The pins inside blk stand behind blk's pins: they take their inversions and properties.
+static void propagate_pin_props(Qdh_PrimBlock* blk) {
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    for (unsigned short i = 0; i < n; ++i) {
+        Qdh_PrimPin* outer = LNW::get_prim_pin(blk, i);
+        Qdh_PrimSignal* inner = outer->GetChildSignal();
+        if (!inner)
+            continue;
+        Qdm_PinItr pins = inner->GetNativeQdmSignal()->GetPinItr();
+        for (Qdm_Pin* q = pins.Next(); q; q = pins.Next()) {
+            Qdh_PrimPin* other = QdmResolve(blk->GetContext(), q);
+            if (inner->IsParentPin(other))
+                continue;
+            other->SetInverted(outer->IsInverted());
+            other->CopyProperties(outer);
+        }
+    }
+}
+
+// Blocks made by the mapper get tags of the expanded view, so that references can name them.
+static void register_block(Qdh_PrimBlock* blk) {
+    Qdh_TagManager* mgr = Kl_MAPEXP_tagmgr::Instance()->get_tagmgr();
+    if (!mgr)
+        KOR_MSG->issueFatal(2, "No tag manager for the expanded view.\n");
+    mgr->UpdateBlock(blk->GetNativeQdmBlock(), 0);
+}
+
+// ---- the circuit side
+
+static MM_PIN* find_correlated_in_pin(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx) {
+    const Qdm_Block* native = blk->GetNativeQdmBlock();
+    MM_PIN* found = nullptr;
+    PLIST_ITER it;
+    frag->push_in_pin_iter(it);
+    for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !found; pin = frag->get_next_in_pin(it))
+        if (pin->is_correlated_to_logpin(native, idx))
+            found = pin;
+    frag->pop_in_pin_iter(it);
+    return found;
+}
+
+static bool is_mapinverted(MM_CCT_NUGGET* nug, MM_FRAG* frag, Qdh_PrimBlock* blk,
+                           unsigned short idx) {
+    const std::uint32_t tag = block_tag(blk);
+    bool inverted = false;
+    PLIST_ITER it;
+    frag->push_in_pin_iter(it);
+    for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !inverted;
+         pin = frag->get_next_in_pin(it)) {
+        MM_PIN_NUGGET* pn = nug->get_nugget(pin);
+        PLIST_ITER rit;
+        pn->push_pinref_iter(rit);
+        for (MM_PINREF* ref = pn->get_first_pinref(rit); ref; ref = pn->get_next_pinref(rit))
+            if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
+                inverted = true;
+        pn->pop_pinref_iter(rit);
+    }
+    frag->pop_in_pin_iter(it);
+    return inverted;
+}
+
+static MM_BDD_FUNC* lut_func(MM_CCT_NUGGET* nug, MM_FRAG* frag) {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nug->get_nugget(frag));
+    if (!lut)
+        KOR_MSG->issueFatal(2, "Frag %s is not a LUT.\n", frag->get_name());
+    return lut->get_func();
+}
+
+// When the bound frag's value with every input 0 is not z, the bound frag takes the
+// complement and the free frag reads its input 0 inverted: the whole is unchanged.
+static void fix_polarity(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* free, signed char z) {
+    MM_BDD_FUNC* f = lut_func(nug, bound);
+    if ((f->evaluate_zero_vars() != 0) == (z != 0))
+        return;
+    f->complement();
+    lut_func(nug, free)->invert_var(0);
+}
+
+// ---- splitting one gate
+
+namespace {
+
+struct MM_GATE_SPLIT {
+    Qdh_PrimBlock* bound_gate;
+    Qdh_PrimBlock* free_gate;
+    Qdm_Signal* cut;
+};
+
+} // namespace
+
+static void add_inner_signals(Qdh_PrimBlock* blk) {
+    Qdm_Block* native = blk->GetNativeQdmBlock();
+    const auto n = static_cast<unsigned short>(native->GetNumPins());
+    for (unsigned short i = 0; i < n; ++i) {
+        Qdm_Pin* pin = LNW::get_pin(native, i);
+        pin->AddSignalInternal(Qdm_Signal::NewSignal(pin->GetName(), native, true, true), true,
+                               true);
+    }
+}
+
+static Qdh_PrimBlock* make_gate(const char* name, Qdh_PrimBlock* blk, unsigned short n_inputs) {
+    auto* gate = new Qdh_PrimBlock(name, blk, blk->GetPrimType(), n_inputs);
+    register_block(gate);
+    return gate;
+}
+
+static bool is_data_input(Qdh_PrimBlock* blk, unsigned short i) {
+    return LNW::get_prim_pin(blk, i)->GetPrimType() == Qdh_PrimPin::PIN_DATA;
+}
+
+// Puts a "bound" and a "free" gate of blk's type inside blk, each input of blk
+// feeding the gate its side says, the cut signal from the bound gate's output to
+// the free gate's last input, and the free gate driving blk's output; the frag
+// pins' references follow. is_free holds one side per input of blk, in pin order.
+static MM_GATE_SPLIT split_gate(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* free,
+                                Qdh_PrimBlock* blk, const std::vector<bool>& is_free,
+                                const char* name, bool out_must_correlate) {
+    Qdm_Block* native = blk->GetNativeQdmBlock();
+    unsigned short n_free = 0;
+    for (bool f : is_free)
+        n_free += f ? 1 : 0;
+    const auto n_bound = static_cast<unsigned short>(is_free.size() - n_free);
+    add_inner_signals(blk);
+    MM_GATE_SPLIT split;
+    split.bound_gate = make_gate("bound", blk, n_bound);
+    split.cut = add_signal_by_netname(blk, name);
+    split.free_gate = make_gate("free", blk, static_cast<unsigned short>(n_free + 1));
+
+    unsigned short kb = 0, kf = 0, input = 0;
+    const auto n = static_cast<unsigned short>(native->GetNumPins());
+    for (unsigned short i = 0; i < n; ++i) {
+        if (!is_data_input(blk, i))
+            continue;
+        Qdm_Signal* inner = LNW::get_pin(native, i)->GetChildSignal();
+        const bool on_free = is_free[input++];
+        Qdh_PrimBlock* gate = on_free ? split.free_gate : split.bound_gate;
+        const unsigned short k =
+            LNW::get_prim_index(gate, Qdh_PrimPin::PIN_DATA, on_free ? kf++ : kb++);
+        add_conn_preserve_net_name(inner, gate, k);
+        MM_PIN* pin = find_correlated_in_pin(on_free ? free : bound, blk, i);
+        if (pin)
+            nug->get_nugget(pin)->modify_correlation(native, i, gate->GetNativeQdmBlock(), k);
+    }
+
+    const unsigned short cut_in = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_DATA, kf);
+    add_conn_preserve_net_name(split.cut, split.free_gate, cut_in);
+    nug->get_nugget(free->get_in_pin_by_count(0))
+        ->add_pinref(block_tag(split.free_gate), cut_in, 0);
+    const unsigned short cut_out =
+        LNW::get_prim_index(split.bound_gate, Qdh_PrimPin::PIN_OUTPUT, 0);
+    add_conn_preserve_net_name(split.cut, split.bound_gate, cut_out);
+    nug->get_nugget(bound->get_out_pin_by_count(0))
+        ->add_pinref(block_tag(split.bound_gate), cut_out, 0);
+
+    const unsigned short o = LNW::get_prim_index(blk, Qdh_PrimPin::PIN_OUTPUT, 0);
+    MM_PIN* free_out = free->get_out_pin_by_count(0);
+    const bool correlated = free_out->is_correlated_to_logpin(native, o);
+    if (out_must_correlate && !correlated)
+        KOR_MSG->issueFatal(2, "dstfrag %s outpin is not correlated to a logical pin.\n",
+                            free->get_name());
+    const unsigned short free_o = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_OUTPUT, 0);
+    add_conn_preserve_net_name(LNW::get_pin(native, o)->GetChildSignal(), split.free_gate, free_o);
+    if (correlated)
+        nug->get_nugget(free_out)->modify_correlation(native, o,
+                                                      split.free_gate->GetNativeQdmBlock(), free_o);
+
+    propagate_pin_props(blk);
+    return split;
+}
+
+// The bound frag is annotated with the bound gate; the free gate replaces blk in the free frag's.
+static void annotate_split(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_ANNO* free_anno,
+                           Qdh_PrimBlock* blk, const MM_GATE_SPLIT& split) {
+    auto* anno = new MM_ANNO(bound, split.bound_gate);
+    nug->get_nugget(bound)->set_anno(anno);
+    nug->add_anno(anno);
+    nug->get_annos()->remove_anno_logblk(free_anno, blk);
+    nug->get_annos()->add_anno_logblk(free_anno, split.free_gate);
+}
+
+// The gate's output value when every leaf of the frag side is 0; leaf_value gives
+// what input j sees before the pin's own inversion.
+template <class LEAF_VALUE>
+static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* z) {
+    const int type = gate->GetPrimType();
+    const auto n = static_cast<unsigned short>(gate->GetNumPins());
+    bool out_inv = false;
+    std::int32_t ones = 0;
+    for (unsigned short j = 0; j < n; ++j) {
+        Qdh_PrimPin* pin = LNW::get_prim_pin(gate, j);
+        Qdm_Pin* native = pin->GetNativeQdmPin();
+        if (!is_input(native)) {
+            out_inv = out_inv != pin->IsInverted();
+            continue;
+        }
+        bool v = leaf_value(j, native) != pin->IsInverted();
+        if (is_dangler(native))
+            v = type == Qdh_PrimBlock::PRIM_AND;
+        ones += v ? 1 : 0;
+    }
+    if (!is_simple_gate(type) || !gate_value(type, n, ones, z))
+        return false;
+    *z = *z != out_inv;
+    return true;
+}
+
+// ---- the circuit nugget
+
+Qdm_Signal* MM_CCT_NUGGET::decompose_logblks(MM_FRAG* bound, MM_FRAG* free, const char* name) {
+    MM_ANNO* anno = free->get_anno();
+    if (!anno || UT_STR::ICompare(anno->get_type(), "default") != 0)
+        return nullptr;
+    Qdm_Signal* cut = decompose_single_logblk(bound, free, name);
+    return cut ? cut : decompose_multi_logblks(bound, free, name);
+}
+
+Qdm_Signal* MM_CCT_NUGGET::decompose_single_logblk(MM_FRAG* bound, MM_FRAG* free,
+                                                   const char* name) {
+    MM_ANNO* anno = free->get_anno();
+    if (!anno || anno->get_num_logblks() != 1)
+        return nullptr;
+    Qdh_PrimBlock* blk = anno->get_root_logblk();
+    if (!blk->IsPrim() || !is_simple_gate(blk->GetPrimType()))
+        return nullptr;
+    if (!lnd_)
+        KOR_MSG->issueFatal(2, "NULL Qdm design.\n");
+    std::vector<bool> is_free;
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    for (unsigned short i = 0; i < n; ++i)
+        if (is_data_input(blk, i))
+            is_free.push_back(find_correlated_in_pin(free, blk, i) != nullptr);
+    const MM_GATE_SPLIT split = split_gate(this, bound, free, blk, is_free, name, true);
+    signed char z = 0;
+    auto mapinverted = [&](unsigned short j, Qdm_Pin*) {
+        return is_mapinverted(this, bound, split.bound_gate, j);
+    };
+    if (!zero_value(split.bound_gate, mapinverted, &z))
+        KOR_MSG->issueFatal(2, "Can only decompose AND/OR/XOR primitive types.\n");
+    fix_polarity(this, bound, free, z);
+    annotate_split(this, bound, anno, blk, split);
+    return split.cut;
+}
+
+// An input of the cut gate is free when the free frag's inputs reach it: directly,
+// or through the gate of the cone that drives it.
+static bool is_free_input(const MM_DECOMP_GRAPH* graph, MM_FRAG* bound, MM_FRAG* free,
+                          Qdh_PrimBlock* blk, unsigned short i) {
+    if (find_correlated_in_pin(free, blk, i))
+        return true;
+    if (find_correlated_in_pin(bound, blk, i))
+        return false;
+    MM_DECOMP_NODE* node = graph->find_node(LNW::get_pin(blk->GetNativeQdmBlock(), i)->GetSignal());
+    if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
+        KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
+    return node && node->get_free_paths() > 0;
+}
+
+Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
+                                                MM_DECOMP_GRAPH* graph, MM_DECOMP_NODE* cut,
+                                                const char* name) {
+    Qdh_PrimBlock* blk = cut->get_logblk();
+    if (!blk->IsPrim() || !is_simple_gate(blk->GetPrimType()))
+        return nullptr;
+    if (!lnd_)
+        KOR_MSG->issueFatal(2, "NULL Qdm.\n");
+    std::vector<bool> is_free;
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    for (unsigned short i = 0; i < n; ++i)
+        if (is_data_input(blk, i))
+            is_free.push_back(is_free_input(graph, bound, free, blk, i));
+    const MM_GATE_SPLIT split = split_gate(this, bound, free, blk, is_free, name, false);
+    // The cone's value with every leaf 0; the references' inversion marks are not read here.
+    signed char z = 0;
+    auto cone_value = [graph](unsigned short, Qdm_Pin* pin) {
+        const MM_DECOMP_NODE* node = graph->find_node(pin->GetSignal());
+        return node && node->get_val();
+    };
+    if (!zero_value(split.bound_gate, cone_value, &z))
+        KOR_MSG->issueFatal(2, "Invalid primitive type.\n");
+    fix_polarity(this, bound, free, z);
+    annotate_split(this, bound, free->get_anno(), blk, split);
+    return split.cut;
+}
+
+// The free frag's input 0 stands for every pin of the cone that reads the cut's net.
+static void refer_cut_loads(MM_CCT_NUGGET* nug, const MM_DECOMP_GRAPH* graph,
+                            const MM_DECOMP_NODE* cut, MM_PIN* free_in) {
+    MM_PIN_NUGGET* pn = nug->get_nugget(free_in);
+    const unsigned short num_nodes = graph->get_num_nodes();
+    for (unsigned short i = 0; i < num_nodes; ++i) {
+        MM_DECOMP_NODE* node = graph->get_node(i);
+        if (!node->is_fanin(cut))
+            continue;
+        Qdm_Block* blk = node->get_logblk()->GetNativeQdmBlock();
+        const auto n = static_cast<unsigned short>(blk->GetNumPins());
+        for (unsigned short k = 0; k < n; ++k) {
+            Qdm_Pin* pin = LNW::get_pin(blk, k);
+            if (is_input(pin) && pin->GetSignal() &&
+                pin->GetSignal()->GetNetwork() == cut->get_lognet())
+                pn->add_pinref(block_tag(node->get_logblk()), k, 0);
+        }
+    }
+}
+
+Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free,
+                                                   const char* name) {
+    MM_DECOMP_GRAPH graph;
+    MM_DECOMP_NODE* root = graph.build_graf(bound, free);
+    MM_DECOMP_NODE* cut = nullptr;
+    if (root) {
+        graph.count_in_paths(root);
+        graph.count_out_paths(root);
+        // Without bound paths there is nothing to cut off.
+        if (!graph.is_overflow() && root->get_bound_paths() > 0)
+            cut = graph.find_cut_node(root, root->get_bound_paths());
+    }
+    if (!cut)
+        return nullptr;
+    MM_ANNO* anno = free->get_anno();
+    if (!anno)
+        KOR_MSG->issueFatal(2, "dst anno is null.\n");
+
+    if (cut->get_free_paths() > 0) {
+        Qdm_Signal* sig = decompose_cut_logblk(bound, free, &graph, cut, name);
+        if (sig)
+            for (unsigned short i = 0; i < cut->get_num_fanin(); ++i)
+                transfer_cone(cut->get_fanin_node(i), bound->get_anno(), anno);
+        return sig;
+    }
+
+    // A cone of bound inputs only: it moves whole to the bound frag.
+    Qdh_PrimBlock* blk = cut->get_logblk();
+    unsigned short o = 0;
+    Qdm_Pin* out = find_out_pin(blk->GetNativeQdmBlock(), &o);
+    if (!out)
+        KOR_MSG->issueFatal(2, "cannot find logical out pin.\n");
+    Qdm_Signal* sig = out->GetSignal();
+    if (sig) {
+        get_nugget(bound->get_out_pin_by_count(0))->add_pinref(block_tag(blk), o, 0);
+        refer_cut_loads(this, &graph, cut, free->get_in_pin_by_count(0));
+        auto* bound_anno = new MM_ANNO(bound, nullptr);
+        get_nugget(bound)->set_anno(bound_anno);
+        add_anno(bound_anno);
+        transfer_cone(cut, bound_anno, anno);
+    }
+    fix_polarity(this, bound, free, cut->get_val());
+    return sig;
+}
+
+void MM_CCT_NUGGET::transfer_cone(MM_DECOMP_NODE* node, MM_ANNO* to, MM_ANNO* from) {
+    std::vector<MM_DECOMP_NODE*> stack{node};
+    while (!stack.empty()) {
+        MM_DECOMP_NODE* n = stack.back();
+        stack.pop_back();
+        if (n->get_type() != DECOMP_DONE)
+            continue;
+        n->set_type(DECOMP_BUSY); // moves once
+        annos_->remove_anno_logblk(from, n->get_logblk());
+        annos_->add_anno_logblk(to, n->get_logblk());
+        for (unsigned short i = n->get_num_fanin(); i-- > 0;)
+            stack.push_back(n->get_fanin_node(i));
+    }
+}
+
+// ---- MM_DECOMP_NODE
+
+MM_DECOMP_NODE::MM_DECOMP_NODE(MM_DECOMP_NODE_TYPE type, Qdh_PrimBlock* blk, Qdm_Signal* sig)
+    : type_(type), logblk_(blk), bound_paths_(type == DECOMP_BOUND ? 1 : 0),
+      free_paths_(type == DECOMP_FREE ? 1 : 0), fanins_(NODE_CAPACITY) {
+    if (blk) {
+        unsigned short idx = 0;
+        Qdm_Pin* out = find_out_pin(blk->GetNativeQdmBlock(), &idx);
+        if (!out)
+            KOR_MSG->issueFatal(2, "Cannot find logical out pin.\n");
+        sig = out->GetSignal();
+        if (!sig)
+            KOR_MSG->issueFatal(2, "Cannot find signal for logical pin.\n");
+    }
+    if (sig)
+        lognet_ = sig->GetNetwork();
+}
+
+void MM_DECOMP_NODE::add_out_paths(std::int64_t n) {
+    out_paths_ = std::min(out_paths_ + n, MM_DECOMP_PATH_LIMIT);
+}
+
+unsigned short MM_DECOMP_NODE::get_num_fanin() const {
+    return static_cast<unsigned short>(fanins_.get_num_live());
+}
+
+MM_DECOMP_NODE* MM_DECOMP_NODE::get_fanin_node(unsigned short i) const {
+    return static_cast<MM_DECOMP_NODE*>(fanins_.get_by_idx(i));
+}
+
+void MM_DECOMP_NODE::add_fanin_node(MM_DECOMP_NODE* node) {
+    fanins_.append(node, NODE_STEP);
+}
+
+bool MM_DECOMP_NODE::is_fanin(const MM_DECOMP_NODE* node) const {
+    return fanins_.contains(node);
+}
+
+// ---- MM_DECOMP_GRAPH
+
+MM_DECOMP_GRAPH::MM_DECOMP_GRAPH() : nodes_(NODE_CAPACITY) {}
+
+MM_DECOMP_GRAPH::~MM_DECOMP_GRAPH() {
+    for (std::int32_t i = 0; i < nodes_.get_num_busy(); ++i)
+        delete static_cast<MM_DECOMP_NODE*>(nodes_.get_by_idx(i));
+}
+
+unsigned short MM_DECOMP_GRAPH::get_num_nodes() const {
+    return static_cast<unsigned short>(nodes_.get_num_live());
+}
+
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::get_node(unsigned short i) const {
+    return static_cast<MM_DECOMP_NODE*>(nodes_.get_by_idx(i));
+}
+
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::add_node(MM_DECOMP_NODE_TYPE type, Qdh_PrimBlock* blk,
+                                          Qdm_Signal* sig) {
+    auto* node = new MM_DECOMP_NODE(type, blk, sig);
+    nodes_.append(node, NODE_STEP);
+    return node;
+}
+
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::find_node(Qdm_Signal* sig) const {
+    if (!sig)
+        return nullptr;
+    const Qdm_Network* net = sig->GetNetwork();
+    for (std::int32_t i = 0; i < nodes_.get_num_busy(); ++i) {
+        auto* node = static_cast<MM_DECOMP_NODE*>(nodes_.get_by_idx(i));
+        if (node->get_lognet() == net)
+            return node;
+    }
+    return nullptr;
+}
+
+static bool is_cone_gate(const Qdh_PrimBlock* blk) {
+    switch (blk->IsPrim() ? blk->GetPrimType() : Qdh_PrimBlock::PRIM_NONE) {
+    case Qdh_PrimBlock::PRIM_BUF:
+    case Qdh_PrimBlock::PRIM_AND:
+    case Qdh_PrimBlock::PRIM_OR:
+    case Qdh_PrimBlock::PRIM_XOR:
+    case Qdh_PrimBlock::PRIM_VCC:
+    case Qdh_PrimBlock::PRIM_GND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
+    MM_ANNO* anno = free->get_anno();
+    if (!anno)
+        KOR_MSG->issueFatal(2, "anno is null.\n");
+    bool simple = true;
+    PLIST_ITER it;
+    anno->push_logblk_iter(it);
+    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk && simple;
+         blk = anno->get_next_logblk(it)) {
+        simple = is_cone_gate(blk);
+        if (simple)
+            add_node(DECOMP_GATE, blk, nullptr);
+    }
+    anno->pop_logblk_iter(it);
+    if (!simple)
+        return nullptr;
+
+    MM_PIN* free_out = free->get_out_pin_by_count(0);
+    MM_DECOMP_NODE* root = nullptr;
+    bool two_roots = false;
+    anno->push_logblk_iter(it);
+    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk && !two_roots;
+         blk = anno->get_next_logblk(it)) {
+        Qdm_Block* native = blk->GetNativeQdmBlock();
+        unsigned short o = 0;
+        Qdm_Pin* out = find_out_pin(native, &o);
+        if (!out)
+            KOR_MSG->issueFatal(2, "Cannot find logical out pin.\n");
+        MM_DECOMP_NODE* gate = find_node(out->GetSignal());
+        const auto n = static_cast<unsigned short>(native->GetNumPins());
+        for (unsigned short k = 0; k < n; ++k) {
+            Qdm_Pin* pin = LNW::get_pin(native, k);
+            if (!is_input(pin))
+                continue;
+            MM_DECOMP_NODE* fanin = nullptr;
+            if (find_correlated_in_pin(free, blk, k))
+                fanin = add_node(DECOMP_FREE, nullptr, nullptr);
+            else if (find_correlated_in_pin(bound, blk, k))
+                fanin = add_node(DECOMP_BOUND, nullptr, nullptr);
+            else if (!(fanin = find_node(pin->GetSignal())))
+                fanin = add_node(DECOMP_NET, nullptr, pin->GetSignal());
+            gate->add_fanin_node(fanin);
+        }
+        if (free_out && free_out->is_correlated_to_logpin(native, o)) {
+            two_roots = root != nullptr;
+            root = gate;
+        }
+    }
+    anno->pop_logblk_iter(it);
+    return two_roots ? nullptr : root;
+}
+
+void MM_DECOMP_GRAPH::count_in_paths(MM_DECOMP_NODE* root) {
+    // Depth first without recursion: each frame is a gate and its next fan-in.
+    struct FRAME {
+        MM_DECOMP_NODE* node;
+        unsigned short next;
+    };
+    std::vector<FRAME> stack;
+    auto reach = [&stack](MM_DECOMP_NODE* node) {
+        switch (node->get_type()) {
+        case DECOMP_BUSY:
+            KOR_MSG->issueFatal(2, "Node is busy.\n");
+        case DECOMP_DONE:
+            node->incr_fanout();
+            break;
+        case DECOMP_GATE:
+            node->set_type(DECOMP_BUSY);
+            stack.push_back({node, 0});
+            break;
+        default:
+            break;
+        }
+    };
+    reach(root);
+    while (!stack.empty()) {
+        FRAME& top = stack.back();
+        if (top.next < top.node->get_num_fanin()) {
+            MM_DECOMP_NODE* fanin = top.node->get_fanin_node(top.next++);
+            reach(fanin); // may grow the stack: top is not used after this
+            continue;
+        }
+        MM_DECOMP_NODE* node = top.node;
+        stack.pop_back();
+        finish_gate(node);
+    }
+}
+
+// Sums the paths of a gate whose fan-ins are counted, and evaluates it with every leaf 0.
+void MM_DECOMP_GRAPH::finish_gate(MM_DECOMP_NODE* node) {
+    std::int64_t bound_paths = 0, free_paths = 0;
+    for (unsigned short i = 0; i < node->get_num_fanin(); ++i) {
+        const MM_DECOMP_NODE* fanin = node->get_fanin_node(i);
+        bound_paths = std::min(bound_paths + fanin->get_bound_paths(), MM_DECOMP_PATH_LIMIT);
+        free_paths = std::min(free_paths + fanin->get_free_paths(), MM_DECOMP_PATH_LIMIT);
+    }
+    note_count(bound_paths);
+    note_count(free_paths);
+    node->set_bound_paths(bound_paths);
+    node->set_free_paths(free_paths);
+    node->incr_fanout();
+
+    Qdh_PrimBlock* blk = node->get_logblk();
+    const int type = blk->GetPrimType();
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    unsigned short next = 0;
+    std::int32_t ones = 0;
+    bool out_inv = false;
+    for (unsigned short j = 0; j < n; ++j) {
+        Qdm_Pin* pin = LNW::get_pin(blk->GetNativeQdmBlock(), j);
+        if (!is_input(pin)) {
+            out_inv = out_inv != pin->IsInverted();
+            continue;
+        }
+        bool v = (node->get_fanin_node(next++)->get_val() != 0) != pin->IsInverted();
+        if (is_dangler(pin))
+            v = type == Qdh_PrimBlock::PRIM_AND;
+        ones += v ? 1 : 0;
+    }
+    signed char val = 0;
+    if (!gate_value(type, n, ones, &val))
+        KOR_MSG->issueFatal(2, "Invalid primitive type.\n");
+    node->set_val(val != out_inv);
+    node->set_type(DECOMP_DONE);
+}
+
+void MM_DECOMP_GRAPH::count_out_paths(MM_DECOMP_NODE* root) {
+    // A gate passes its count down once every gate that reads it has passed its own.
+    std::vector<MM_DECOMP_NODE*> ready{root};
+    while (!ready.empty()) {
+        MM_DECOMP_NODE* node = ready.back();
+        ready.pop_back();
+        if (node->get_out_paths() == 0)
+            node->add_out_paths(1);
+        for (unsigned short i = 0; i < node->get_num_fanin(); ++i) {
+            MM_DECOMP_NODE* fanin = node->get_fanin_node(i);
+            fanin->add_out_paths(node->get_out_paths());
+            note_count(fanin->get_out_paths());
+            fanin->decr_fanout();
+            if (fanin->get_fanout() == 0)
+                ready.push_back(fanin);
+        }
+    }
+}
+
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::find_cut_node(MM_DECOMP_NODE* node, std::int64_t total) const {
+    for (;;) {
+        if (node->get_type() == DECOMP_BOUND)
+            return nullptr;
+        if (node->get_bound_paths() * node->get_out_paths() == total) {
+            if (node->get_free_paths() == 0)
+                return node; // a cone of bound inputs only
+            std::int32_t nb = 0, nbf = 0;
+            for (unsigned short i = 0; i < node->get_num_fanin(); ++i) {
+                const MM_DECOMP_NODE* fanin = node->get_fanin_node(i);
+                nb += fanin->get_bound_paths() > 0 ? 1 : 0;
+                nbf += fanin->get_bound_paths() > 0 && fanin->get_free_paths() > 0 ? 1 : 0;
+            }
+            if (nb >= 2 && nbf == 0)
+                return node; // bound cones on some inputs, the free paths on the others
+        }
+        MM_DECOMP_NODE* next = nullptr;
+        for (unsigned short i = 0; i < node->get_num_fanin() && !next; ++i)
+            if (node->get_fanin_node(i)->get_bound_paths() > 0)
+                next = node->get_fanin_node(i);
+        if (!next)
+            KOR_MSG->issueFatal(2, "cannot find any bound path.\n");
+        node = next;
+    }
+}
+
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::find_cut_load(MM_DECOMP_NODE* node) const {
+    for (;;) {
+        MM_DECOMP_NODE* next = nullptr;
+        for (unsigned short i = 0; i < node->get_num_fanin() && !next; ++i)
+            if (node->get_fanin_node(i)->get_bound_paths() > 0)
+                next = node->get_fanin_node(i);
+        if (!next)
+            KOR_MSG->issueFatal(2, "fail to find bound path.\n");
+        if (next->get_free_paths() == 0)
+            return node;
+        node = next;
+    }
+}

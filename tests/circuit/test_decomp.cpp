@@ -1,0 +1,481 @@
+// Splitting the logical blocks behind a decomposed look-up table: the single-gate
+// split, the cut of a cone of gates, and the refusals that leave the blocks whole.
+// Every test installs the expanded view's tag manager, so each runs in its own process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "basmmanno.h"
+#include "basmmbdd.h"
+#include "basmmdecomp.h"
+#include "basmmlut.h"
+#include "basmmpinnug.h"
+#include "basmmpinref.h"
+#include "basmmtmgr.h"
+#include "cct_fixture.h"
+#include "qdh_prim.h"
+#include "qdh_tagmgr.h"
+#include "qdm_builder.h"
+
+namespace {
+
+constexpr int BUF = Qdh_PrimBlock::PRIM_BUF;
+constexpr int AND = Qdh_PrimBlock::PRIM_AND;
+constexpr int OR = Qdh_PrimBlock::PRIM_OR;
+constexpr int XOR = Qdh_PrimBlock::PRIM_XOR;
+constexpr int VCC = Qdh_PrimBlock::PRIM_VCC;
+
+// A logical pin as a frag pin refers to it; a null block means no reference.
+struct REF {
+    Qdm_Block* blk = nullptr;
+    unsigned short idx = 0;
+    bool inv = false;
+};
+
+// A logical view built with the design-database builder, and a circuit whose LUTs
+// carry annotations and pin references into it. Build the view, call ready(), then
+// make LUTs: each LUT's function is what the view computes from its inputs.
+struct DecompFixture {
+    Qdm_Builder b;
+    Qdm_View* view = b.view(b.design("d"), "EXPANDED");
+    Qdm_Block* top = b.top(view, "d");
+    Qdh_PrimContext ctx{"Korlib", b.get_qdm()};
+    Qdh_TagManager tags{view};
+    CctFixture c;
+
+    // ---- the view
+    Qdm_Block* gate(const char* name, int type, int inputs, Qdm_Block* parent = nullptr) {
+        return b.prim(parent ? parent : top, name, type, inputs);
+    }
+    // A net at the top (or in the given block) on the pins (block, index).
+    Qdm_Signal* net(const char* name, std::vector<std::pair<Qdm_Block*, int>> pins,
+                    Qdm_Block* owner = nullptr) {
+        Qdm_Signal* s = b.signal(owner ? owner : top, name);
+        for (auto& [blk, i] : pins)
+            b.connect(s, blk->GetPin(i));
+        return s;
+    }
+    void ready() {
+        tags.SynchronizeView(Qdh_TagManager::BLOCK);
+        Kl_MAPEXP_tagmgr::Instance()->set_tagmgr(&tags);
+        auto* design = new Qdh_PrimDesign(&ctx, view->GetDesign()); // the context owns it
+        design->SpecializeView(view);
+        c.nug->set_lnd(design);
+    }
+    Qdh_PrimBlock* prim(Qdm_Block* blk) { return QdmResolve(&ctx, blk); }
+    static std::uint32_t tag(const Qdm_Block* blk) {
+        return static_cast<std::uint32_t>(Qdh_TagManager::GetTag(blk));
+    }
+
+    // ---- evaluating the view
+    // Net values: the given ones, else the value of the leaf gate driving the net.
+    // An input on no net, or on a net nothing gives or drives, takes the gate's
+    // neutral value, as a dangling input does.
+    std::map<const Qdm_Network*, bool> given;
+
+    int value(const Qdm_Network* n, int depth = 0) {
+        if (depth > 200) {
+            ADD_FAILURE() << "combinational loop in the view";
+            return 0;
+        }
+        if (auto it = given.find(n); it != given.end())
+            return it->second;
+        int result = -1;
+        qdm_walk_blocks(top, [&](Qdm_Block* blk) {
+            if (result >= 0 || blk->GetPrimType() < 0 || blk->GetNumBlocks() > 0)
+                return;
+            for (Qdm_Pin* pin : blk->pins())
+                if (pin->GetDirection() != Qdm_Pin::PIN_INPUT && pin->GetSignal() &&
+                    pin->GetSignal()->GetNetwork() == n)
+                    result = eval_gate(blk, depth);
+        });
+        return result;
+    }
+    int eval_gate(Qdm_Block* blk, int depth) {
+        const int type = blk->GetPrimType();
+        int ones = 0;
+        bool out_inv = false;
+        for (Qdm_Pin* pin : blk->pins()) {
+            if (pin->GetDirection() != Qdm_Pin::PIN_INPUT) {
+                out_inv = out_inv != pin->IsInverted();
+                continue;
+            }
+            const int v = pin->GetSignal() ? value(pin->GetSignal()->GetNetwork(), depth + 1) : -1;
+            ones += v < 0 ? type == AND : (v != 0) != pin->IsInverted();
+        }
+        const int n_in = blk->GetNumPins() - 1;
+        bool r = false;
+        switch (type) {
+        case BUF:
+        case Qdh_PrimBlock::PRIM_CLKBUF:
+        case OR:
+            r = ones > 0;
+            break;
+        case AND:
+            r = ones == n_in;
+            break;
+        case XOR:
+            r = ones % 2 == 1;
+            break;
+        case VCC:
+            r = true;
+            break;
+        default:
+            break;
+        }
+        return r != out_inv;
+    }
+    const Qdm_Network* net_of(const MM_PINREF* ref) {
+        Qdm_Block* blk = tags.FindBlock(ref->get_logblk_tag());
+        if (!blk) {
+            ADD_FAILURE() << "reference to an unknown block tag " << ref->get_logblk_tag();
+            return nullptr;
+        }
+        Qdm_Signal* s = blk->GetPin(ref->get_lndpin_idx())->GetSignal();
+        return s ? s->GetNetwork() : nullptr;
+    }
+    std::vector<MM_PINREF*> refs(MM_PIN* pin) {
+        std::vector<MM_PINREF*> out;
+        PLIST_ITER it;
+        pin->push_pinref_iter(it);
+        for (MM_PINREF* r = pin->get_first_pinref(it); r; r = pin->get_next_pinref(it))
+            out.push_back(r);
+        pin->pop_pinref_iter(it);
+        return out;
+    }
+    // The logical pins a frag pin refers to, as (block name, index, inverted).
+    std::vector<std::string> ref_names(MM_PIN* pin) {
+        std::vector<std::string> out;
+        for (MM_PINREF* r : refs(pin)) {
+            Qdm_Block* blk = tags.FindBlock(r->get_logblk_tag());
+            out.push_back(std::string(blk ? blk->GetHierName() : "?") + "." +
+                          std::to_string(r->get_lndpin_idx()) + (r->is_phys_inv() ? "~" : ""));
+        }
+        return out;
+    }
+    // Gives the nets the pin refers to the value the pin carries.
+    void give(MM_PIN* pin, bool v) {
+        for (MM_PINREF* r : refs(pin))
+            if (const Qdm_Network* n = net_of(r))
+                given[n] = v != (r->is_phys_inv() != 0);
+    }
+    // Whether the logical view computes, at every net the pin refers to, the value v.
+    bool agrees(MM_PIN* pin, bool v) {
+        bool ok = true;
+        for (MM_PINREF* r : refs(pin))
+            if (const Qdm_Network* n = net_of(r))
+                ok = ok && value(n) == (v != (r->is_phys_inv() != 0));
+        return ok;
+    }
+
+    // ---- the circuit
+    MM_BDD_FUNC* func(MM_FRAG* f) { return MM_LUT_NUGGET::cast(c.nug->get_nugget(f))->get_func(); }
+    static bool eval_lut(MM_BDD_FUNC* f, const std::vector<bool>& x) {
+        MM_BDD_NODE* n = f->get_top();
+        while (!n->is_terminal())
+            n = x.at(n->get_idx()) ? n->get_if_child() : n->get_else_child();
+        return n->is_one();
+    }
+    // A LUT on the logical pins ins, whose output refers to out, annotated with blocks.
+    MM_FRAG* lut(const char* name, std::vector<REF> ins, REF out, std::vector<Qdm_Block*> blocks) {
+        const auto n = static_cast<unsigned short>(ins.size());
+        auto* f = new MM_BDD_FUNC();
+        f->expand_vars(n);
+        for (unsigned m = 0; m < (1u << n); ++m) {
+            given.clear();
+            for (unsigned short i = 0; i < n; ++i)
+                if (ins[i].blk && ins[i].blk->GetPin(ins[i].idx)->GetSignal())
+                    given[ins[i].blk->GetPin(ins[i].idx)->GetSignal()->GetNetwork()] =
+                        ((m >> i) & 1) != ins[i].inv;
+            Qdm_Signal* os = out.blk->GetPin(out.idx)->GetSignal();
+            if ((value(os->GetNetwork()) != 0) == out.inv)
+                continue;
+            auto* minterm = new MM_BDD_FUNC();
+            minterm->complement();
+            for (unsigned short i = 0; i < n; ++i) {
+                auto* lit = new MM_BDD_FUNC(static_cast<int>(i));
+                if (!((m >> i) & 1))
+                    lit->complement();
+                minterm->binary_op(8, lit);
+            }
+            f->binary_op(14, minterm);
+        }
+        f->expand_vars(n);
+        MM_FRAG* frag = c.nug->create_frag(new MM_LUT_NUGGET(f));
+        c.name_frag(frag, name);
+        c.nug->add_frag(frag);
+        for (unsigned short i = 0; i < n; ++i)
+            if (ins[i].blk)
+                c.nug->get_nugget(c.in(frag, i))
+                    ->add_pinref(tag(ins[i].blk), ins[i].idx, ins[i].inv);
+        c.nug->get_nugget(c.out(frag))->add_pinref(tag(out.blk), out.idx, out.inv);
+        auto* anno = new MM_ANNO(frag, prim(blocks[0]));
+        for (std::size_t i = 1; i < blocks.size(); ++i)
+            anno->add_logblk(prim(blocks[i]));
+        c.nug->get_nugget(frag)->set_anno(anno);
+        c.nug->add_anno(anno);
+        return frag;
+    }
+    // What the LUT decomposition does before it splits the logical blocks: the
+    // function split, and the references of the first n inputs moved to the new frag.
+    MM_FRAG* split(MM_FRAG* old, unsigned short n) {
+        MM_LUT_NUGGET* nugget = MM_LUT_NUGGET::cast(c.nug->get_nugget(old));
+        EXPECT_TRUE(nugget->can_decompose(n));
+        MM_FRAG* bound = c.nug->create_frag(nugget->decompose(n));
+        for (unsigned short i = 0; i < n; ++i) {
+            MM_PIN_NUGGET* from = c.nug->get_nugget(c.in(old, i));
+            for (MM_PINREF* r : refs(c.in(old, i)))
+                c.nug->get_nugget(c.in(bound, i))->add_pinref(r);
+            from->remove_all_pinrefs();
+        }
+        return bound;
+    }
+    // The bound frag joins the circuit, as the LUT decomposition then does.
+    void adopt(MM_FRAG* bound, const char* name) {
+        c.name_frag(bound, name);
+        c.nug->add_frag(bound);
+    }
+    // Splits old at n and returns the bound frag, which joins the circuit.
+    MM_FRAG* decompose(MM_FRAG* old, unsigned short n, const char* name, Qdm_Signal** cut) {
+        MM_FRAG* bound = split(old, n);
+        *cut = c.nug->decompose_logblks(bound, old, name);
+        adopt(bound, (std::string(old->get_name()) + "_b").c_str());
+        return bound;
+    }
+
+    // The oracle: over every value of the circuit's inputs, bound feeding input 0 of
+    // free gives at free's output what the view gives at the net that output refers
+    // to, and (with check_bound) bound's output agrees with its net too.
+    void expect_oracle(MM_FRAG* bound, MM_FRAG* free, bool check_bound = true) {
+        std::vector<MM_PIN*> inputs;
+        for (std::int32_t i = 0; bound && i < bound->get_num_in_pins(); ++i)
+            inputs.push_back(c.in(bound, i));
+        for (std::int32_t i = bound ? 1 : 0; i < free->get_num_in_pins(); ++i)
+            inputs.push_back(c.in(free, i));
+        for (unsigned m = 0; m < (1u << inputs.size()); ++m) {
+            given.clear();
+            std::vector<bool> x;
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                x.push_back((m >> i) & 1);
+                give(inputs[i], x.back());
+            }
+            std::vector<bool> fx(x);
+            if (bound) {
+                const auto nb = static_cast<std::size_t>(bound->get_num_in_pins());
+                const bool bv = eval_lut(func(bound), {x.begin(), x.begin() + nb});
+                if (check_bound) {
+                    EXPECT_TRUE(agrees(c.out(bound), bv)) << free->get_name() << " cut, m=" << m;
+                }
+                fx.assign(x.begin() + nb, x.end());
+                fx.insert(fx.begin(), bv);
+            }
+            EXPECT_TRUE(agrees(c.out(free), eval_lut(func(free), fx)))
+                << free->get_name() << " output, m=" << m;
+        }
+    }
+
+    std::vector<std::string> anno_blocks(MM_FRAG* f) {
+        std::vector<std::string> out;
+        MM_ANNO* a = f->get_anno();
+        PLIST_ITER it;
+        a->push_logblk_iter(it);
+        for (Qdh_PrimBlock* blk = a->get_first_logblk(it); blk; blk = a->get_next_logblk(it))
+            out.push_back(blk->GetNativeQdmBlock()->GetHierName());
+        a->pop_logblk_iter(it);
+        return out;
+    }
+    std::vector<std::string> children(Qdm_Block* blk) {
+        std::vector<std::string> out;
+        for (Qdm_Block* child : blk->blocks())
+            out.push_back(std::string(child->GetName()) + "/" +
+                          std::to_string(child->GetPrimType()) + "/" +
+                          std::to_string(child->GetNumPins() - 1) +
+                          (Qdh_TagManager::GetTag(child) ? "" : "/untagged"));
+        return out;
+    }
+};
+
+using S = std::vector<std::string>;
+
+// An n-input gate on its own nets i0.., driving net o; returns the gate.
+Qdm_Block* lone_gate(DecompFixture& t, const char* name, int type, int n, Qdm_Block* parent) {
+    Qdm_Block* g = t.gate(name, type, n, parent);
+    for (int i = 0; i < n; ++i)
+        t.net((std::string(name) + "_i" + std::to_string(i)).c_str(), {{g, i}}, parent);
+    t.net((std::string(name) + "_o").c_str(), {{g, n}}, parent);
+    return g;
+}
+
+TEST(DecompSingle, AndFourSplitsIntoABoundAndAFreeGate) {
+    DecompFixture t;
+    Qdm_Block* u1 = t.b.block(t.top, "u1");
+    Qdm_Block* g = lone_gate(t, "g", AND, 4, u1);
+    t.ready();
+    MM_FRAG* old = t.lut("g", {{g, 0}, {g, 1}, {g, 2}, {g, 3}}, {g, 4}, {g});
+    t.expect_oracle(nullptr, old);
+
+    Qdm_Signal* cut = nullptr;
+    MM_FRAG* bound = t.decompose(old, 2, "u1/g/mid", &cut);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_STREQ(cut->GetName(), "mid");
+    EXPECT_EQ(cut->GetBlock(), g);
+    EXPECT_EQ(t.children(g), (S{"bound/2/2", "free/2/3"}));
+    EXPECT_EQ(t.ref_names(t.c.in(bound, 0)), S{"u1/g/bound.0"});
+    EXPECT_EQ(t.ref_names(t.c.in(bound, 1)), S{"u1/g/bound.1"});
+    EXPECT_EQ(t.ref_names(t.c.out(bound)), S{"u1/g/bound.2"});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{"u1/g/free.2"});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 1)), S{});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 2)), S{"u1/g/free.0"});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 3)), S{"u1/g/free.1"});
+    EXPECT_EQ(t.ref_names(t.c.out(old)), S{"u1/g/free.3"});
+    EXPECT_EQ(t.anno_blocks(bound), S{"u1/g/bound"});
+    EXPECT_STREQ(bound->get_anno()->get_type(), "default");
+    EXPECT_EQ(t.anno_blocks(old), S{"u1/g/free"});
+    t.expect_oracle(bound, old);
+    EXPECT_CCT_OK(t.c.cct);
+}
+
+// Single gates with inverted logical pins, physically inverted references, pins no frag
+// pin refers to and dangling inputs: after the split, the view still computes the circuit.
+TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
+    DecompFixture t;
+    struct CASE {
+        const char* name;
+        int type;
+        int inputs;
+        std::vector<int> inverted_pins; // logical inversion marks (index inputs = output)
+        std::vector<int> phys_inv;      // frag inputs whose reference is physically inverted
+        std::vector<int> unreferenced;  // gate inputs on no net and no frag pin
+        unsigned short n;               // bound inputs
+        int bound_inputs, free_inputs;  // of the new gates
+    };
+    const std::vector<CASE> cases = {
+        {"and_first_inverted", AND, 4, {0}, {}, {}, 2, 2, 3},
+        {"and_both_inverted", AND, 4, {0, 1}, {}, {}, 2, 2, 3},
+        {"and_phys_inverted", AND, 4, {}, {1}, {}, 2, 2, 3},
+        {"and_out_inverted", AND, 3, {3}, {0}, {}, 2, 2, 2},
+        {"or_dangling", OR, 4, {2}, {}, {3}, 2, 3, 2},
+        {"and_dangling", AND, 4, {}, {}, {1}, 2, 3, 2},
+        {"xor_inverted", XOR, 4, {1, 4}, {2}, {}, 3, 3, 2},
+        {"or_three_of_five", OR, 5, {0, 5}, {0, 3}, {}, 3, 3, 3},
+    };
+    std::vector<Qdm_Block*> gates;
+    for (const CASE& k : cases) {
+        Qdm_Block* g = t.gate(k.name, k.type, k.inputs);
+        for (int i = 0; i < k.inputs; ++i)
+            if (std::find(k.unreferenced.begin(), k.unreferenced.end(), i) == k.unreferenced.end())
+                t.net((std::string(k.name) + std::to_string(i)).c_str(), {{g, i}});
+        t.net((std::string(k.name) + "_o").c_str(), {{g, k.inputs}});
+        for (int p : k.inverted_pins)
+            g->GetPin(p)->SetInverted(true);
+        gates.push_back(g);
+    }
+    t.ready();
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const CASE& k = cases[c];
+        Qdm_Block* g = gates[c];
+        std::vector<REF> ins;
+        for (int i = 0; i < k.inputs; ++i) {
+            if (std::find(k.unreferenced.begin(), k.unreferenced.end(), i) != k.unreferenced.end())
+                continue;
+            const bool inv = std::find(k.phys_inv.begin(), k.phys_inv.end(),
+                                       static_cast<int>(ins.size())) != k.phys_inv.end();
+            ins.push_back({g, static_cast<unsigned short>(i), inv});
+        }
+        MM_FRAG* old = t.lut(k.name, ins, {g, static_cast<unsigned short>(k.inputs)}, {g});
+        Qdm_Signal* cut = nullptr;
+        MM_FRAG* bound = t.decompose(old, k.n, "cut", &cut);
+        ASSERT_NE(cut, nullptr) << k.name;
+        EXPECT_EQ(t.children(g),
+                  (S{"bound/" + std::to_string(k.type) + "/" + std::to_string(k.bound_inputs),
+                     "free/" + std::to_string(k.type) + "/" + std::to_string(k.free_inputs)}))
+            << k.name;
+        t.expect_oracle(bound, old);
+    }
+}
+
+TEST(DecompSingle, CutSignalNamesComeFromTheNameBelowTheBlock) {
+    DecompFixture t;
+    Qdm_Block* top_blk = t.b.block(t.top, "top");
+    Qdm_Block* u1 = t.b.block(top_blk, "u1"); // named top/u1
+    Qdm_Block* m = t.b.block(t.top, "m");
+    struct CASE {
+        Qdm_Block* parent;
+        const char* name;
+        const char* want;
+    };
+    const std::vector<CASE> cases = {
+        {u1, "top/u1/carry", "carry"}, {u1, "TOP/U1/carry", "carry"}, {m, "carry/x", "x"},
+        {m, "carry", "carry"},         {u1, "top/u1x/c", "c"},        {u1, "top/u1", "u1"},
+    };
+    std::vector<Qdm_Block*> gates;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        gates.push_back(lone_gate(t, ("g" + std::to_string(i)).c_str(), AND, 3, cases[i].parent));
+    t.ready();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Qdm_Block* g = gates[i];
+        MM_FRAG* old =
+            t.lut(("g" + std::to_string(i)).c_str(), {{g, 0}, {g, 1}, {g, 2}}, {g, 3}, {g});
+        Qdm_Signal* cut = nullptr;
+        t.decompose(old, 2, cases[i].name, &cut);
+        ASSERT_NE(cut, nullptr) << cases[i].name;
+        EXPECT_STREQ(cut->GetName(), cases[i].want) << cases[i].name;
+    }
+}
+
+TEST(DecompRefusal, BlocksStayWholeWithoutADefaultAnnotationOrASimpleCone) {
+    DecompFixture t;
+    Qdm_Block* grouped = lone_gate(t, "grouped", AND, 3, nullptr);
+    // A clock buffer is not a gate the cut can work with.
+    Qdm_Block* clk = t.gate("clk", Qdh_PrimBlock::PRIM_CLKBUF, 1);
+    Qdm_Block* gated = t.gate("gated", AND, 3);
+    t.net("clk_i", {{clk, 0}});
+    t.net("clk_o", {{clk, 1}, {gated, 0}});
+    t.net("gated_b", {{gated, 1}});
+    t.net("gated_c", {{gated, 2}});
+    t.net("gated_o", {{gated, 3}});
+    // Two blocks of the annotation drive what the free frag's output refers to.
+    Qdm_Block* d1 = lone_gate(t, "d1", AND, 2, nullptr);
+    Qdm_Block* d2 = t.gate("d2", AND, 2);
+    t.net("d2_a", {{d2, 0}});
+    t.net("d2_b", {{d2, 1}});
+    t.net("d2_o", {{d2, 2}});
+    // XOR(XOR(a, b), c) with a and c bound: no node gathers every bound path.
+    Qdm_Block* inner = t.gate("inner", XOR, 2);
+    Qdm_Block* outer = t.gate("outer", XOR, 2);
+    t.net("xa", {{inner, 0}});
+    t.net("xb", {{inner, 1}});
+    t.net("xi", {{inner, 2}, {outer, 0}});
+    t.net("xc", {{outer, 1}});
+    t.net("xo", {{outer, 2}});
+    t.ready();
+
+    MM_FRAG* g =
+        t.lut("grouped", {{grouped, 0}, {grouped, 1}, {grouped, 2}}, {grouped, 3}, {grouped});
+    t.c.nug->get_annos()->set_anno_type(g->get_anno(), "GROUP");
+    MM_FRAG* f = t.lut("gated", {{clk, 0}, {gated, 1}, {gated, 2}}, {gated, 3}, {gated, clk});
+    MM_FRAG* d = t.lut("d", {{d1, 0}, {d1, 1}, {d2, 0}}, {d1, 2}, {d1, d2});
+    t.c.nug->get_nugget(t.c.out(d))->add_pinref(DecompFixture::tag(d2), 2, 0);
+    MM_FRAG* x = t.lut("x", {{inner, 0}, {outer, 1}, {inner, 1}}, {outer, 2}, {inner, outer});
+    for (MM_FRAG* old : {g, f, d, x}) {
+        const S before = t.anno_blocks(old);
+        const std::size_t num_annos = t.c.nug->get_annos()->get_num_annos();
+        Qdm_Signal* cut = nullptr;
+        MM_FRAG* bound = t.decompose(old, 2, "cut", &cut);
+        EXPECT_EQ(cut, nullptr) << old->get_name();
+        EXPECT_EQ(bound->get_anno(), nullptr) << old->get_name();
+        EXPECT_EQ(t.anno_blocks(old), before) << old->get_name();
+        EXPECT_EQ(t.c.nug->get_annos()->get_num_annos(), num_annos);
+        EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{}) << old->get_name();
+    }
+    EXPECT_EQ(t.children(grouped), S{});
+    EXPECT_EQ(t.children(inner), S{});
+    EXPECT_EQ(t.children(outer), S{});
+}
+
+} // namespace
