@@ -181,11 +181,10 @@ struct DecompFixture {
             n = x.at(n->get_idx()) ? n->get_if_child() : n->get_else_child();
         return n->is_one();
     }
-    // A LUT on the logical pins ins, whose output refers to out, annotated with blocks.
-    MM_FRAG* lut(const char* name, std::vector<REF> ins, REF out, std::vector<Qdm_Block*> blocks) {
+    // The function the view computes at out from the logical pins ins.
+    MM_BDD_FUNC* view_function(const std::vector<REF>& ins, REF out) {
         const auto n = static_cast<unsigned short>(ins.size());
         auto* f = new MM_BDD_FUNC();
-        f->expand_vars(n);
         for (unsigned m = 0; m < (1u << n); ++m) {
             given.clear();
             for (unsigned short i = 0; i < n; ++i)
@@ -205,6 +204,14 @@ struct DecompFixture {
             }
             f->binary_op(14, minterm);
         }
+        return f;
+    }
+    // A LUT on the logical pins ins, whose output refers to out, annotated with blocks;
+    // its function is the given equation, or else what the view computes.
+    MM_FRAG* lut(const char* name, std::vector<REF> ins, REF out, std::vector<Qdm_Block*> blocks,
+                 const char* eqn = nullptr) {
+        const auto n = static_cast<unsigned short>(ins.size());
+        MM_BDD_FUNC* f = eqn ? MM_BDD_FUNC::read_from_name(eqn) : view_function(ins, out);
         f->expand_vars(n);
         MM_FRAG* frag = c.nug->create_frag(new MM_LUT_NUGGET(f));
         c.name_frag(frag, name);
@@ -476,6 +483,259 @@ TEST(DecompRefusal, BlocksStayWholeWithoutADefaultAnnotationOrASimpleCone) {
     EXPECT_EQ(t.children(grouped), S{});
     EXPECT_EQ(t.children(inner), S{});
     EXPECT_EQ(t.children(outer), S{});
+}
+
+TEST(DecompCone, AConeOfBoundInputsMovesWholeToTheBoundFrag) {
+    DecompFixture t;
+    Qdm_Block* and_g = t.gate("and", AND, 2);
+    Qdm_Block* or_g = t.gate("or", OR, 2);
+    t.net("a", {{and_g, 0}});
+    t.net("b", {{and_g, 1}});
+    Qdm_Signal* mid = t.net("mid", {{and_g, 2}, {or_g, 0}});
+    t.net("c", {{or_g, 1}});
+    t.net("o", {{or_g, 2}});
+    t.ready();
+    MM_FRAG* old = t.lut("o", {{and_g, 0}, {and_g, 1}, {or_g, 1}}, {or_g, 2}, {or_g, and_g});
+
+    Qdm_Signal* cut = nullptr;
+    MM_FRAG* bound = t.decompose(old, 2, "cut", &cut);
+    EXPECT_EQ(cut, mid);
+    EXPECT_EQ(t.ref_names(t.c.out(bound)), S{"and.2"});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{"or.0"});
+    EXPECT_EQ(t.ref_names(t.c.in(bound, 0)), S{"and.0"});
+    EXPECT_EQ(t.anno_blocks(bound), S{"and"});
+    EXPECT_STREQ(bound->get_anno()->get_type(), "default");
+    EXPECT_EQ(t.anno_blocks(old), S{"or"});
+    EXPECT_EQ(t.children(and_g), S{});
+    t.expect_oracle(bound, old);
+}
+
+TEST(DecompCone, AMixedCutGateIsSplitAndTheConesOfItsInputsMove) {
+    DecompFixture t;
+    Qdm_Block* or_g = t.gate("or", OR, 3);
+    Qdm_Block* and_g = t.gate("and", AND, 2);
+    t.net("a", {{or_g, 0}});
+    t.net("b", {{or_g, 1}});
+    t.net("c", {{and_g, 0}});
+    t.net("d", {{and_g, 1}});
+    t.net("cd", {{and_g, 2}, {or_g, 2}});
+    t.net("o", {{or_g, 3}});
+    t.ready();
+    MM_FRAG* old =
+        t.lut("o", {{or_g, 0}, {or_g, 1}, {and_g, 0}, {and_g, 1}}, {or_g, 3}, {or_g, and_g});
+
+    Qdm_Signal* cut = nullptr;
+    MM_FRAG* bound = t.decompose(old, 2, "o/ab", &cut);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_STREQ(cut->GetName(), "ab");
+    EXPECT_EQ(t.children(or_g), (S{"bound/3/2", "free/3/2"}));
+    EXPECT_EQ(t.ref_names(t.c.in(bound, 1)), S{"or/bound.1"});
+    EXPECT_EQ(t.ref_names(t.c.out(bound)), S{"or/bound.2"});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{"or/free.1"});
+    EXPECT_EQ(t.ref_names(t.c.in(old, 2)), S{"and.0"});
+    EXPECT_EQ(t.ref_names(t.c.out(old)), S{"or/free.2"});
+    // The AND feeds the free side, yet moves with the cut's inputs to the bound frag.
+    EXPECT_EQ(t.anno_blocks(bound), (S{"or/bound", "and"}));
+    EXPECT_EQ(t.anno_blocks(old), S{"or/free"});
+    t.expect_oracle(bound, old);
+}
+
+// Cones with inverted pins, buffers and constants: the function is kept, and the bound
+// frag computes the cut net, except where the cut's value ignores the references'
+// physical inversion (the bound frag may then compute its complement).
+TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
+    DecompFixture t;
+    struct CASE {
+        const char* name;
+        int cut_type, root_type;
+        std::vector<int> inverted; // pins of the cut gate (its output is pin 2)
+        bool with_vcc;             // a VCC on a third input of the cut gate
+        bool with_buf;             // a buffer between the cut and the root
+        bool phys_inv;             // both bound references physically inverted
+        bool cut_agrees;
+    };
+    const std::vector<CASE> cases = {
+        {"plain", AND, OR, {}, false, false, false, true},
+        {"inverted_in", AND, OR, {0}, false, false, false, true},
+        {"inverted_out", OR, AND, {2}, false, false, false, true},
+        {"xor_vcc", XOR, OR, {}, true, false, false, true},
+        {"and_vcc_buf", AND, XOR, {1}, true, true, false, true},
+        {"phys_inv", AND, OR, {}, false, false, true, false},
+    };
+    std::vector<std::vector<Qdm_Block*>> cones;
+    for (const CASE& k : cases) {
+        const std::string n = k.name;
+        const int cut_in = k.with_vcc ? 3 : 2;
+        Qdm_Block* cut = t.gate((n + "_cut").c_str(), k.cut_type, cut_in);
+        Qdm_Block* root = t.gate((n + "_root").c_str(), k.root_type, 2);
+        t.net((n + "_a").c_str(), {{cut, 0}});
+        t.net((n + "_b").c_str(), {{cut, 1}});
+        std::vector<Qdm_Block*> blocks{root, cut};
+        if (k.with_vcc) {
+            Qdm_Block* vcc = t.gate((n + "_vcc").c_str(), VCC, 0);
+            t.net((n + "_one").c_str(), {{vcc, 0}, {cut, 2}});
+            blocks.push_back(vcc);
+        }
+        if (k.with_buf) {
+            Qdm_Block* buf = t.gate((n + "_buf").c_str(), BUF, 1);
+            t.net((n + "_mid").c_str(), {{cut, cut_in}, {buf, 0}});
+            t.net((n + "_bufo").c_str(), {{buf, 1}, {root, 0}});
+            blocks.push_back(buf);
+        } else {
+            t.net((n + "_mid").c_str(), {{cut, cut_in}, {root, 0}});
+        }
+        t.net((n + "_c").c_str(), {{root, 1}});
+        t.net((n + "_o").c_str(), {{root, 2}});
+        for (int p : k.inverted)
+            cut->GetPin(p == 2 ? cut_in : p)->SetInverted(true);
+        cones.push_back(blocks);
+    }
+    t.ready();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CASE& k = cases[i];
+        Qdm_Block* root = cones[i][0];
+        Qdm_Block* cut = cones[i][1];
+        MM_FRAG* old = t.lut(k.name, {{cut, 0, k.phys_inv}, {cut, 1, k.phys_inv}, {root, 1}},
+                             {root, 2}, cones[i]);
+        Qdm_Signal* sig = nullptr;
+        MM_FRAG* bound = t.decompose(old, 2, "cut", &sig);
+        ASSERT_NE(sig, nullptr) << k.name;
+        // The cut is the highest gate every bound path passes: the buffer when there is one.
+        EXPECT_EQ(t.anno_blocks(bound).front(),
+                  std::string(k.name) + (k.with_buf ? "_buf" : "_cut"))
+            << k.name;
+        t.expect_oracle(bound, old, k.cut_agrees);
+    }
+}
+
+TEST(DecompCone, PathCountsBeyondThirtyTwoBitsLeaveTheConeWhole) {
+    DecompFixture t;
+    // g0 = AND(a, b), then each gate ANDs the previous one with itself, doubling the
+    // paths; the root ORs the last one with c.
+    auto chain = [&t](const std::string& n, int length) {
+        std::vector<Qdm_Block*> blocks;
+        Qdm_Block* g = t.gate((n + "0").c_str(), AND, 2);
+        t.net((n + "_a").c_str(), {{g, 0}});
+        t.net((n + "_b").c_str(), {{g, 1}});
+        blocks.push_back(g);
+        for (int i = 1; i <= length; ++i) {
+            Qdm_Block* next = t.gate((n + std::to_string(i)).c_str(), AND, 2);
+            t.net((n + "_n" + std::to_string(i)).c_str(), {{g, 2}, {next, 0}, {next, 1}});
+            g = next;
+            blocks.push_back(g);
+        }
+        Qdm_Block* root = t.gate((n + "_root").c_str(), OR, 2);
+        t.net((n + "_last").c_str(), {{g, 2}, {root, 0}});
+        t.net((n + "_c").c_str(), {{root, 1}});
+        t.net((n + "_o").c_str(), {{root, 2}});
+        blocks.insert(blocks.begin(), root);
+        return blocks;
+    };
+    const std::vector<Qdm_Block*> shallow = chain("s", 3);
+    const std::vector<Qdm_Block*> deep = chain("d", 70);
+    t.ready();
+    const char* eqn = "((<0>*<1>)+<2>)";
+    MM_FRAG* s = t.lut("s", {{shallow[1], 0}, {shallow[1], 1}, {shallow[0], 1}}, {shallow[0], 2},
+                       shallow, eqn);
+    MM_FRAG* d = t.lut("d", {{deep[1], 0}, {deep[1], 1}, {deep[0], 1}}, {deep[0], 2}, deep, eqn);
+    Qdm_Signal* cut = nullptr;
+    MM_FRAG* bound = t.decompose(s, 2, "cut", &cut);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(t.anno_blocks(bound).size(), 4u);
+    t.expect_oracle(bound, s);
+
+    bound = t.decompose(d, 2, "cut", &cut);
+    EXPECT_EQ(cut, nullptr);
+    EXPECT_EQ(bound->get_anno(), nullptr);
+    EXPECT_EQ(t.anno_blocks(d).size(), deep.size());
+}
+
+TEST(DecompCone, BoundInputsThatReachNoPinOfTheConeLeaveItWhole) {
+    DecompFixture t;
+    Qdm_Block* and_g = t.gate("and", AND, 2);
+    Qdm_Block* or_g = t.gate("or", OR, 2);
+    Qdm_Block* other = t.gate("other", AND, 2); // not in the annotation
+    t.net("a", {{and_g, 0}, {other, 0}});
+    t.net("b", {{and_g, 1}, {other, 1}});
+    t.net("mid", {{and_g, 2}, {or_g, 0}});
+    t.net("c", {{or_g, 1}});
+    t.net("o", {{or_g, 2}});
+    t.net("other_o", {{other, 2}});
+    t.ready();
+    MM_FRAG* old = t.lut("o", {{other, 0}, {other, 1}, {or_g, 1}}, {or_g, 2}, {or_g, and_g});
+    Qdm_Signal* cut = nullptr;
+    t.decompose(old, 2, "cut", &cut);
+    EXPECT_EQ(cut, nullptr);
+    EXPECT_EQ(t.anno_blocks(old), (S{"or", "and"}));
+}
+
+TEST(DecompCone, ACombinationalLoopInTheConeIsFatal) {
+    DecompFixture t;
+    Qdm_Block* g1 = t.gate("g1", AND, 2);
+    Qdm_Block* g2 = t.gate("g2", OR, 2);
+    t.net("a", {{g1, 0}});
+    t.net("b", {{g2, 1}});
+    t.net("g1_o", {{g1, 2}, {g2, 0}});
+    t.net("g2_o", {{g2, 2}, {g1, 1}});
+    t.ready();
+    MM_FRAG* old = t.lut("o", {{g1, 0}, {g2, 1}, {}}, {g1, 2}, {g1, g2}, "((<0>*<1>)+<2>)");
+    MM_FRAG* bound = t.split(old, 2);
+    EXPECT_EXIT(t.c.nug->decompose_logblks(bound, old, "cut"), ::testing::ExitedWithCode(3),
+                "Node is busy");
+    t.adopt(bound, "b");
+}
+
+// Gates reading one frag input get leaves of their own; a net from outside the cone is
+// one shared leaf; a gate read twice passes its paths down once both readers have.
+TEST(DecompGraph, LeavesAreSharedOnlyForNetsAndPathsAddUp) {
+    DecompFixture t;
+    Qdm_Block* s = t.gate("s", AND, 2);
+    Qdm_Block* p = t.gate("p", OR, 3);
+    Qdm_Block* q = t.gate("q", XOR, 3);
+    Qdm_Block* root = t.gate("root", AND, 2);
+    t.net("a", {{s, 0}, {q, 1}});
+    t.net("e", {{s, 1}, {p, 1}});
+    t.net("s_o", {{s, 2}, {p, 0}, {q, 0}});
+    t.net("b", {{p, 2}});
+    t.net("c", {{q, 2}});
+    t.net("p_o", {{p, 3}, {root, 0}});
+    t.net("q_o", {{q, 3}, {root, 1}});
+    t.net("o", {{root, 2}});
+    t.ready();
+    // The function only has to split; the graph reads the references.
+    MM_FRAG* old =
+        t.lut("o", {{s, 0}, {p, 2}, {q, 2}}, {root, 2}, {root, p, q, s}, "((<0>*<1>)+<2>)");
+    t.c.nug->get_nugget(t.c.in(old, 0))->add_pinref(DecompFixture::tag(q), 1, 0);
+    MM_FRAG* bound = t.split(old, 2);
+
+    MM_DECOMP_GRAPH graph;
+    MM_DECOMP_NODE* top = graph.build_graf(bound, old);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->get_logblk(), t.prim(root));
+    std::map<MM_DECOMP_NODE_TYPE, int> kinds;
+    for (unsigned short i = 0; i < graph.get_num_nodes(); ++i)
+        ++kinds[graph.get_node(i)->get_type()];
+    const std::map<MM_DECOMP_NODE_TYPE, int> want_kinds = {
+        {DECOMP_GATE, 4}, {DECOMP_BOUND, 3}, {DECOMP_FREE, 1}, {DECOMP_NET, 1}};
+    EXPECT_EQ(kinds, want_kinds);
+    MM_DECOMP_NODE* sn = graph.find_node(s->GetPin(2)->GetSignal());
+    MM_DECOMP_NODE* en = graph.find_node(s->GetPin(1)->GetSignal());
+    ASSERT_NE(sn, nullptr);
+    ASSERT_NE(en, nullptr);
+    EXPECT_EQ(en->get_type(), DECOMP_NET);
+    EXPECT_EQ(graph.find_node(nullptr), nullptr);
+
+    graph.count_in_paths(top);
+    EXPECT_EQ(sn->get_fanout(), 2);
+    EXPECT_EQ(top->get_bound_paths(), 4);
+    EXPECT_EQ(top->get_free_paths(), 1);
+    graph.count_out_paths(top);
+    EXPECT_EQ(sn->get_out_paths(), 2);
+    EXPECT_EQ(en->get_out_paths(), 3);
+    EXPECT_EQ(graph.find_cut_node(top, top->get_bound_paths()), nullptr);
+    EXPECT_EQ(graph.find_cut_load(top), top);
+    EXPECT_FALSE(graph.is_overflow());
+    t.adopt(bound, "b");
 }
 
 } // namespace
