@@ -74,6 +74,23 @@ public:
     void simulate_from_sig(MM_SIG* sig);
     void simulate_from_frag(MM_FRAG* frag);
 
+    // ---- look-up-table restructuring
+    // Splits the first n inputs off into a new look-up table named name (or after the
+    // logical block it takes over), which drives input 0 of frag.
+    bool can_decompose_lut(MM_FRAG* frag, unsigned short n, const char* name) const;
+    MM_FRAG* decompose_lut(MM_FRAG* frag, unsigned short n, const char* name);
+    // Drops the inputs the function does not use; false when a used input has no live signal
+    // and the output is observed (reported as an error). Other frags: true, unchanged.
+    bool compact_lut(MM_FRAG* frag);
+    // Stable exchange sort of the inputs; cmp receives the two MM_PIN* values themselves.
+    void sort_lut_in_pins(MM_FRAG* frag, int (*cmp)(const void*, const void*));
+    // Merges src into the one look-up table that reads its output; returns that table.
+    bool can_collapse_lut(MM_FRAG* src) const;
+    MM_FRAG* collapse_lut(MM_FRAG* src);
+    // A copy of frag on the same inputs that takes over the first n loads of its output.
+    bool can_replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) const;
+    MM_FRAG* replicate_lut(MM_FRAG* frag, unsigned short n, const char* name);
+
     // ---- walks
     void push_sig_iter(PLIST_ITER& it) const { sigs_->push_iter(it); }
     void pop_sig_iter(PLIST_ITER& it) const { sigs_->pop_iter(it); }

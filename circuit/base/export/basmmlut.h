@@ -51,6 +51,14 @@ public:
     // Splits off the bound function of the first n inputs as a new "DECOMP" look-up
     // table; this one keeps the rest, with the bound set's output on input 0.
     MM_LUT_NUGGET* decompose(unsigned short n);
+    // On the destination: variable var becomes src's function (same variable count), which
+    // src gives up for a constant 0 of its own.
+    void collapse(unsigned short var, MM_LUT_NUGGET* src);
+    // On the source: merges this function into dst over dst_frag's inputs, which already
+    // read every signal src_frag's inputs read.
+    void collapse(MM_FRAG* src_frag, MM_FRAG* dst_frag, MM_LUT_NUGGET* dst);
+    // A "REP" look-up table over a copy of the function.
+    MM_LUT_NUGGET* replicate();
     signed char no_decompose_lut() const { return no_decompose_lut_; }
     void set_no_decompose_lut() { no_decompose_lut_ = 1; }
 

@@ -165,6 +165,15 @@ public:
     static void set_boot_all_cycles(signed char on) { boot_all_cycles_ = on; }
     static signed char boot_all_cycles() { return boot_all_cycles_; }
 
+    // ---- look-up-table inputs
+    PLIST* get_in_pins(MM_FRAG* frag) const { return proxy_->get_in_pins(frag); }
+    // Removes every pin of the list (the frag's inputs) on sig, null included, with its
+    // variable, and names the inputs I0, I1 ... again.
+    void trim_lut_in_pins(MM_FRAG* frag, PLIST* pins, MM_SIG* sig);
+    void fix_lut_in_pin_names(MM_FRAG* frag);
+    // Copies the pin's timing references to every input of the frag, keeping the TIG union.
+    void copy_tsrefs_to_in_pins(MM_PIN* pin, MM_FRAG* frag);
+
     // ---- timing references
     // Drops the timing references of every pad that touches no other frag.
     void trim_dangle_pad_tsrefs();

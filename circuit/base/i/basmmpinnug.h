@@ -55,6 +55,8 @@ public:
     MM_PINREF* get_first_pinref(PLIST_ITER& it) const;
     MM_PINREF* get_next_pinref(PLIST_ITER& it) const;
     MM_PINREF* get_single_pinref() const;
+    // Hands every reference of this pin, in order, to `to`, which then owns them.
+    void transfer_pinrefs(MM_PIN_NUGGET* to);
     // Gives other a copy of every reference of this pin.
     void replicate_pinrefs(MM_PIN_NUGGET* other);
     void toggle_phys_inv();

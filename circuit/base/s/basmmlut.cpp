@@ -3,6 +3,9 @@
 // string, the small function edits of restructuring, and the simulation.
 #include "basmmlut.h"
 
+#include <utility>
+#include <vector>
+
 #include "basmmbdd.h"
 #include "basmmfrag.h"
 #include "basmmpin.h"
@@ -110,6 +113,73 @@ MM_LUT_NUGGET* MM_LUT_NUGGET::decompose(unsigned short n) {
     MM_LUT_NUGGET* bound = new MM_LUT_NUGGET(func_->decompose(n));
     bound->set_pm_type("DECOMP");
     return bound;
+}
+
+// ---------------------------------------------------------------- collapse and replication
+
+void MM_LUT_NUGGET::collapse(unsigned short var, MM_LUT_NUGGET* src) {
+    func_->substitute_var_with_func(var, src->func_);
+    // The source still owns a valid function until it goes.
+    src->func_ = new MM_BDD_FUNC();
+    src->func_->expand_vars(func_->get_num_vars());
+}
+
+// The first input of the frag on the signal, in pin order; -1 when none.
+static std::int32_t first_in_pin_on(MM_FRAG* frag, MM_SIG* sig) {
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (frag->get_in_pin_by_count(i)->get_sig() == sig)
+            return i;
+    return -1;
+}
+
+void MM_LUT_NUGGET::collapse(MM_FRAG* src_frag, MM_FRAG* dst_frag, MM_LUT_NUGGET* dst) {
+    const unsigned short ns = static_cast<unsigned short>(src_frag->get_num_in_pins());
+    const unsigned short nd = static_cast<unsigned short>(dst_frag->get_num_in_pins());
+    // perm[i]: the destination input that source variable i reads.
+    std::vector<unsigned short> perm;
+    std::vector<unsigned short> count(nd, 0);
+    perm.reserve(ns > nd ? ns : nd);
+    for (unsigned short i = 0; i < ns; ++i) {
+        const std::int32_t j = first_in_pin_on(dst_frag, src_frag->get_in_pin_by_count(i)->get_sig());
+        if (j < 0)
+            KOR_MSG->issueFatal(2, "cannot find matching dst and src signals.\n");
+        perm.push_back(static_cast<unsigned short>(j));
+        ++count[j];
+    }
+    for (unsigned short j = 0; j < nd; ++j)
+        if (count[j] > 1)
+            KOR_MSG->issueFatal(2, "var_count > 1.\n");
+    for (unsigned short j = 0; j < nd; ++j)
+        if (count[j] == 0)
+            perm.push_back(j);
+    if (perm.size() != nd)
+        KOR_MSG->issueFatal(2, "Src size does not match dst size.\n");
+
+    // Reorder the source's variables into the destination's order.
+    func_->expand_vars(nd);
+    for (int k = nd - 1; k >= 1; --k)
+        for (int i = 0; i < k; ++i)
+            if (perm[i] > perm[i + 1]) {
+                std::swap(perm[i], perm[i + 1]);
+                func_->swap_vars(static_cast<unsigned short>(i), static_cast<unsigned short>(i + 1));
+            }
+
+    MM_SIG* out = src_frag->get_single_out_pin()->get_sig();
+    const std::int32_t v = first_in_pin_on(dst_frag, out);
+    if (v < 0)
+        KOR_MSG->issueFatal(2, "cannot find matching dst and src signals.\n");
+    for (std::int32_t i = v + 1; i < nd; ++i)
+        if (dst_frag->get_in_pin_by_count(i)->get_sig() == out)
+            dst->get_func()->substitute_var_with_var(static_cast<unsigned short>(i),
+                                                     static_cast<unsigned short>(v));
+    dst->collapse(static_cast<unsigned short>(v), this);
+}
+
+MM_LUT_NUGGET* MM_LUT_NUGGET::replicate() {
+    auto* copy = new MM_LUT_NUGGET(new MM_BDD_FUNC(func_));
+    copy->set_pm_type("REP");
+    return copy;
 }
 
 // ---------------------------------------------------------------- configuration

@@ -19,6 +19,9 @@ PLIST* MM_CCT_PROXY::get_frags() const {
 PLIST* MM_CCT_PROXY::get_phantoms() const {
     return cct_->phantoms_;
 }
+PLIST* MM_CCT_PROXY::get_in_pins(MM_FRAG* frag) const {
+    return &frag->in_pins_;
+}
 
 MM_CCT_NUGGET* MM_CCT_PROXY::get_nugget(MM_CCT* cct) const {
     return cct->nugget_;

@@ -1,0 +1,317 @@
+// Look-up-table input edits: compaction (with the tie-off of floating gate
+// inputs), removal, renaming and sorting of inputs, decomposition by a bound
+// set, and collapsing one look-up table into the one that reads it. Every
+// operation ends with input pin i carrying variable i and named "I<i>".
+#include <functional>
+
+#include "basmmanno.h"
+#include "basmmbdd.h"
+#include "basmmcct.h"
+#include "basmmfrag.h"
+#include "basmmfragnug.h"
+#include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmpin.h"
+#include "basmmpinnug.h"
+#include "basmmpinref.h"
+#include "basmmsig.h"
+#include "basmmsignug.h"
+#include "port_msg.h"
+#include "qdh_prim.h"
+#include "qdh_tagmgr.h"
+
+static const char KOR_UNIT[] = "basmmlapse";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmmlapse_msg_init;
+
+// ---------------------------------------------------------------- pin references
+
+void MM_PIN_NUGGET::transfer_pinrefs(MM_PIN_NUGGET* to) {
+    if (to == this)
+        return;
+    PLIST_ITER it;
+    push_pinref_iter(it);
+    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+        to->add_pinref(ref);
+    pop_pinref_iter(it);
+    remove_all_pinrefs();
+}
+
+static bool has_pinref(MM_PIN* pin, unsigned int tag, unsigned short idx) {
+    PLIST_ITER it;
+    pin->push_pinref_iter(it);
+    MM_PINREF* ref = pin->get_first_pinref(it);
+    while (ref && !(ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx))
+        ref = pin->get_next_pinref(it);
+    pin->pop_pinref_iter(it);
+    return ref != nullptr;
+}
+
+// ---------------------------------------------------------------- removing and naming inputs
+
+static MM_LUT_NUGGET* lut_or_fatal(MM_CCT_NUGGET* cct, MM_FRAG* frag) {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(cct->get_nugget(frag));
+    if (!lut)
+        KOR_MSG->issueFatal(2, "Frag %s is not a LUT.\n", frag->get_name());
+    return lut;
+}
+
+// Removes the pins of the list that `doomed` picks, each with its variable, then
+// renames the rest.
+static void remove_lut_in_pins(MM_CCT_NUGGET* cct, MM_FRAG* frag, PLIST* pins,
+                               const std::function<bool(MM_PIN*, unsigned short)>& doomed) {
+    MM_LUT_NUGGET* lut = lut_or_fatal(cct, frag);
+    unsigned short k = 0;
+    PLIST_ITER it;
+    pins->push_iter(it);
+    for (auto* pin = static_cast<MM_PIN*>(pins->first(it)); pin;
+         pin = static_cast<MM_PIN*>(pins->next(it))) {
+        if (!doomed(pin, k)) {
+            ++k;
+            continue;
+        }
+        lut->remove_in_pin(k);
+        pins->remove_first(pin);
+        if (pin->get_sig())
+            cct->disconnect(pin);
+        cct->delete_pin(pin);
+    }
+    pins->pop_iter(it);
+    cct->fix_lut_in_pin_names(frag);
+}
+
+void MM_CCT_NUGGET::trim_lut_in_pins(MM_FRAG* frag, PLIST* pins, MM_SIG* sig) {
+    remove_lut_in_pins(this, frag, pins,
+                       [sig](MM_PIN* pin, unsigned short) { return pin->get_sig() == sig; });
+}
+
+void MM_CCT_NUGGET::fix_lut_in_pin_names(MM_FRAG* frag) {
+    MM_LUT_NUGGET* lut = lut_or_fatal(this, frag);
+    unsigned short i = 0;
+    PLIST_ITER it;
+    frag->push_in_pin_iter(it);
+    for (MM_PIN* pin = frag->get_first_in_pin(it); pin; pin = frag->get_next_in_pin(it), ++i) {
+        const char* name = lut->get_known_in_pin_name(i);
+        if (pin->get_name() != name)
+            get_nugget(pin)->set_name(name);
+    }
+    frag->pop_in_pin_iter(it);
+}
+
+void MM_CCT::sort_lut_in_pins(MM_FRAG* frag, int (*cmp)(const void*, const void*)) {
+    MM_LUT_NUGGET* lut = lut_or_fatal(nugget_, frag);
+    const std::int32_t m = frag->get_num_in_pins();
+    PLIST* pins = nugget_->get_in_pins(frag);
+    for (bool swapped = m >= 2; swapped;) {
+        swapped = false;
+        for (std::int32_t i = 0; i + 1 < m; ++i) {
+            if (cmp(frag->get_in_pin_by_count(i), frag->get_in_pin_by_count(i + 1)) <= 0)
+                continue;
+            pins->swap(i, i + 1);
+            lut->swap_in_pins(static_cast<unsigned short>(i), static_cast<unsigned short>(i + 1));
+            swapped = true;
+        }
+    }
+    nugget_->fix_lut_in_pin_names(frag);
+}
+
+// ---------------------------------------------------------------- compaction
+
+// Whether the logical pin the reference names is inverted as the frag sees it;
+// -1 when the block has no pin at that index.
+static int is_pin_var_inverted(Qdh_PrimBlock* blk, MM_PINREF* ref) {
+    if (static_cast<unsigned int>(Qdh_TagManager::GetTag(blk->GetNativeQdmBlock())) !=
+        ref->get_logblk_tag())
+        KOR_MSG->issueFatal(2, "pinref logblk tag does not match logprim tag.\n");
+    Qdh_PrimPin* pin = blk->GetPin(ref->get_lndpin_idx());
+    if (!pin)
+        return -1;
+    return (ref->is_phys_inv() != 0) != pin->IsInverted();
+}
+
+static bool is_floating(MM_SIG* sig) {
+    return !sig || sig->is_stuck_at_Z();
+}
+
+// The value an input floating at the pin stands for: the gate's neutral value,
+// complemented for an inverted logical pin; -1 when the references disagree or
+// there are none.
+static int tie_value(Qdh_PrimBlock* blk, MM_PIN* pin, int neutral) {
+    int inverted = -1;
+    PLIST_ITER it;
+    pin->push_pinref_iter(it);
+    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it)) {
+        const int inv = is_pin_var_inverted(blk, ref);
+        if (inv < 0 || (inverted >= 0 && inv != inverted)) {
+            inverted = -2;
+            break;
+        }
+        inverted = inv;
+    }
+    pin->pop_pinref_iter(it);
+    return inverted < 0 ? -1 : neutral ^ inverted;
+}
+
+// Ties the floating used inputs of a look-up table that implements one logical
+// AND, OR or XOR gate to the gate's neutral value.
+static void narrow_lut(MM_FRAG* frag, MM_BDD_FUNC* f) {
+    MM_ANNO* anno = frag->get_anno();
+    if (!anno || anno->get_num_logblks() != 1)
+        return;
+    Qdh_PrimBlock* blk = anno->get_root_logblk();
+    if (!blk->IsPrim())
+        return;
+    const Qdh_PrimBlock::PRIMITIVE_TYPE type = blk->GetPrimType();
+    if (type != Qdh_PrimBlock::PRIM_AND && type != Qdh_PrimBlock::PRIM_OR &&
+        type != Qdh_PrimBlock::PRIM_XOR)
+        return;
+    const int neutral = type == Qdh_PrimBlock::PRIM_AND ? 1 : 0;
+
+    const std::int32_t n = frag->get_num_in_pins();
+    bool driven = false;
+    for (std::int32_t i = 0; i < n && !driven; ++i)
+        driven = !f->is_var_redundant(static_cast<unsigned short>(i)) &&
+                 !is_floating(frag->get_in_pin_by_count(i)->get_sig());
+    if (!driven)
+        return;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const auto v = static_cast<unsigned short>(i);
+        MM_PIN* pin = frag->get_in_pin_by_count(i);
+        if (f->is_var_redundant(v) || !is_floating(pin->get_sig()))
+            continue;
+        const int value = tie_value(blk, pin, neutral);
+        if (value >= 0)
+            f->substitute_var_with_constant(v, static_cast<signed char>(value));
+    }
+}
+
+// The first load pin of another frag of the group on the signal, or null.
+static MM_PIN* find_group_load(MM_SIG* sig, MM_FRAG* frag, MM_ANNO* group) {
+    PLIST_ITER it;
+    sig->push_load_pin_iter(it);
+    MM_PIN* load = sig->get_first_load_pin(it);
+    while (load && (load->get_frag() == frag || load->get_frag()->get_anno() != group))
+        load = sig->get_next_load_pin(it);
+    sig->pop_load_pin_iter(it);
+    return load;
+}
+
+// Before an unused input of a group member goes, another load of the group on
+// the same signal takes over the logical pins it stood for, without duplicates.
+static void hand_over_pinrefs(MM_CCT_NUGGET* cct, MM_PIN* pin, MM_ANNO* group) {
+    MM_PIN* load = find_group_load(pin->get_sig(), pin->get_frag(), group);
+    if (!load)
+        return;
+    MM_PIN_NUGGET* from = cct->get_nugget(pin);
+    PLIST_ITER it;
+    from->push_pinref_iter(it);
+    for (MM_PINREF* ref = from->get_first_pinref(it); ref; ref = from->get_next_pinref(it))
+        if (has_pinref(load, ref->get_logblk_tag(), ref->get_lndpin_idx())) {
+            from->remove_pinref(ref);
+            delete ref;
+        }
+    from->pop_pinref_iter(it);
+    from->replicate_pinrefs(cct->get_nugget(load));
+}
+
+bool MM_CCT::compact_lut(MM_FRAG* frag) {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(frag));
+    if (!lut)
+        return true;
+    MM_BDD_FUNC* f = lut->get_func();
+    narrow_lut(frag, f);
+    simulate_from_frag(frag);
+
+    MM_SIG* out = frag->get_out_pin_by_count(0)->get_sig();
+    const bool observed = out && !out->is_redundant();
+    MM_ANNO* anno = frag->get_anno();
+    const bool grouped = anno && anno->is_group_anno();
+    bool result = true;
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i) {
+        MM_PIN* pin = frag->get_in_pin_by_count(i);
+        MM_SIG* sig = pin->get_sig();
+        const bool used = !f->is_var_redundant(static_cast<unsigned short>(i));
+        if (observed && used && is_floating(sig)) {
+            if (sig)
+                KOR_MSG->issueError("%s has an equation that uses an input pin connected to a "
+                                    "trimmed signal. Make sure that all the pins used in the "
+                                    "equation for this LUT have signals that are not trimmed "
+                                    "(see trim report for details on which signals were "
+                                    "trimmed).\n",
+                                    frag->formatblk(0));
+            else
+                KOR_MSG->issueError("%s has an equation that uses an input pin that has no "
+                                    "connected signal.  Make sure that all the pins used in the "
+                                    "equation for this LUT have signals that are not trimmed "
+                                    "(see trim report for details on which signals were "
+                                    "trimmed).\n",
+                                    frag->formatblk(0));
+            result = false;
+        }
+        if (!sig || used)
+            continue;
+        if (grouped)
+            hand_over_pinrefs(nugget_, pin, anno);
+        if (!pin->is_redundant())
+            nugget_->get_nugget(sig)->set_no_clip();
+        nugget_->disconnect(pin);
+    }
+    // A used input without a signal stays: its variable cannot go.
+    remove_lut_in_pins(nugget_, frag, nugget_->get_in_pins(frag),
+                       [f](MM_PIN* pin, unsigned short k) {
+                           return !pin->get_sig() && f->is_var_redundant(k);
+                       });
+    return result;
+}
+
+// ---------------------------------------------------------------- decomposition
+
+static bool uses_any_of_first(MM_LUT_NUGGET* lut, unsigned short n) {
+    for (unsigned short i = 0; i < n; ++i)
+        if (!lut->is_var_redundant(i))
+            return true;
+    return false;
+}
+
+bool MM_CCT::can_decompose_lut(MM_FRAG* frag, unsigned short n, const char* name) const {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(frag));
+    if (!lut || lut->no_decompose_lut() || n < 2 || n >= frag->get_num_in_pins())
+        return false;
+    if (!name || find_sig_by_name(name) || find_frag_by_name(name))
+        return false;
+    // A bound set the function ignores would leave the new table without inputs.
+    return lut->can_decompose(n) && uses_any_of_first(lut, n);
+}
+
+// ---------------------------------------------------------------- collapsing
+
+// A used input without a signal has nothing to connect in the destination.
+static bool has_floating_used_input(MM_FRAG* frag, MM_LUT_NUGGET* lut) {
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!frag->get_in_pin_by_count(i)->get_sig() &&
+            !lut->is_var_redundant(static_cast<unsigned short>(i)))
+            return true;
+    return false;
+}
+
+bool MM_CCT::can_collapse_lut(MM_FRAG* src) const {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(src));
+    if (!lut)
+        return false;
+    MM_PIN* out = src->get_single_out_pin();
+    MM_SIG* sig = out->get_sig();
+    if (out->no_collapse_lut() || !sig || sig->no_merge())
+        return false;
+    // The signal goes at the end, which phantom connections forbid.
+    if (sig->get_num_phantom_connections() != 0)
+        return false;
+    MM_PIN* load = sig->get_single_load_pin();
+    if (!load || load->no_collapse_lut())
+        return false;
+    MM_FRAG* dst = load->get_frag();
+    if (dst == src || !MM_LUT_NUGGET::cast(nugget_->get_nugget(dst)))
+        return false;
+    return src->can_packer_combine(dst) && !has_floating_used_input(src, lut);
+}

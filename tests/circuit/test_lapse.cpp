@@ -1,0 +1,448 @@
+// Look-up-table input edits: compaction, removal, sorting, pin-reference
+// hand-over, and the checks of decomposition and collapsing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "basmmanno.h"
+#include "basmmsignug.h"
+#include "lut_fixture.h"
+#include "pc/pc_constraint.h"
+#include "port_msg.h"
+#include "qdh_prim.h"
+#include "qdm_builder.h"
+
+namespace {
+
+// A logical view with one primitive gate "g" (tag 12) of two inputs, whose
+// input 1 may be inverted, and its client in a context.
+struct GateView {
+    Qdm_Builder b;
+    Qdm_Design* design = b.design("chip");
+    Qdm_View* view = b.view(design, "EXPANDED");
+    Qdm_Block* top = b.top(view, "chip");
+    Qdm_Block* gate;
+    Qdh_PrimContext ctx{"Korlib", b.get_qdm()};
+    Qdh_PrimBlock* blk;
+
+    GateView(int type, bool input1_inverted = false)
+        : gate(b.prim(top, "g", type, 2, 12)), blk(QdmResolve(&ctx, gate)) {
+        gate->GetPin(1)->SetInverted(input1_inverted);
+    }
+};
+
+struct Lapse : LutCctFixture {
+    // Gives the frag a default annotation over the block.
+    MM_ANNO* annotate(MM_FRAG* f, Qdh_PrimBlock* blk) {
+        auto* anno = new MM_ANNO(f, blk);
+        nug->add_anno(anno);
+        nug->get_nugget(f)->set_anno(anno);
+        return anno;
+    }
+    MM_ANNO* group(std::vector<MM_FRAG*> frags) {
+        auto* anno = new MM_ANNO(static_cast<signed char>(0));
+        nug->add_anno(anno);
+        for (MM_FRAG* f : frags) {
+            anno->add_frag(f);
+            nug->get_nugget(f)->set_anno(anno);
+        }
+        return anno;
+    }
+};
+
+// Orders pins by their signals' names without regard to case, unconnected last.
+int by_sig_name(const void* a, const void* b) {
+    MM_SIG* sa = static_cast<const MM_PIN*>(a)->get_sig();
+    MM_SIG* sb = static_cast<const MM_PIN*>(b)->get_sig();
+    if (!sa || !sb)
+        return !sa - !sb;
+    return strcasecmp(sa->get_name(), sb->get_name());
+}
+
+int never(const void*, const void*) {
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the evaluation helper
+
+TEST(LutEval, TablesFollowTheLogicAndUnconnectedInputsReadX) {
+    LutCctFixture fx;
+    fx.input("a");
+    fx.input("b");
+    fx.input("c");
+    fx.lut("x", "(<0>*<1>)", {"a", "b"}, "x");
+    fx.lut("y", "(<0>@<1>)", {"x", "c"}, "y");
+    fx.lut("z", "(<0>+<1>)", {"c", ""}, "z");
+    EXPECT_EQ(lut_eval::free_sig_names(fx.cct), (std::vector<std::string>{"a", "b", "c"}));
+    auto t = fx.tables();
+    EXPECT_EQ(t["a"], "01010101");
+    EXPECT_EQ(t["x"], "00010001");
+    EXPECT_EQ(t["y"], "00011110");
+    EXPECT_EQ(t["z"], "xxxx1111");
+}
+
+// ---------------------------------------------------------------- pin references
+
+TEST(Lapse, TransferPinrefsHandsTheSameReferencesOverInOrder) {
+    Lapse fx;
+    MM_FRAG* f = fx.lut("f", "(<0>*<1>)", {"", ""});
+    MM_PIN_NUGGET* from = fx.nug->get_nugget(fx.in(f, 0));
+    MM_PIN_NUGGET* to = fx.nug->get_nugget(fx.in(f, 1));
+    fx.add_pinref(fx.in(f, 1), 3, 0);
+    fx.add_pinref(fx.in(f, 0), 5, 1, 1);
+    fx.add_pinref(fx.in(f, 0), 6, 2);
+    from->transfer_pinrefs(to);
+    EXPECT_EQ(from->get_num_pinrefs(), 0);
+    EXPECT_EQ(Lapse::pinrefs(fx.in(f, 1)), "3.0 ~5.1 6.2");
+    to->transfer_pinrefs(to);
+    EXPECT_EQ(Lapse::pinrefs(fx.in(f, 1)), "3.0 ~5.1 6.2");
+    MM_PIN_NUGGET* none = fx.nug->get_nugget(fx.out(f));
+    none->transfer_pinrefs(to);
+    EXPECT_EQ(to->get_num_pinrefs(), 3);
+}
+
+// ---------------------------------------------------------------- removing and sorting inputs
+
+TEST(Lapse, TrimLutInPinsRemovesEveryPinOnTheSignalAndRenames) {
+    Lapse fx;
+    fx.input("a");
+    fx.input("b");
+    fx.input("c");
+    MM_FRAG* f = fx.lut("f", "(<1>*<3>)", {"a", "b", "a", "c"}, "o");
+    MM_SIG* a = fx.net("a");
+    fx.nug->trim_lut_in_pins(f, fx.nug->get_in_pins(f), a);
+    EXPECT_EQ(Lapse::inputs(f), "I0:b I1:c");
+    EXPECT_TRUE(fx.computes(f, "(<0>*<1>)"));
+    EXPECT_EQ(a->get_num_load_pins(), 0);
+    EXPECT_CCT_OK(fx.cct);
+}
+
+TEST(LapseDeath, InputEditsOfAFragThatIsNotALutAreFatal) {
+    Lapse fx;
+    MM_FRAG* r = fx.frag("r");
+    EXPECT_EXIT(fx.nug->trim_lut_in_pins(r, fx.nug->get_in_pins(r), nullptr),
+                testing::ExitedWithCode(3), "Frag r is not a LUT");
+    EXPECT_EXIT(fx.nug->fix_lut_in_pin_names(r), testing::ExitedWithCode(3),
+                "Frag r is not a LUT");
+    EXPECT_EXIT(fx.cct->sort_lut_in_pins(r, by_sig_name), testing::ExitedWithCode(3),
+                "Frag r is not a LUT");
+}
+
+TEST(Lapse, SortingOrdersInputsStablyAndTheFunctionFollows) {
+    Lapse fx;
+    for (const char* n : {"b", "A", "c"})
+        fx.input(n);
+    // b * !A + c, with a second input on b and one unconnected input.
+    MM_FRAG* f = fx.lut("f", "(((<0>*!<1>)+<2>)+(<3>*<4>))", {"b", "A", "c", "", "b"}, "o");
+    const auto before = fx.tables();
+    fx.cct->sort_lut_in_pins(f, by_sig_name);
+    EXPECT_EQ(Lapse::inputs(f), "I0:A I1:b I2:b I3:c I4:-");
+    EXPECT_TRUE(fx.computes(f, "(((<1>*!<0>)+<3>)+(<4>*<2>))"));
+    lut_eval::expect_same_functions(before, fx.tables());
+
+    fx.cct->sort_lut_in_pins(f, never);
+    EXPECT_EQ(Lapse::inputs(f), "I0:A I1:b I2:b I3:c I4:-");
+}
+
+// ---------------------------------------------------------------- compaction
+
+TEST(Lapse, CompactionOfAFragThatIsNotALutDoesNothing) {
+    Lapse fx;
+    MM_FRAG* r = fx.frag("r");
+    EXPECT_TRUE(fx.cct->compact_lut(r));
+    EXPECT_EQ(r->get_num_in_pins(), 2);
+}
+
+TEST(Lapse, CompactionDropsUnusedInputsAndMarksConstantOnesNoClip) {
+    Lapse fx;
+    fx.input("a");
+    fx.input("b");
+    MM_SIG* one = fx.sig("one");
+    fx.connect(fx.out(fx.driver("vcc", MAY{false, true, false})), one);
+    // a * one, with b unused and a second input on a.
+    MM_FRAG* f = fx.lut("f", "((<0>*<1>)*<3>)", {"a", "one", "b", "a"}, "o");
+    fx.observe("o");
+    fx.cct->simulate();
+    const auto before = fx.tables();
+    EXPECT_TRUE(fx.cct->compact_lut(f));
+    EXPECT_EQ(Lapse::inputs(f), "I0:a");
+    EXPECT_TRUE(fx.computes(f, "<0>"));
+    EXPECT_TRUE(one->no_clip());
+    EXPECT_FALSE(fx.net("b")->no_clip());
+    EXPECT_FALSE(fx.net("a")->no_clip());
+    lut_eval::expect_same_functions(before, fx.tables());
+    EXPECT_CCT_OK(fx.cct);
+}
+
+TEST(Lapse, CompactionOfAnUnobservedLutReportsNothingAndKeepsUsedFloatingInputs) {
+    Lapse fx;
+    fx.input("a");
+    MM_SIG* z = fx.sig("z");
+    fx.connect(fx.out(fx.driver("float", MAY{false, false, true})), z);
+    MM_FRAG* f = fx.lut("f", "((<0>*<1>)+<2>)", {"a", "", "z"}, "o");
+    fx.cct->simulate();
+    Port_MsgCapture cap;
+    EXPECT_TRUE(fx.cct->compact_lut(f));
+    EXPECT_TRUE(cap.get_records().empty());
+    EXPECT_EQ(Lapse::inputs(f), "I0:a I1:- I2:z");
+}
+
+struct NarrowCase {
+    const char* name;
+    int type;
+    bool pin_inverted;
+    signed char ref_inverted;
+    const char* eqn;    // the table before: inputs a and a dangling one
+    const char* inputs; // after compaction
+    const char* result; // function after compaction
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LapseNarrow : public testing::TestWithParam<NarrowCase> {};
+
+TEST_P(LapseNarrow, DanglingGateInputIsTiedToTheNeutralValue) {
+    const NarrowCase& c = GetParam();
+    GateView v(c.type, c.pin_inverted);
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* f = fx.lut("f", c.eqn, {"a", ""}, "o");
+    fx.annotate(f, v.blk);
+    fx.add_pinref(fx.in(f, 0), 12, 0);
+    fx.add_pinref(fx.in(f, 1), 12, 1, c.ref_inverted);
+    fx.cct->simulate();
+    EXPECT_TRUE(fx.cct->compact_lut(f));
+    EXPECT_EQ(Lapse::inputs(f), c.inputs);
+    EXPECT_TRUE(fx.computes(f, c.result));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, LapseNarrow,
+    testing::Values(
+        NarrowCase{"AndTiedTo1", Qdh_PrimBlock::PRIM_AND, false, 0, "(<0>*<1>)", "I0:a", "<0>"},
+        NarrowCase{"AndInvertedPinTiedTo0", Qdh_PrimBlock::PRIM_AND, true, 0, "(<0>*<1>)", "",
+                   "0"},
+        NarrowCase{"AndPhysInvertedTiedTo0", Qdh_PrimBlock::PRIM_AND, false, 1, "(<0>*<1>)", "",
+                   "0"},
+        NarrowCase{"BothInversionsCancel", Qdh_PrimBlock::PRIM_AND, true, 1, "(<0>*<1>)", "I0:a",
+                   "<0>"},
+        NarrowCase{"OrTiedTo0", Qdh_PrimBlock::PRIM_OR, false, 0, "(<0>+<1>)", "I0:a", "<0>"},
+        NarrowCase{"XorTiedTo0", Qdh_PrimBlock::PRIM_XOR, false, 0, "(<0>@<1>)", "I0:a", "<0>"},
+        NarrowCase{"BufferIsLeftAlone", Qdh_PrimBlock::PRIM_BUF, false, 0, "(<0>*<1>)",
+                   "I0:a I1:-", "(<0>*<1>)"}),
+    [](const testing::TestParamInfo<NarrowCase>& info) { return info.param.name; });
+
+TEST(Lapse, NarrowingNeedsAgreeingReferencesAndADrivenInput) {
+    GateView v(Qdh_PrimBlock::PRIM_AND);
+    Lapse fx;
+    fx.input("a");
+    // Input 1 refers to both gate inputs, one of them inverted: left as it is.
+    MM_FRAG* f = fx.lut("f", "((<0>*<1>)*<2>)", {"a", "", ""}, "o");
+    fx.annotate(f, v.blk);
+    fx.add_pinref(fx.in(f, 1), 12, 0);
+    fx.add_pinref(fx.in(f, 1), 12, 1, 1);
+    fx.add_pinref(fx.in(f, 2), 12, 1);
+    fx.cct->simulate();
+    fx.cct->compact_lut(f);
+    EXPECT_EQ(Lapse::inputs(f), "I0:a I1:-");
+    EXPECT_TRUE(fx.computes(f, "(<0>*<1>)"));
+
+    // Every used input floats: nothing is tied.
+    MM_FRAG* g = fx.lut("g", "(<0>*<1>)", {"", ""}, "p");
+    fx.annotate(g, v.blk);
+    fx.add_pinref(fx.in(g, 0), 12, 0);
+    fx.add_pinref(fx.in(g, 1), 12, 1);
+    fx.cct->compact_lut(g);
+    EXPECT_EQ(g->get_num_in_pins(), 2);
+}
+
+TEST(LapseDeath, NarrowingAReferenceToAnotherBlockIsFatal) {
+    GateView v(Qdh_PrimBlock::PRIM_AND);
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* f = fx.lut("f", "(<0>*<1>)", {"a", ""}, "o");
+    fx.annotate(f, v.blk);
+    fx.add_pinref(fx.in(f, 1), 13, 1);
+    fx.cct->simulate();
+    EXPECT_EXIT(fx.cct->compact_lut(f), testing::ExitedWithCode(3),
+                "pinref logblk tag does not match logprim tag");
+}
+
+TEST(Lapse, CompactionInAGroupHandsPinrefsToTheNextLoadWithoutDuplicates) {
+    Lapse fx;
+    fx.input("a");
+    fx.input("s");
+    MM_FRAG* f = fx.lut("f", "<0>", {"a", "s"}, "o");
+    MM_FRAG* other = fx.lut("other", "<0>", {"s"}, "p");
+    MM_FRAG* g = fx.lut("g", "<0>", {"s"}, "q");
+    fx.group({f, g});
+    fx.add_pinref(fx.in(f, 1), 7, 0);
+    fx.add_pinref(fx.in(f, 1), 7, 1, 1);
+    fx.add_pinref(fx.in(g, 0), 7, 0);
+    fx.observe("o");
+    fx.cct->simulate();
+    EXPECT_TRUE(fx.cct->compact_lut(f));
+    EXPECT_EQ(Lapse::inputs(f), "I0:a");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(g, 0)), "7.0 ~7.1");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(other, 0)), "");
+}
+
+// ---------------------------------------------------------------- checks
+
+TEST(Lapse, CanDecomposeLutRefusals) {
+    Lapse fx;
+    for (const char* n : {"a", "b", "c", "d"})
+        fx.input(n);
+    MM_FRAG* f = fx.lut("f", "(((<0>*<1>)+<2>)*<3>)", {"a", "b", "c", "d"}, "o");
+    MM_FRAG* cross = fx.lut("cross", "((<0>*<2>)+(<1>*<3>))", {"a", "b", "c", "d"}, "p");
+    MM_FRAG* blind = fx.lut("blind", "(<2>*<3>)", {"a", "b", "c", "d"}, "q");
+    MM_FRAG* locked = fx.lut("locked", "(((<0>*<1>)+<2>)*<3>)", {"a", "b", "c", "d"}, "r");
+    locked->set_no_decompose_lut();
+    MM_FRAG* rule = fx.frag("rule", {"I0", "I1", "I2"});
+    fx.sig("taken_sig");
+    fx.frag("taken_frag");
+    const MM_CCT* cct = fx.cct;
+    EXPECT_TRUE(cct->can_decompose_lut(f, 2, "n"));
+    EXPECT_TRUE(cct->can_decompose_lut(f, 3, "n"));
+    EXPECT_FALSE(cct->can_decompose_lut(f, 1, "n"));
+    EXPECT_FALSE(cct->can_decompose_lut(f, 4, "n"));
+    EXPECT_FALSE(cct->can_decompose_lut(f, 2, "taken_sig"));
+    EXPECT_FALSE(cct->can_decompose_lut(f, 2, "taken_frag"));
+    EXPECT_FALSE(cct->can_decompose_lut(f, 2, nullptr));
+    EXPECT_FALSE(cct->can_decompose_lut(cross, 2, "n"));
+    EXPECT_FALSE(cct->can_decompose_lut(blind, 2, "n")); // the bound set is ignored
+    EXPECT_FALSE(cct->can_decompose_lut(locked, 2, "n"));
+    EXPECT_FALSE(cct->can_decompose_lut(rule, 2, "n"));
+}
+
+TEST(Lapse, CanCollapseLutRefusals) {
+    struct Case {
+        const char* name;
+        std::function<void(Lapse&, MM_FRAG* src, MM_FRAG* dst)> spoil;
+    };
+    const Case cases[] = {
+        {"collapsible", [](Lapse&, MM_FRAG*, MM_FRAG*) {}},
+        {"output no_collapse_lut", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
+             fx.out(s)->set_no_collapse_lut();
+         }},
+        {"output unconnected", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
+             fx.nug->disconnect(fx.out(s));
+         }},
+        {"no_merge", [](Lapse& fx, MM_FRAG*, MM_FRAG*) { fx.net("x")->set_no_merge(); }},
+        {"second load on the same frag", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+             fx.nug->disconnect(fx.in(d, 1));
+             fx.connect(fx.in(d, 1), fx.net("x"));
+         }},
+        {"load on another frag", [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
+             fx.lut("other", "<0>", {"x"});
+         }},
+        {"load no_collapse_lut", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+             fx.in(d, 0)->set_no_collapse_lut();
+         }},
+        {"load not a LUT", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+             MM_SIG* x = fx.net("x");
+             fx.nug->disconnect(fx.in(d, 0));
+             fx.connect(fx.in(fx.frag("rule"), 0), x);
+         }},
+        {"packing refused", [](Lapse&, MM_FRAG* s, MM_FRAG* d) {
+             auto* c = new PC_CONSTRAINT;
+             c->set_can_combine(false);
+             s->set_pack_constraint(c);
+             d->set_pack_constraint(new PC_CONSTRAINT(*c));
+         }},
+        {"phantom on the signal", [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
+             fx.connect(fx.in(fx.phantom("map"), 0), fx.net("x"));
+         }},
+        {"used input without a signal", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
+             fx.nug->disconnect(fx.in(s, 1));
+         }},
+        {"feeds itself", [](Lapse& fx, MM_FRAG* s, MM_FRAG* d) {
+             fx.nug->disconnect(fx.in(d, 0));
+             fx.nug->disconnect(fx.in(s, 1));
+             fx.connect(fx.in(s, 1), fx.net("x"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lapse fx;
+        fx.input("a");
+        fx.input("b");
+        MM_FRAG* src = fx.lut("src", "(<0>*<1>)", {"a", "b"}, "x");
+        MM_FRAG* dst = fx.lut("dst", "(<0>+<1>)", {"x", "a"}, "y");
+        c.spoil(fx, src, dst);
+        EXPECT_EQ(fx.cct->can_collapse_lut(src), std::string(c.name) == "collapsible");
+        EXPECT_FALSE(fx.cct->can_collapse_lut(fx.frag("rule_src")));
+    }
+}
+
+TEST(Lapse, CanCollapseLutAcceptsAnUnusedInputWithoutASignal) {
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* src = fx.lut("src", "<0>", {"a", ""}, "x");
+    fx.lut("dst", "<0>", {"x"}, "y");
+    EXPECT_TRUE(fx.cct->can_collapse_lut(src));
+}
+
+TEST(Lapse, CanReplicateLutRefusals) {
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* f = fx.lut("f", "<0>", {"a"}, "x");
+    fx.lut("l1", "<0>", {"x"});
+    fx.lut("l2", "<0>", {"x"});
+    MM_FRAG* unconnected = fx.lut("u", "<0>", {"a"});
+    const MM_CCT* cct = fx.cct;
+    EXPECT_TRUE(cct->can_replicate_lut(f, 0, "r"));
+    EXPECT_TRUE(cct->can_replicate_lut(f, 2, "r"));
+    EXPECT_FALSE(cct->can_replicate_lut(f, 3, "r"));
+    EXPECT_FALSE(cct->can_replicate_lut(f, 1, "x"));
+    EXPECT_FALSE(cct->can_replicate_lut(f, 1, "l1"));
+    EXPECT_FALSE(cct->can_replicate_lut(unconnected, 0, "r"));
+    EXPECT_FALSE(cct->can_replicate_lut(fx.frag("rule"), 0, "r"));
+}
+
+// ---------------------------------------------------------------- the function merge of collapsing
+
+// The destination already reads every signal of the source (collapsing adds
+// the missing ones first); the source's variables are matched by signal.
+TEST(Lapse, CollapseMergesTheSourceFunctionIntoTheDestinationInput) {
+    Lapse fx;
+    for (const char* n : {"a", "b", "c"})
+        fx.input(n);
+    MM_FRAG* src = fx.lut("src", "(<0>*!<1>)", {"b", "a"}, "x");
+    // c + x, with a second input on x and the inputs on a and b in another order.
+    MM_FRAG* dst = fx.lut("dst", "((<0>+<1>)+(<2>*<4>))", {"c", "x", "a", "b", "x"}, "y");
+    fx.lut_of(src)->collapse(src, dst, fx.lut_of(dst));
+    EXPECT_TRUE(fx.computes(dst, "(<0>+(<3>*!<2>))"));
+    EXPECT_TRUE(fx.lut_of(src)->get_func()->get_top()->is_zero());
+    EXPECT_EQ(fx.lut_of(src)->get_func()->get_num_vars(), 5);
+}
+
+TEST(LapseDeath, CollapseMergeFatals) {
+    Lapse fx;
+    for (const char* n : {"a", "b"})
+        fx.input(n);
+    MM_FRAG* src = fx.lut("src", "(<0>*<1>)", {"a", "b"}, "x");
+    MM_FRAG* missing = fx.lut("missing", "(<0>+<1>)", {"x", "a"});
+    EXPECT_EXIT(fx.lut_of(src)->collapse(src, missing, fx.lut_of(missing)),
+                testing::ExitedWithCode(3), "cannot find matching dst and src signals");
+    MM_FRAG* twice = fx.lut("twice", "(<0>*<1>)", {"a", "a"}, "t");
+    MM_FRAG* dst = fx.lut("dst", "(<0>+<1>)", {"t", "a"});
+    EXPECT_EXIT(fx.lut_of(twice)->collapse(twice, dst, fx.lut_of(dst)),
+                testing::ExitedWithCode(3), "var_count > 1");
+}
+
+TEST(Lapse, ReplicaNuggetOwnsACopyOfTheFunction) {
+    Lapse fx;
+    fx.input("a");
+    fx.input("b");
+    MM_FRAG* f = fx.lut("f", "(<0>@<1>)", {"a", "b"}, "x");
+    MM_LUT_NUGGET* copy = fx.lut_of(f)->replicate();
+    EXPECT_STREQ(copy->get_pm_type(), "REP");
+    EXPECT_NE(copy->get_func(), fx.lut_of(f)->get_func());
+    EXPECT_TRUE(copy->get_func()->is_equivalent(fx.lut_of(f)->get_func()));
+    delete copy;
+}
