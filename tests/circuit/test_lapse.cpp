@@ -189,6 +189,28 @@ TEST(Lapse, CompactionOfAnUnobservedLutReportsNothingAndKeepsUsedFloatingInputs)
     EXPECT_EQ(Lapse::inputs(f), "I0:a I1:- I2:z");
 }
 
+// A used input without a signal stays on an observed table too: its variable
+// cannot be removed, and nothing is fatal after the error.
+TEST(Lapse, CompactionReportsUsedInputsWithoutALiveSignalAndKeepsThem) {
+    Lapse fx;
+    fx.input("a");
+    fx.input("b");
+    MM_SIG* z = fx.sig("z");
+    fx.connect(fx.out(fx.driver("float", MAY{false, false, true})), z);
+    MM_FRAG* f = fx.lut("f", "(((<0>*<1>)+<2>)+(<3>*!<3>))", {"a", "", "z", "b"}, "o");
+    fx.observe("o");
+    fx.cct->simulate();
+    Port_MsgCapture cap;
+    EXPECT_FALSE(fx.cct->compact_lut(f));
+    EXPECT_EQ(Lapse::inputs(f), "I0:a I1:- I2:z");
+    const auto errors = cap.get_texts(Port_MsgLevel::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("uses an input pin that has no connected signal.  Make"),
+              std::string::npos);
+    EXPECT_NE(errors[1].find("uses an input pin connected to a trimmed signal. Make"),
+              std::string::npos);
+}
+
 struct NarrowCase {
     const char* name;
     int type;
