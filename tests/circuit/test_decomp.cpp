@@ -21,6 +21,7 @@
 #include "qdh_prim.h"
 #include "qdh_tagmgr.h"
 #include "qdm_builder.h"
+#include "qdm_io.h"
 
 namespace {
 
@@ -404,6 +405,58 @@ TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
             << k.name;
         t.expect_oracle(bound, old);
     }
+}
+
+// An input that leaves its block through a port unconnected outside dangles: it counts
+// as 1 in an AND, so with both bound inputs inverted the bound gate's zero value is 1.
+TEST(DecompSingle, AnInputLeavingItsBlockThroughAnOpenPortDangles) {
+    DecompFixture t;
+    Qdm_Block* h = t.b.block(t.top, "h");
+    Qdm_Pin* port = t.b.pin(h, "P", Qdm_Pin::PIN_INPUT);
+    Qdm_Block* g = t.gate("g", AND, 4, h);
+    for (int i = 0; i < 3; ++i)
+        t.net(("i" + std::to_string(i)).c_str(), {{g, i}}, h);
+    Qdm_Signal* open = t.net("open", {{g, 3}}, h);
+    t.b.connect(open, port);
+    t.net("o", {{g, 4}}, h);
+    g->GetPin(0)->SetInverted(true);
+    g->GetPin(1)->SetInverted(true);
+    t.ready();
+    MM_FRAG* old = t.lut("g", {{g, 0}, {g, 1}, {g, 2}}, {g, 4}, {g});
+    Qdm_Signal* cut = nullptr;
+    MM_FRAG* bound = t.decompose(old, 2, "cut", &cut);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(t.children(g), (S{"bound/2/3", "free/2/2"}));
+    EXPECT_EQ(t.eval_lut(t.func(bound), {false, false}), true);
+    t.expect_oracle(bound, old);
+}
+
+TEST(DecompSingle, GatesMadeInsideAPrimitiveSurviveWritingAndReading) {
+    DecompFixture t;
+    Qdm_Block* g = lone_gate(t, "g", XOR, 3, nullptr);
+    g->GetPin(1)->SetInverted(true);
+    t.b.prop(g->GetPin(1), "KEEP", "yes");
+    t.ready();
+    MM_FRAG* old = t.lut("g", {{g, 0}, {g, 1}, {g, 2}}, {g, 3}, {g});
+    Qdm_Signal* cut = nullptr;
+    t.decompose(old, 2, "g/mid", &cut);
+    ASSERT_NE(cut, nullptr);
+    std::string text, again, error;
+    ASSERT_TRUE(qdm_write_text(t.b.get_qdm()->GetNativeQdm(), &text, &error)) << error;
+    Qdm* copy = Qdm_Builder::FromJson(text.c_str());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(qdm_write_text(copy->GetNativeQdm(), &again, &error)) << error;
+    EXPECT_EQ(again, text);
+    Qdm_Block* top =
+        copy->GetNativeQdm()->GetDesignItr().Next()->GetViewByName("EXPANDED")->GetBlock();
+    Qdm_Block* g2 = top->blocks().at(0);
+    EXPECT_EQ(t.children(g2), (S{"bound/4/2", "free/4/2"}));
+    Qdm_Pin* moved = g2->blocks().at(0)->GetPin(1);
+    EXPECT_TRUE(moved->IsInverted());
+    EXPECT_NE(moved->GetPropertyByName("KEEP"), nullptr);
+    EXPECT_EQ(moved->GetSignal(), g2->GetPin(1)->GetChildSignal());
+    EXPECT_EQ(moved->GetSignal()->GetNetwork(), g2->GetPin(1)->GetSignal()->GetNetwork());
+    delete copy;
 }
 
 TEST(DecompSingle, CutSignalNamesComeFromTheNameBelowTheBlock) {
