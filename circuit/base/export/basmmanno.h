@@ -7,9 +7,12 @@
 
 #include "basmmplist.h"
 
+class MM_CCT;
 class MM_FRAG;
 class MM_SIG;
+class MM_TOKEN_STREAM;
 class Qdh_PrimBlock;
+class Qdh_PrimDesign;
 
 class MM_ANNO {
 public:
@@ -58,6 +61,16 @@ public:
     // True when the frag is one of the annotation's frags.
     signed char is_interior(MM_FRAG* frag);
 
+    // ---- circuit text dump
+    // The annotation block: type, frag tags, logical-block tags, buffer/inverter signal.
+    void write(MM_TOKEN_STREAM* ts) const;
+    // A new annotation from the block; frags and signals are found in the circuit,
+    // logical blocks through the design's expanded view.
+    static MM_ANNO* read(MM_CCT* cct, Qdh_PrimDesign* design, MM_TOKEN_STREAM* ts);
+    void read_frags(MM_CCT* cct, MM_TOKEN_STREAM* ts);
+    void read_logblks(Qdh_PrimDesign* design, MM_TOKEN_STREAM* ts);
+    void read_bufinv_sigs(MM_CCT* cct, MM_TOKEN_STREAM* ts);
+
 private:
     friend class MM_ANNO_LIST;
     explicit MM_ANNO(const char* type);
@@ -100,9 +113,18 @@ public:
     // Moves from's frags and blocks into to, settles to's type and destroys from.
     void merge_anno(MM_ANNO* from, MM_ANNO* to);
 
+    // ---- circuit text dump
+    // The annotations in list order, then CLIPPED, CONSTANT and REMOVED when they
+    // hold logical blocks.
+    void write(MM_TOKEN_STREAM* ts) const;
+    // Reads the list's block, when one follows, into this list.
+    void read(MM_CCT* cct, Qdh_PrimDesign* design, MM_TOKEN_STREAM* ts);
+
 private:
     MM_ANNO* get_singleton(MM_ANNO*& slot, const char* type);
     bool is_singleton(const MM_ANNO* anno) const;
+    // Files an annotation read from a dump by its type.
+    void file_read_anno(MM_ANNO* anno);
 
     MM_ANNO* clipped_ = nullptr;
     MM_ANNO* constant_ = nullptr;

@@ -19,7 +19,9 @@ class MM_PIN;
 class MM_PIN_NUGGET;
 class MM_SIG;
 class MM_SIG_NUGGET;
+class MM_TOKEN_STREAM;
 class Qdh_MapCorr;
+class Qdh_PrimDesign;
 
 class MM_CCT : public MM_TAGGED {
 public:
@@ -118,6 +120,22 @@ public:
     void pop_anno_iter(PLIST_ITER& it) const;
     MM_ANNO* get_first_anno(PLIST_ITER& it) const;
     MM_ANNO* get_next_anno(PLIST_ITER& it) const;
+
+    // ---- circuit text dump
+    // Writes the dump, with the models listing, to a new file. A name that could
+    // not be read back as one token is refused before the file is made.
+    void write_mmm(const char* file) const;
+    // Writes the dump on the stream, which stays the caller's, and flushes it.
+    void write_mmm(MM_TOKEN_STREAM* ts, signed char with_models) const;
+    // The dump with the models listing on standard output, after an empty line.
+    void dump() const;
+    // Reads a dump into this (empty) circuit. The design resolves the logical
+    // blocks of annotations; it may be null when none names one.
+    void read_mmm(const char* file, Qdh_PrimDesign* design);
+    // As above; deletes the stream.
+    void read_mmm(MM_TOKEN_STREAM* ts, Qdh_PrimDesign* design);
+    // As above without a design; the second text is not used.
+    void read_mmm(const char* file, const char* design_file);
 
     // ---- lookup
     MM_FRAG* find_frag_by_tag(std::int32_t tag) const;

@@ -14,6 +14,7 @@ class MM_CCT_PROXY;
 class MM_FRAG_NUGGET;
 class MM_PIN;
 class MM_SIG;
+class MM_TOKEN_STREAM;
 class PC_CONSTRAINT;
 class Qdh_PrimBlock;
 class UT_STROBJ;
@@ -112,6 +113,12 @@ public:
 
     signed char can_packer_combine(MM_FRAG* other);
     signed char must_packer_combine(MM_FRAG* other);
+
+    // ---- circuit text dump
+    // The frag block: tag, name, marks, the nugget's block and the pin lines.
+    void write(MM_TOKEN_STREAM* ts) const;
+    // The block on standard output, after an empty line.
+    void dump() const;
 
     // ---- services of the design-database bridge
     // Sets the personality type and checks the library pins against a model of that name.

@@ -100,6 +100,19 @@ public:
     void unlink_nugget(MM_RULE_NUGGET* nugget);
     std::int32_t get_num_nuggets() const { return num_nuggets_; }
 
+    // ---- circuit text dump
+    // The listing of the models that live rule frags use, each line a comment.
+    static void write_models(MM_TOKEN_STREAM* ts);
+    void write(MM_TOKEN_STREAM* ts) const;
+    void write_in_names(MM_TOKEN_STREAM* ts) const;
+    void write_out_names(MM_TOKEN_STREAM* ts) const;
+    void write_in_rules(MM_TOKEN_STREAM* ts) const;
+    void write_out_rules(MM_TOKEN_STREAM* ts) const;
+    // An uncommented listing registers its models; without one nothing is read.
+    static void read_models(MM_TOKEN_STREAM* ts);
+    // A new registered model from its block, or null when no block follows.
+    static MM_MODEL* read(MM_TOKEN_STREAM* ts);
+
     // Capture of the frag being simulated, and the choice of its rules.
     void record_in_pattern(unsigned short i, char code);
     void record_out_pattern_redundant(unsigned short i, signed char redundant);

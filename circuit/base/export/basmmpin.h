@@ -11,6 +11,7 @@ class MM_FRAG_NUGGET;
 class MM_PIN_NUGGET;
 class MM_PINREF;
 class MM_SIG;
+class MM_TOKEN_STREAM;
 class PLIST_ITER;
 class Qdm_Block;
 
@@ -57,6 +58,12 @@ public:
     // Whether one of the pin's references names pin idx of the logical block.
     bool is_correlated_to_logpin(const Qdm_Block* blk, unsigned short idx) const;
     std::int32_t get_num_tsrefs() const;
+
+    // ---- circuit text dump
+    // The pin line, then its reference block when it has references.
+    void write(MM_TOKEN_STREAM* ts) const;
+    // The pin line on standard output, after an empty line; not flushed.
+    void dump() const;
 
     void set_cycle_start();
     void unset_cycle_start();

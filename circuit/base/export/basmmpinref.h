@@ -7,6 +7,7 @@
 #include "basmmplist.h"
 
 class Qdm_Block;
+class MM_TOKEN_STREAM;
 
 class MM_PINREF {
 public:
@@ -23,6 +24,10 @@ public:
         logblk_tag_ = logblk_tag;
         lndpin_idx_ = lndpin_idx;
     }
+
+    // One line of the reference block: block tag, pin index, "phys_inv" when set.
+    void write(MM_TOKEN_STREAM* ts) const;
+    static MM_PINREF* read(MM_TOKEN_STREAM* ts);
 
 private:
     std::uint32_t logblk_tag_;
@@ -54,4 +59,9 @@ public:
     // Every reference to (from, from_idx) now names (to, to_idx).
     void modify_pinrefs(const Qdm_Block* from, unsigned short from_idx, const Qdm_Block* to,
                         unsigned short to_idx);
+
+    // The reference block of a pin line.
+    void write(MM_TOKEN_STREAM* ts) const;
+    // A new list from the block, or null (nothing consumed) when no block follows.
+    static MM_PINREF_LIST* read(MM_TOKEN_STREAM* ts);
 };

@@ -14,6 +14,7 @@ class MM_DLY;
 class MM_FRAG;
 class MM_PIN;
 class MM_SIG_NUGGET;
+class MM_TOKEN_STREAM;
 class MM_XREF;
 class Qdh_PrimNetwork;
 class Qdm_Signal;
@@ -71,6 +72,12 @@ public:
     MM_ANNO* get_anno();
     MM_DLY* get_dly();
     void set_dly(MM_DLY* dly);
+
+    // ---- circuit text dump
+    // The signal block: tag, name, marks and (as comments) the connected pins.
+    void write(MM_TOKEN_STREAM* ts) const;
+    // The block on standard output, after an empty line.
+    void dump() const;
 
     // ---- services of the design-database bridge
     signed char has_pad_load();

@@ -27,6 +27,8 @@ public:
     void match_token(const char* text);
     signed char may_match_token(const char* text);
     std::int32_t get_long();
+    // get_long for a 16-bit field: a value outside 0..65535 is fatal, naming the field.
+    unsigned short get_ushort(const char* field);
 
     void write_token(const char* text);
     void write_long(std::int32_t value);
@@ -38,6 +40,8 @@ private:
     void fetch_from_text();
     void fetch_from_stream();
     void emit(const char* text);
+    // The pending token as a 32-bit number, left pending; fatal when it is none.
+    long parse_long();
 
     // The pending token; empty when none is pending. Reused, so that reading
     // allocates nothing once it has grown to the longest token.

@@ -10,6 +10,8 @@ public:
 
     // The nugget itself when it is a look-up-table-map nugget, else null.
     static MM_LUTMAP_NUGGET* cast(MM_FRAG_NUGGET* nugget);
+    // The nugget of a "MM_LUTMAP_FRAG(" block; null, with nothing consumed, for another block.
+    static MM_LUTMAP_NUGGET* read(MM_TOKEN_STREAM* stream);
 
     const char* get_nugget_type() const override;
     const char* get_model_type() const override;

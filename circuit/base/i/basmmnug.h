@@ -17,6 +17,7 @@ class MM_FRAG;
 class MM_LN_TS_BUILDER;
 class MM_PIN;
 class MM_SIG;
+class MM_TOKEN_STREAM;
 class MM_TS_ANNOTATOR;
 class MM_TS_DESIGN;
 class MM_TSREF;
@@ -136,6 +137,17 @@ public:
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const { return proxy_->get_nugget(frag); }
     MM_SIG_NUGGET* get_nugget(MM_SIG* sig) const { return proxy_->get_nugget(sig); }
     MM_PIN_NUGGET* get_nugget(MM_PIN* pin) const { return proxy_->get_nugget(pin); }
+
+    // ---- circuit text dump readers; each reads its block into this circuit
+    void read_sigs(MM_TOKEN_STREAM* ts);
+    void read_frags(MM_TOKEN_STREAM* ts);
+    void read_phantoms(MM_TOKEN_STREAM* ts);
+    // A new signal or frag, not yet in the circuit.
+    MM_SIG* read_sig(MM_TOKEN_STREAM* ts);
+    MM_FRAG* read_frag(MM_TOKEN_STREAM* ts);
+    void read_in_pins(MM_FRAG* frag, MM_TOKEN_STREAM* ts);
+    void read_out_pins(MM_FRAG* frag, MM_TOKEN_STREAM* ts);
+    void read_pin(MM_PIN* pin, MM_TOKEN_STREAM* ts);
 
     // ---- pin toggling
     // Inverts the logical sense of the pin while the frag keeps its function.

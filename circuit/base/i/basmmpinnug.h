@@ -8,6 +8,7 @@
 
 class MM_PINREF;
 class MM_PINREF_LIST;
+class MM_TOKEN_STREAM;
 class PLIST_ITER;
 class Qdm_Block;
 
@@ -65,6 +66,15 @@ public:
     // Retargets every reference to (from, from_idx); a pin without references is fatal.
     void modify_correlation(const Qdm_Block* from, unsigned short from_idx, const Qdm_Block* to,
                             unsigned short to_idx);
+
+    // ---- circuit text dump
+    // The reference block; nothing when the pin has no references.
+    void write_pinrefs(MM_TOKEN_STREAM* ts) const;
+    // Readers of a pin line after the signal and "INV"; input and output pins differ.
+    void read_observe(MM_TOKEN_STREAM* ts);
+    void read_control(MM_TOKEN_STREAM* ts);
+    void read_constraints(MM_TOKEN_STREAM* ts);
+    void read_pinrefs(MM_TOKEN_STREAM* ts);
 
     void set_cycle_start() { cycle_start_ = 1; }
     void unset_cycle_start() { cycle_start_ = 0; }

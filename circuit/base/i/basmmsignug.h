@@ -8,6 +8,7 @@
 
 class MM_ANNO;
 class MM_DLY;
+class MM_TOKEN_STREAM;
 class MM_XREF;
 class Qdm_Signal;
 
@@ -39,6 +40,11 @@ public:
     signed char no_merge() const { return no_merge_; }
     signed char no_trim() const { return no_trim_; }
     signed char no_constant_propagate() const { return no_constant_propagate_; }
+
+    // Readers of the second line of a signal block.
+    void read_observe(MM_TOKEN_STREAM* ts);
+    void read_control(MM_TOKEN_STREAM* ts);
+    void read_constraints(MM_TOKEN_STREAM* ts);
 
     // On the simulation's pulled list.
     signed char is_pulled() const { return pulled_; }

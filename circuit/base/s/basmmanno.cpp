@@ -1,8 +1,14 @@
 #include "basmmanno.h"
 
+#include "basmmcct.h"
 #include "basmmfrag.h"
+#include "basmmsig.h"
+#include "basmmtmgr.h"
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
 #include "ut_str.h"
 
 static const char KOR_UNIT[] = "basmmanno";
@@ -168,4 +174,150 @@ void MM_ANNO_LIST::merge_anno(MM_ANNO* from, MM_ANNO* to) {
     from->pop_logblk_iter(it);
     remove_anno(from);
     delete from;
+}
+
+// ---- circuit text dump
+
+void MM_ANNO::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_indent(1);
+    ts->write_token("MM_ANNO(");
+    ts->write_token(type_);
+    ts->write_newline();
+    PLIST_ITER it;
+    ts->write_indent(2);
+    ts->write_token("MM_ANNO_FRAGS(");
+    ts->write_newline();
+    ts->write_indent(3);
+    push_frag_iter(it);
+    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it))
+        ts->write_long(frag->get_tag());
+    pop_frag_iter(it);
+    ts->write_newline();
+    ts->write_indent(2);
+    ts->write_token(")");
+    ts->write_newline();
+    ts->write_indent(2);
+    ts->write_token("MM_ANNO_LOGBLKS(");
+    ts->write_newline();
+    ts->write_indent(3);
+    push_logblk_iter(it);
+    for (Qdh_PrimBlock* blk = get_first_logblk(it); blk; blk = get_next_logblk(it))
+        ts->write_long(Qdh_TagManager::GetTag(blk->GetNativeQdmBlock()));
+    pop_logblk_iter(it);
+    ts->write_newline();
+    ts->write_indent(2);
+    ts->write_token(")");
+    ts->write_newline();
+    if (bufinv_sig_) {
+        ts->write_indent(2);
+        ts->write_token("MM_ANNO_BUFINV_SIGS(");
+        ts->write_newline();
+        ts->write_indent(3);
+        ts->write_long(bufinv_sig_->get_tag());
+        ts->write_newline();
+        ts->write_indent(2);
+        ts->write_token(")");
+        ts->write_newline();
+    }
+    ts->write_indent(1);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+MM_ANNO* MM_ANNO::read(MM_CCT* cct, Qdh_PrimDesign* design, MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_ANNO(");
+    auto* anno = new MM_ANNO(static_cast<signed char>(0));
+    anno->set_type(ts->peek_token());
+    ts->shift_token();
+    anno->read_frags(cct, ts);
+    anno->read_logblks(design, ts);
+    anno->read_bufinv_sigs(cct, ts);
+    ts->match_token(")");
+    return anno;
+}
+
+void MM_ANNO::read_frags(MM_CCT* cct, MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_ANNO_FRAGS(");
+    while (!ts->may_match_token(")")) {
+        std::int32_t tag = ts->get_long();
+        MM_FRAG* frag = cct->find_frag_by_tag(tag);
+        if (!frag)
+            KOR_MSG->issueFatal(2, "Cannot find frag with tag %d.\n", tag);
+        add_frag(frag);
+    }
+}
+
+// The primitive block of the expanded logical view with that tag; null when there is
+// no design, no tag manager of that view, or no such block.
+static Qdh_PrimBlock* find_logblk(Qdh_PrimDesign* design, std::int32_t tag) {
+    Qdh_TagManager* tagmgr = Kl_MAPEXP_tagmgr::Instance()->get_tagmgr();
+    if (!design || !tagmgr)
+        return nullptr;
+    Qdm_Block* block = tagmgr->FindBlock(static_cast<unsigned>(tag));
+    Qdh_PrimView* view = design->GetViewByName("MAPEXPANDED");
+    if (!block || !view)
+        return nullptr;
+    return QdmResolve(view->GetContext(), block);
+}
+
+void MM_ANNO::read_logblks(Qdh_PrimDesign* design, MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_ANNO_LOGBLKS(");
+    while (!ts->may_match_token(")")) {
+        std::int32_t tag = ts->get_long();
+        Qdh_PrimBlock* blk = find_logblk(design, tag);
+        if (!blk)
+            KOR_MSG->issueFatal(2, "Cannot find logic block with tag %d.\n", tag);
+        add_logblk(blk);
+    }
+}
+
+void MM_ANNO::read_bufinv_sigs(MM_CCT* cct, MM_TOKEN_STREAM* ts) {
+    if (!ts->may_match_token("MM_ANNO_BUFINV_SIGS("))
+        return;
+    std::int32_t tag = ts->get_long();
+    MM_SIG* sig = cct->find_sig_by_tag(tag);
+    if (!sig)
+        KOR_MSG->issueFatal(2, "Cannot find signal with tag %d.\n", tag);
+    bufinv_sig_ = sig;
+    ts->match_token(")");
+}
+
+void MM_ANNO_LIST::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_token("MM_ANNO_LIST(");
+    ts->write_newline();
+    PLIST_ITER it;
+    push_anno_iter(it);
+    for (MM_ANNO* anno = get_first_anno(it); anno; anno = get_next_anno(it))
+        anno->write(ts);
+    pop_anno_iter(it);
+    for (const MM_ANNO* singleton : {clipped_, constant_, removed_})
+        if (singleton && singleton->get_num_logblks() > 0)
+            singleton->write(ts);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_ANNO_LIST::file_read_anno(MM_ANNO* anno) {
+    const char* type = anno->get_type();
+    MM_ANNO** slot = nullptr;
+    if (type == interned("CLIPPED"))
+        slot = &clipped_;
+    else if (type == interned("CONSTANT"))
+        slot = &constant_;
+    else if (type == interned("REMOVED"))
+        slot = &removed_;
+    if (!slot) {
+        add_anno(anno);
+        return;
+    }
+    if (*slot)
+        KOR_MSG->issueFatal(2, "%s anno already exists.\n", type);
+    *slot = anno;
+}
+
+void MM_ANNO_LIST::read(MM_CCT* cct, Qdh_PrimDesign* design, MM_TOKEN_STREAM* ts) {
+    if (!ts->may_match_token("MM_ANNO_LIST("))
+        return;
+    while (!ts->may_match_token(")"))
+        file_read_anno(MM_ANNO::read(cct, design, ts));
 }

@@ -18,8 +18,10 @@
 #include "basmmruler.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmtoken.h"
 #include "basmmtswrap.h"
 #include "basmmxref.h"
+#include "port_file.h"
 #include "port_msg.h"
 #include "qdh/qdh_mapcorr.h"
 #include "ut_str.h"
@@ -27,6 +29,8 @@
 static const char KOR_UNIT[] = "basmmcct";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmcct_msg_init;
+static Port_FileInit basmmcct_file_init;
+static UT_StreamInit basmmcct_stream_init;
 
 static const unsigned int REGISTRY_BUCKETS = 577;
 static const std::int32_t LIST_CAPACITY = 256;
@@ -645,4 +649,194 @@ void MM_CCT_NUGGET::trim_dangle_pad_tsrefs() {
             get_nugget(sig)->trim_all_tsrefs();
     }
     pop_frag_iter(it);
+}
+
+// ---- circuit text dump: the document
+
+static const char DUMP_BANNER[] = "//////////////////////////////////////";
+
+static void write_comment_line(MM_TOKEN_STREAM* ts, std::initializer_list<const char*> tokens) {
+    ts->write_comment_open();
+    for (const char* token : tokens)
+        ts->write_token(token);
+    ts->write_newline();
+}
+
+static void write_banner(MM_TOKEN_STREAM* ts) {
+    write_comment_line(ts, {DUMP_BANNER, "//"});
+}
+
+static void write_section_head(MM_TOKEN_STREAM* ts, const char* keyword) {
+    write_banner(ts);
+    ts->write_token(keyword);
+    ts->write_newline();
+    write_banner(ts);
+    ts->write_newline();
+}
+
+static void write_section_end(MM_TOKEN_STREAM* ts) {
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_CCT::write_mmm(MM_TOKEN_STREAM* ts, signed char with_models) const {
+    // A fixed first line, so that dumps do not change from one build to the next.
+    write_comment_line(ts, {KOR_UNIT, KOR_UNIT_REVISION});
+    write_comment_line(ts, {".mmm", "created", "using", "basmm", "pslist", "unknown"});
+    ts->write_newline();
+    write_banner(ts);
+    ts->write_token("MM_CCT(");
+    ts->write_newline();
+    write_banner(ts);
+    ts->write_newline();
+    if (with_models && MM_MODEL::get_num_models() > 0)
+        MM_MODEL::write_models(ts);
+
+    PLIST_ITER it;
+    write_section_head(ts, "MM_CCT_SIGS(");
+    push_sig_iter(it);
+    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it))
+        sig->write(ts);
+    pop_sig_iter(it);
+    write_section_end(ts);
+
+    write_section_head(ts, "MM_CCT_FRAGS(");
+    push_frag_iter(it);
+    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it))
+        frag->write(ts);
+    pop_frag_iter(it);
+    write_section_end(ts);
+    ts->write_newline();
+
+    if (get_num_phantoms() > 0) {
+        write_section_head(ts, "MM_CCT_PHANTOMS(");
+        push_phantom_iter(it);
+        for (MM_FRAG* phantom = get_first_phantom(it); phantom; phantom = get_next_phantom(it))
+            phantom->write(ts);
+        pop_phantom_iter(it);
+        write_section_end(ts);
+        ts->write_newline();
+    }
+
+    nugget_->get_annos()->write(ts);
+    write_section_end(ts);
+    ts->flush();
+}
+
+// A name is written as one token exactly as stored: it must be one token when read back.
+static bool is_dump_token(const char* name) {
+    if (!name)
+        return true; // written as "NULL"
+    if (!*name || UT_STR::NCompare(name, "//", 2) == 0)
+        return false;
+    for (const char* c = name; *c; ++c)
+        if (UT_STR::IsSpace(*c))
+            return false;
+    return true;
+}
+
+static void check_dump_name(const char* kind, const char* name) {
+    if (!is_dump_token(name))
+        KOR_MSG->issueFatal(2,
+                            "write_mmm - %s name \"%s\" cannot be written as one token; "
+                            "nothing written.\n",
+                            kind, name);
+}
+
+// Checks every name before a file is made, so that a refused dump leaves no file.
+static void check_dump_names(const MM_CCT* cct) {
+    PLIST_ITER it;
+    cct->push_sig_iter(it);
+    for (MM_SIG* sig = cct->get_first_sig(it); sig; sig = cct->get_next_sig(it))
+        check_dump_name("signal", sig->get_name());
+    cct->pop_sig_iter(it);
+    cct->push_frag_iter(it);
+    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+        check_dump_name("frag", frag->get_name());
+    cct->pop_frag_iter(it);
+    cct->push_phantom_iter(it);
+    for (MM_FRAG* phantom = cct->get_first_phantom(it); phantom;
+         phantom = cct->get_next_phantom(it))
+        check_dump_name("phantom", phantom->get_name());
+    cct->pop_phantom_iter(it);
+}
+
+void MM_CCT::write_mmm(const char* file) const {
+    check_dump_names(this);
+    auto* ts = new MM_TOKEN_STREAM(UT_STREAM::NEW_FILE);
+    if (!Port_File::open(file, ts, 1))
+        KOR_MSG->issueFatal(
+            2, "write_mmm - could not open output file %s - check write permissions.\n",
+            text_or_null(file));
+    write_mmm(ts, 1);
+    // A dump cut short by a failed write must not pass for a whole one.
+    if (!Port_File::close(ts))
+        KOR_MSG->issueFatal(2, "write_mmm - could not write output file %s.\n", file);
+    delete ts;
+}
+
+void MM_CCT::dump() const {
+    auto* ts = new MM_TOKEN_STREAM();
+    ts->write_newline();
+    write_mmm(ts, 1);
+    delete ts;
+}
+
+void MM_CCT::read_mmm(const char* file, Qdh_PrimDesign* design) {
+    auto* ts = new MM_TOKEN_STREAM(UT_STREAM::READ);
+    if (!Port_File::open(file, ts, 1))
+        KOR_MSG->issueFatal(2, "could not open input file.\n");
+    read_mmm(ts, design);
+}
+
+void MM_CCT::read_mmm(const char* file, const char*) {
+    read_mmm(file, static_cast<Qdh_PrimDesign*>(nullptr));
+}
+
+// Each frag of an annotation of the list points back to it; the three
+// singletons are not linked.
+static void link_anno_frags(MM_CCT* cct) {
+    PLIST_ITER it;
+    cct->push_anno_iter(it);
+    for (MM_ANNO* anno = cct->get_first_anno(it); anno; anno = cct->get_next_anno(it)) {
+        PLIST_ITER fit;
+        anno->push_frag_iter(fit);
+        for (MM_FRAG* frag = anno->get_first_frag(fit); frag; frag = anno->get_next_frag(fit))
+            cct->get_nugget(frag)->set_anno(anno);
+        anno->pop_frag_iter(fit);
+    }
+    cct->pop_anno_iter(it);
+}
+
+void MM_CCT::read_mmm(MM_TOKEN_STREAM* ts, Qdh_PrimDesign* design) {
+    ts->match_token("MM_CCT(");
+    MM_MODEL::read_models(ts);
+    nugget_->read_sigs(ts);
+    nugget_->read_frags(ts);
+    nugget_->read_phantoms(ts);
+    nugget_->get_annos()->read(this, design, ts);
+    link_anno_frags(this);
+    ts->match_token(")");
+    delete ts;
+}
+
+// ---- circuit text dump: the sections of the circuit nugget
+
+void MM_CCT_NUGGET::read_sigs(MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_CCT_SIGS(");
+    while (!ts->may_match_token(")"))
+        add_sig(read_sig(ts));
+}
+
+void MM_CCT_NUGGET::read_frags(MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_CCT_FRAGS(");
+    while (!ts->may_match_token(")"))
+        add_frag(read_frag(ts));
+}
+
+void MM_CCT_NUGGET::read_phantoms(MM_TOKEN_STREAM* ts) {
+    if (!ts->may_match_token("MM_CCT_PHANTOMS("))
+        return;
+    while (!ts->may_match_token(")"))
+        add_phantom(read_frag(ts));
 }

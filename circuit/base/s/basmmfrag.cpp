@@ -3,10 +3,13 @@
 #include "basmmanno.h"
 #include "basmmbdd.h"
 #include "basmmfragnug.h"
+#include "basmmlut.h"
+#include "basmmlutmap.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmpinnug.h"
 #include "basmmsig.h"
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "basmmxref.h"
 #include "pc/pc_constraint.h"
@@ -479,4 +482,89 @@ void MM_CCT_NUGGET::toggle_phys_inv(MM_PIN* pin) {
     if (pin->no_toggle())
         KOR_MSG->issueFatal(2, "pin cannot be toggled.\n");
     get_nugget(pin)->toggle_phys_inv();
+}
+
+// ---- circuit text dump
+
+static void write_pin_lines(const char* keyword, const MM_FRAG* frag, bool outputs,
+                            MM_TOKEN_STREAM* ts) {
+    ts->write_indent(1);
+    ts->write_token(keyword);
+    ts->write_newline();
+    std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i)
+        (outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i))->write(ts);
+    ts->write_indent(1);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_FRAG::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_token("MM_FRAG(");
+    ts->write_long(get_tag());
+    ts->write_token(get_name() ? get_name() : "NULL");
+    if (nugget_->no_trim())
+        ts->write_token("no_trim");
+    if (nugget_->was_guided())
+        ts->write_token("was_guided");
+    ts->write_newline();
+    ts->write_indent(1);
+    nugget_->write(ts);
+    write_pin_lines("MM_IN_PINS(", this, false, ts);
+    write_pin_lines("MM_OUT_PINS(", this, true, ts);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_FRAG::dump() const {
+    auto* ts = new MM_TOKEN_STREAM();
+    ts->write_newline();
+    write(ts);
+    ts->flush();
+    delete ts;
+}
+
+// The nugget of the block that follows, made by the first kind that knows its
+// keyword; null, with nothing consumed, when none does.
+static MM_FRAG_NUGGET* read_nugget(MM_TOKEN_STREAM* ts) {
+    if (MM_FRAG_NUGGET* nugget = MM_LUT_NUGGET::read(ts))
+        return nugget;
+    return MM_LUTMAP_NUGGET::read(ts);
+}
+
+MM_FRAG* MM_CCT_NUGGET::read_frag(MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_FRAG(");
+    std::int32_t tag = ts->get_long();
+    MM_XREF* xref = xref_cache_->find_create_xref(ts->peek_token());
+    ts->shift_token();
+    signed char no_trim = ts->may_match_token("no_trim");
+    signed char was_guided = ts->may_match_token("was_guided");
+    MM_FRAG_NUGGET* frag_nugget = read_nugget(ts);
+    if (!frag_nugget)
+        KOR_MSG->issueFatal(2, "unknown frag %s.\n", xref->get_name());
+    MM_FRAG* frag = create_frag(frag_nugget);
+    set_frag_tag(frag, tag);
+    frag_nugget->set_xref(xref);
+    if (no_trim)
+        frag->set_no_trim();
+    if (was_guided)
+        frag->set_was_guided();
+    read_in_pins(frag, ts);
+    read_out_pins(frag, ts);
+    ts->match_token(")");
+    return frag;
+}
+
+void MM_CCT_NUGGET::read_in_pins(MM_FRAG* frag, MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_IN_PINS(");
+    for (std::int32_t i = 0; i < frag->get_num_in_pins(); ++i)
+        read_pin(frag->get_in_pin_by_count(i), ts);
+    ts->match_token(")");
+}
+
+void MM_CCT_NUGGET::read_out_pins(MM_FRAG* frag, MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_OUT_PINS(");
+    for (std::int32_t i = 0; i < frag->get_num_out_pins(); ++i)
+        read_pin(frag->get_out_pin_by_count(i), ts);
+    ts->match_token(")");
 }

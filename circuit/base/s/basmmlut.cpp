@@ -10,6 +10,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "port_msg.h"
 #include "ut_str.h"
@@ -309,4 +310,32 @@ signed char MM_FRAG::no_decompose_lut() const {
 void MM_FRAG::set_no_decompose_lut() {
     if (MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_))
         lut->set_no_decompose_lut();
+}
+
+// ---------------------------------------------------------------- circuit text dump
+
+void MM_LUT_NUGGET::write(MM_TOKEN_STREAM* stream) {
+    stream->write_token("MM_LUT_FRAG(");
+    stream->write_token(get_pm_type());
+    stream->write_long(func_->get_num_vars());
+    UT_STROBJ eqn;
+    func_->write_to_string(&eqn);
+    stream->write_token(eqn.get_text());
+    stream->write_token(")");
+    stream->write_newline();
+}
+
+MM_LUT_NUGGET* MM_LUT_NUGGET::read(MM_TOKEN_STREAM* stream) {
+    if (!stream->peek_is_match("MM_LUT_FRAG("))
+        return nullptr;
+    stream->shift_token();
+    const char* pm_type = MM_TYPE_CACHE::find_create_type(stream->peek_token());
+    stream->shift_token();
+    unsigned short n_in = stream->get_ushort("LUT variable count");
+    auto* nugget = new MM_LUT_NUGGET(n_in, stream->peek_token());
+    stream->shift_token();
+    if (pm_type != nugget->get_model_type())
+        nugget->set_pm_type(pm_type);
+    stream->match_token(")");
+    return nugget;
 }

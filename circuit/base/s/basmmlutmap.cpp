@@ -1,6 +1,7 @@
 // Phantom frags of user look-up-table maps.
 #include "basmmlutmap.h"
 
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "port_msg.h"
 #include "vorform.h"
@@ -47,4 +48,28 @@ signed char MM_LUTMAP_NUGGET::toggle_in_pin(unsigned short) {
 
 signed char MM_LUTMAP_NUGGET::toggle_out_pin(unsigned short) {
     KOR_MSG->issueFatal(2, "can't toggle a LUTMAP.\n");
+}
+
+void MM_LUTMAP_NUGGET::write(MM_TOKEN_STREAM* stream) {
+    stream->write_token("MM_LUTMAP_FRAG(");
+    stream->write_token(get_pm_type());
+    stream->write_long(n_in_);
+    stream->write_long(n_out_);
+    stream->write_token(")");
+    stream->write_newline();
+}
+
+MM_LUTMAP_NUGGET* MM_LUTMAP_NUGGET::read(MM_TOKEN_STREAM* stream) {
+    if (!stream->peek_is_match("MM_LUTMAP_FRAG("))
+        return nullptr;
+    stream->shift_token();
+    const char* pm_type = MM_TYPE_CACHE::find_create_type(stream->peek_token());
+    stream->shift_token();
+    unsigned short n_in = stream->get_ushort("LUTMAP input count");
+    unsigned short n_out = stream->get_ushort("LUTMAP output count");
+    auto* nugget = new MM_LUTMAP_NUGGET(n_in, n_out);
+    if (pm_type != nugget->get_model_type())
+        nugget->set_pm_type(pm_type);
+    stream->match_token(")");
+    return nugget;
 }

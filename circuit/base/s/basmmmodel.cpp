@@ -1,6 +1,8 @@
 // Cell models and their registry; delay rules of a model.
 #include "basmmmodel.h"
 
+#include <algorithm>
+
 #include "basmmbdd.h"
 #include "basmmrule.h"
 #include "basmmruler.h"
@@ -434,6 +436,136 @@ char MM_MODEL::get_in_pattern(unsigned short i) const {
 signed char MM_MODEL::is_out_pattern_redundant(unsigned short i) const {
     check_out(i);
     return out_pattern_redundant_[i];
+}
+
+// ---- Models listing of the circuit text dump --------------------------------
+
+namespace {
+
+// The listing's scratch list; one listing at a time.
+std::vector<MM_MODEL*>* model_list = nullptr;
+
+void collect_model(void*, void* item, void* data) {
+    static_cast<std::vector<MM_MODEL*>*>(data)->push_back(static_cast<MM_MODEL*>(item));
+}
+
+// Case-insensitive order of types; types equal but for case in byte order, so that
+// every run lists them alike.
+bool model_before(const MM_MODEL* a, const MM_MODEL* b) {
+    int order = MM_MODEL::model_name_cmpfunc(a, b);
+    return order != 0 ? order < 0 : UT_STR::Compare(a->get_type(), b->get_type()) < 0;
+}
+
+void write_comment_token_line(MM_TOKEN_STREAM* ts, const char* token) {
+    ts->write_comment_open();
+    ts->write_token(token);
+    ts->write_newline();
+}
+
+} // namespace
+
+void MM_MODEL::write_models(MM_TOKEN_STREAM* ts) {
+    if (get_num_models() == 0)
+        return;
+    if (model_list)
+        KOR_MSG->issueFatal(2, "model_list not NULL.\n");
+    model_list = new std::vector<MM_MODEL*>;
+    model_list->reserve(static_cast<std::size_t>(get_num_models()));
+    visit_models(collect_model, model_list);
+    std::sort(model_list->begin(), model_list->end(), model_before);
+    write_comment_token_line(ts, "MM_MODELS(");
+    for (const MM_MODEL* model : *model_list)
+        if (model->get_num_nuggets() > 0)
+            model->write(ts);
+    write_comment_token_line(ts, ")");
+    delete model_list;
+    model_list = nullptr;
+}
+
+void MM_MODEL::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_comment_open();
+    ts->write_token("MM_MODEL(");
+    ts->write_token(type_);
+    ts->write_long(num_pins_);
+    if (weak_0_)
+        ts->write_token("weak_0");
+    if (weak_1_)
+        ts->write_token("weak_1");
+    ts->write_newline();
+    write_in_names(ts);
+    write_out_names(ts);
+    write_in_rules(ts);
+    write_out_rules(ts);
+    write_comment_token_line(ts, ")");
+}
+
+void MM_MODEL::write_in_names(MM_TOKEN_STREAM* ts) const {
+    ts->write_comment_open();
+    ts->write_token("MM_IN_NAMES(");
+    for (unsigned short i = 0; i < num_in_; ++i)
+        ts->write_token(in_names_[i]);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_MODEL::write_out_names(MM_TOKEN_STREAM* ts) const {
+    ts->write_comment_open();
+    ts->write_token("MM_OUT_NAMES(");
+    for (unsigned short i = 0; i < num_out_; ++i)
+        ts->write_token(out_names_[i]);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_MODEL::write_in_rules(MM_TOKEN_STREAM* ts) const {
+    for (const MM_IN_RULE* rule : in_rules_) {
+        ts->write_comment_open();
+        rule->write(const_cast<MM_MODEL*>(this), ts);
+        ts->write_newline();
+    }
+}
+
+void MM_MODEL::write_out_rules(MM_TOKEN_STREAM* ts) const {
+    for (const MM_OUT_RULE* rule : out_rules_) {
+        ts->write_comment_open();
+        rule->write(const_cast<MM_MODEL*>(this), ts);
+        ts->write_newline();
+    }
+}
+
+void MM_MODEL::read_models(MM_TOKEN_STREAM* ts) {
+    if (!ts->may_match_token("MM_MODELS("))
+        return;
+    while (read(ts))
+        ;
+    ts->match_token(")");
+}
+
+MM_MODEL* MM_MODEL::read(MM_TOKEN_STREAM* ts) {
+    if (!ts->may_match_token("MM_MODEL("))
+        return nullptr;
+    const char* type = MM_TYPE_CACHE::find_create_type(ts->peek_token());
+    ts->shift_token();
+    unsigned short num_pins = ts->get_ushort("model pin count");
+    signed char weak_0 = ts->may_match_token("weak_0");
+    signed char weak_1 = ts->may_match_token("weak_1");
+    auto* model = new MM_MODEL(type, num_pins, weak_0, weak_1);
+    ts->match_token("MM_IN_NAMES(");
+    while (!ts->may_match_token(")")) {
+        model->add_in_name(ts->peek_token(), 0);
+        ts->shift_token();
+    }
+    ts->match_token("MM_OUT_NAMES(");
+    while (!ts->may_match_token(")")) {
+        model->add_out_name(ts->peek_token(), 0);
+        ts->shift_token();
+    }
+    while (MM_IN_RULE* rule = MM_IN_RULE::read(model, ts))
+        model->add_in_rule(rule);
+    while (MM_OUT_RULE* rule = MM_OUT_RULE::read(model, ts))
+        model->add_out_rule(rule);
+    ts->match_token(")");
+    return model;
 }
 
 // ---- Delay rules ------------------------------------------------------------

@@ -2,8 +2,6 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
-#include "basmmlut.h"
-#include "basmmlutmap.h"
 #include "basmmruler.h"
 #include "basmmsig.h"
 #include "port_msg.h"
@@ -16,9 +14,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
 }
 
-void MM_LUTMAP_NUGGET::write(MM_TOKEN_STREAM*) {
-    not_built("MM_LUTMAP_NUGGET::write");
-}
 void MM_RULE_NUGGET::write(MM_TOKEN_STREAM*) {
     not_built("MM_RULE_NUGGET::write");
 }
@@ -38,11 +33,4 @@ signed char MM_SIG::only_unique_pim() {
 
 signed char MM_ANNO::is_interior(MM_FRAG*) {
     not_built("MM_ANNO::is_interior");
-}
-
-void MM_LUT_NUGGET::write(MM_TOKEN_STREAM*) {
-    not_built("MM_LUT_NUGGET::write");
-}
-MM_LUT_NUGGET* MM_LUT_NUGGET::read(MM_TOKEN_STREAM*) {
-    not_built("MM_LUT_NUGGET::read");
 }

@@ -1,9 +1,12 @@
 #include "basmmpin.h"
 
+#include "basmmctrl.h"
 #include "basmmfrag.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmsig.h"
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "port_msg.h"
 
@@ -275,4 +278,114 @@ void MM_PIN_NUGGET::modify_correlation(const Qdm_Block* from, unsigned short fro
     if (!pinrefs_)
         KOR_MSG->issueFatal(2, "pinref is null.\n");
     pinrefs_->modify_pinrefs(from, from_idx, to, to_idx);
+}
+
+// ---- circuit text dump
+
+void MM_PIN::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_indent(2);
+    ts->write_token(get_name());
+    if (sig_)
+        ts->write_long(sig_->get_tag());
+    else
+        ts->write_token("no_sig");
+    if (nugget_->is_inverted())
+        ts->write_token("INV");
+    if (nugget_->is_output()) {
+        const char* control = mm_control_token(
+            {nugget_->is_never_0(), nugget_->is_never_1(), nugget_->is_never_Z()});
+        if (!control)
+            KOR_MSG->issueFatal(2, "bad pin control.\n");
+        ts->write_token(control);
+    } else if (nugget_->is_redundant()) {
+        ts->write_token("redundant");
+        if (nugget_->is_vital())
+            ts->write_token("vital");
+    }
+    if (nugget_->no_toggle())
+        ts->write_token("no_toggle");
+    if (nugget_->no_push_bufinv())
+        ts->write_token("no_push_bufinv");
+    if (nugget_->no_collapse_lut())
+        ts->write_token("no_collapse_lut");
+    if (nugget_->get_pinlock()) {
+        ts->write_token("pinlock");
+        ts->write_token(nugget_->get_pinlock());
+    }
+    if (sig_) {
+        ts->write_comment_open();
+        ts->write_token(sig_->get_name() ? sig_->get_name() : "NULL");
+    }
+    ts->write_newline();
+    nugget_->write_pinrefs(ts);
+}
+
+// The stream's destructor flushes what is left.
+void MM_PIN::dump() const {
+    auto* ts = new MM_TOKEN_STREAM();
+    ts->write_newline();
+    write(ts);
+    delete ts;
+}
+
+void MM_PIN_NUGGET::write_pinrefs(MM_TOKEN_STREAM* ts) const {
+    if (get_num_pinrefs() > 0)
+        pinrefs_->write(ts);
+}
+
+void MM_PIN_NUGGET::read_observe(MM_TOKEN_STREAM* ts) {
+    set_redundant(ts->may_match_token("redundant"));
+    set_vital(redundant_ && ts->may_match_token("vital"));
+}
+
+void MM_PIN_NUGGET::read_control(MM_TOKEN_STREAM* ts) {
+    MM_CONTROL control;
+    const char* token = ts->peek_token();
+    if (!mm_read_control(token, control))
+        KOR_MSG->issueFatal(2, "expecting pin control, got %s.\n", token);
+    ts->shift_token();
+    set_never_0(control.never_0);
+    set_never_1(control.never_1);
+    set_never_Z(control.never_Z);
+}
+
+void MM_PIN_NUGGET::read_constraints(MM_TOKEN_STREAM* ts) {
+    if (ts->may_match_token("no_toggle"))
+        set_no_toggle(1);
+    if (ts->may_match_token("no_push_bufinv"))
+        set_no_push_bufinv(1);
+    if (ts->may_match_token("no_collapse_lut"))
+        set_no_collapse_lut(1);
+    if (ts->may_match_token("pinlock")) {
+        set_pinlock(ts->peek_token());
+        ts->shift_token();
+    }
+}
+
+void MM_PIN_NUGGET::read_pinrefs(MM_TOKEN_STREAM* ts) {
+    if (pinrefs_)
+        KOR_MSG->issueFatal(2, "read_pinrefs, pin already has pinrefs.\n");
+    pinrefs_ = MM_PINREF_LIST::read(ts);
+}
+
+void MM_CCT_NUGGET::read_pin(MM_PIN* pin, MM_TOKEN_STREAM* ts) {
+    MM_PIN_NUGGET* pin_nugget = get_nugget(pin);
+    const char* name = MM_TYPE_CACHE::find_create_type(ts->peek_token());
+    ts->shift_token();
+    if (name != pin_nugget->get_name())
+        KOR_MSG->issueFatal(2, "name is not consistent.\n");
+    if (!ts->may_match_token("no_sig")) {
+        MM_SIG* sig = find_sig_by_tag(ts->get_long());
+        if (!sig)
+            KOR_MSG->issueFatal(2, "sig is null.\n");
+        connect(pin, sig);
+    }
+    if (ts->may_match_token("INV"))
+        pin_nugget->toggle();
+    if (pin_nugget->is_output())
+        pin_nugget->read_control(ts);
+    else
+        pin_nugget->read_observe(ts);
+    pin_nugget->read_constraints(ts);
+    pin_nugget->read_pinrefs(ts);
 }

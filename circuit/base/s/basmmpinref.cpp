@@ -1,10 +1,12 @@
 #include "basmmpinref.h"
 
+#include "basmmtoken.h"
 #include "port_msg.h"
 #include "qdh_tagmgr.h"
 
 static Port_MsgDispatcherInit basmmpinref_msg_init;
 
+static const std::int32_t PINREF_CAPACITY = 4;
 static const std::int32_t PINREF_STEP = 4;
 
 MM_PINREF_LIST::~MM_PINREF_LIST() {
@@ -58,4 +60,49 @@ void MM_PINREF_LIST::modify_pinrefs(const Qdm_Block* from, unsigned short from_i
         if (ref->get_logblk_tag() == from_tag && ref->get_lndpin_idx() == from_idx)
             ref->modify(to_tag, to_idx);
     pop_pinref_iter(it);
+}
+
+// ---- circuit text dump
+
+void MM_PINREF::write(MM_TOKEN_STREAM* ts) const {
+    // Block tags are unsigned; the dump keeps their 32 bits in a signed number.
+    ts->write_long(static_cast<std::int32_t>(logblk_tag_));
+    ts->write_long(lndpin_idx_);
+    if (phys_inv_)
+        ts->write_token("phys_inv");
+}
+
+MM_PINREF* MM_PINREF::read(MM_TOKEN_STREAM* ts) {
+    auto logblk_tag = static_cast<std::uint32_t>(ts->get_long());
+    unsigned short lndpin_idx = ts->get_ushort("logical pin index");
+    auto* ref = new MM_PINREF(logblk_tag, lndpin_idx);
+    if (ts->may_match_token("phys_inv"))
+        ref->toggle_phys_inv();
+    return ref;
+}
+
+void MM_PINREF_LIST::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_indent(3);
+    ts->write_token("MM_PINREFS(");
+    ts->write_newline();
+    PLIST_ITER it;
+    push_pinref_iter(it);
+    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it)) {
+        ts->write_indent(4);
+        ref->write(ts);
+        ts->write_newline();
+    }
+    pop_pinref_iter(it);
+    ts->write_indent(3);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+MM_PINREF_LIST* MM_PINREF_LIST::read(MM_TOKEN_STREAM* ts) {
+    if (!ts->may_match_token("MM_PINREFS("))
+        return nullptr;
+    auto* list = new MM_PINREF_LIST(PINREF_CAPACITY);
+    while (!ts->may_match_token(")"))
+        list->add_pinref(MM_PINREF::read(ts));
+    return list;
 }

@@ -1,8 +1,11 @@
 #include "basmmsig.h"
 
+#include "basmmctrl.h"
 #include "basmmfrag.h"
+#include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmsignug.h"
+#include "basmmtoken.h"
 #include "basmmxref.h"
 #include "port_msg.h"
 
@@ -169,4 +172,111 @@ MM_SIG_NUGGET::MM_SIG_NUGGET(MM_XREF* xref)
 
 const char* MM_SIG_NUGGET::get_name() const {
     return xref_ ? xref_->get_name() : nullptr;
+}
+
+// ---- circuit text dump
+
+static const char* name_or_null(const char* name) {
+    return name ? name : "NULL";
+}
+
+// One comment line per pin of the list: the frag's tag, the pin's name, the frag's name.
+static void write_pin_comments(const PLIST& pins, MM_TOKEN_STREAM* ts) {
+    PLIST_ITER it;
+    pins.push_iter(it);
+    for (void* p = pins.first(it); p; p = pins.next(it)) {
+        auto* pin = static_cast<MM_PIN*>(p);
+        ts->write_indent(2);
+        ts->write_comment_open();
+        ts->write_long(pin->get_frag()->get_tag());
+        ts->write_token(pin->get_name());
+        ts->write_token(name_or_null(pin->get_frag()->get_name()));
+        ts->write_newline();
+    }
+    pins.pop_iter(it);
+}
+
+static void write_pin_section(const char* keyword, const PLIST& pins, MM_TOKEN_STREAM* ts) {
+    ts->write_indent(1);
+    ts->write_token(keyword);
+    ts->write_newline();
+    write_pin_comments(pins, ts);
+    ts->write_indent(1);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_SIG::write(MM_TOKEN_STREAM* ts) const {
+    ts->write_token("MM_SIG(");
+    ts->write_long(get_tag());
+    ts->write_token(name_or_null(get_name()));
+    ts->write_newline();
+    ts->write_indent(1);
+    if (nugget_->is_redundant())
+        ts->write_token("redundant");
+    const char* control = mm_control_token(
+        {nugget_->is_never_0(), nugget_->is_never_1(), nugget_->is_never_Z()});
+    if (!control)
+        KOR_MSG->issueFatal(2, "bad sig control.\n");
+    ts->write_token(control);
+    if (nugget_->no_clip())
+        ts->write_token("no_clip");
+    if (nugget_->no_merge())
+        ts->write_token("no_merge");
+    ts->write_newline();
+    write_pin_section("MM_DRIVE_PINS(", drive_pins_, ts);
+    write_pin_section("MM_LOAD_PINS(", load_pins_, ts);
+    ts->write_token(")");
+    ts->write_newline();
+}
+
+void MM_SIG::dump() const {
+    auto* ts = new MM_TOKEN_STREAM();
+    ts->write_newline();
+    write(ts);
+    ts->flush();
+    delete ts;
+}
+
+void MM_SIG_NUGGET::read_observe(MM_TOKEN_STREAM* ts) {
+    set_redundant(ts->may_match_token("redundant"));
+    // Accepted after "redundant" and ignored; never written.
+    if (redundant_)
+        ts->may_match_token("antecedent");
+}
+
+void MM_SIG_NUGGET::read_control(MM_TOKEN_STREAM* ts) {
+    MM_CONTROL control;
+    if (!mm_read_control(ts->peek_token(), control))
+        KOR_MSG->issueFatal(2, "was expecting sig control.\n");
+    ts->shift_token();
+    set_never_0(control.never_0);
+    set_never_1(control.never_1);
+    set_never_Z(control.never_Z);
+}
+
+void MM_SIG_NUGGET::read_constraints(MM_TOKEN_STREAM* ts) {
+    if (ts->may_match_token("no_clip"))
+        set_no_clip();
+    if (ts->may_match_token("no_merge"))
+        set_no_merge();
+}
+
+// The pins listed in the block are comments: connections come from the pin lines.
+MM_SIG* MM_CCT_NUGGET::read_sig(MM_TOKEN_STREAM* ts) {
+    ts->match_token("MM_SIG(");
+    std::int32_t tag = ts->get_long();
+    MM_XREF* xref = xref_cache_->find_create_xref(ts->peek_token());
+    ts->shift_token();
+    MM_SIG* sig = create_sig(tag, xref);
+    MM_SIG_NUGGET* sig_nugget = get_nugget(sig);
+    sig_nugget->read_observe(ts);
+    sig_nugget->read_control(ts);
+    sig_nugget->read_constraints(ts);
+    ts->match_token("MM_DRIVE_PINS(");
+    ts->match_token(")");
+    ts->match_token("MM_LOAD_PINS(");
+    ts->match_token(")");
+    ts->match_token(")");
+    return sig;
 }

@@ -86,15 +86,28 @@ signed char MM_TOKEN_STREAM::may_match_token(const char* text) {
     return 1;
 }
 
-std::int32_t MM_TOKEN_STREAM::get_long() {
+long MM_TOKEN_STREAM::parse_long() {
     const char* token = peek_token();
     char* end = nullptr;
     long value = UT_STR::StrToL(token, &end, 10);
     // A value outside 32 bits would be wrapped; refuse it like a non-number.
     if ((end == token && value == 0) || value < INT32_MIN || value > INT32_MAX)
         KOR_MSG->issueFatal(2, "expecting long token, found %s.\n", token);
+    return value;
+}
+
+std::int32_t MM_TOKEN_STREAM::get_long() {
+    long value = parse_long();
     shift_token();
     return static_cast<std::int32_t>(value);
+}
+
+unsigned short MM_TOKEN_STREAM::get_ushort(const char* field) {
+    long value = parse_long();
+    if (value < 0 || value > USHRT_MAX)
+        KOR_MSG->issueFatal(2, "expecting %s in 0..65535, found %s.\n", field, tokbuf_.c_str());
+    shift_token();
+    return static_cast<unsigned short>(value);
 }
 
 void MM_TOKEN_STREAM::emit(const char* text) {
