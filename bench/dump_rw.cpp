@@ -45,8 +45,10 @@ std::string generate_dump(std::int32_t n) {
 
     std::ostringstream out;
     out << "// basmmcct 1.1 \n// .mmm created using basmm pslist unknown \n\n"
-        << banner << "MM_CCT( \n" << banner << "\n"
-        << banner << "MM_CCT_SIGS( \n" << banner << "\n";
+        << banner << "MM_CCT( \n"
+        << banner << "\n"
+        << banner << "MM_CCT_SIGS( \n"
+        << banner << "\n";
     for (std::int32_t s = 1; s <= num_sigs; ++s) {
         bool primary = s <= num_inputs;
         out << "MM_SIG( " << s << " " << sig_name(s) << " \n    " << (primary ? "01Z" : "01")

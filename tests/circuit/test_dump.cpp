@@ -325,3 +325,45 @@ TEST(Dump, TheDocumentedExampleReadsAndWritesBackUnchanged) {
               cct->find_frag_by_name("inv"));
     EXPECT_EQ(dump_text(cct.get()), example);
 }
+
+TEST(Dump, ModelsListingWithoutCommentMarksRegistersItsModels) {
+    MM_MODEL* m = make_model("LISTED", {"A", "B"}, {"Q"}, {"0 = A * X 1"});
+    auto* out_rule = new MM_OUT_RULE(m);
+    out_rule->read("X * X");
+    m->add_out_rule(out_rule);
+    UT_STROBJ block;
+    auto* ts = new MM_TOKEN_STREAM(&block);
+    m->write(ts);
+    delete ts;
+    EXPECT_EQ(block.get_text(), std::string("// MM_MODEL( LISTED 3 \n"
+                                            "// MM_IN_NAMES( A B ) \n"
+                                            "// MM_OUT_NAMES( Q ) \n"
+                                            "// MM_IN_RULE( 0 = A   * X   1 ) \n"
+                                            "// MM_OUT_RULE( X   * X ) \n"
+                                            "// ) \n"));
+    // The same block under another type and without comment marks.
+    std::string text = block.get_text();
+    for (std::size_t at; (at = text.find("// ")) != std::string::npos;)
+        text.erase(at, 3);
+    text.replace(text.find("LISTED 3"), 8, "COPY 3 weak_1");
+    std::unique_ptr<MM_CCT> cct(
+        read_text("MM_CCT( MM_MODELS( " + text + ") MM_CCT_SIGS( ) MM_CCT_FRAGS( ) )"));
+    MM_MODEL* copy = MM_MODEL::find_model("COPY");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->is_weak_0());
+    EXPECT_TRUE(copy->is_weak_1());
+    EXPECT_EQ(copy->get_num_in(), 2);
+    EXPECT_STREQ(copy->get_out_name(0), "Q");
+    EXPECT_EQ(copy->get_num_in_rules(), 1);
+    EXPECT_EQ(copy->get_num_out_rules(), 1);
+    EXPECT_EQ(copy->get_in_rule(0)->get_out_action(0), m->get_in_rule(0)->get_out_action(0));
+}
+
+TEST(Dump, ModelsListingWithoutLiveRuleFragsHoldsOnlyItsFraming) {
+    make_model("UNUSED", {"A"}, {"Q"});
+    UT_STROBJ listing;
+    auto* ts = new MM_TOKEN_STREAM(&listing);
+    MM_MODEL::write_models(ts);
+    delete ts;
+    EXPECT_STREQ(listing.get_text(), "// MM_MODELS( \n// ) \n");
+}

@@ -108,14 +108,19 @@ const Malformed malformed[] = {
     {"PhantomAmongFrags",
      DOC("", "MM_FRAG( 1 p MM_LUTMAP_FRAG( LUTMAP 0 0 ) MM_IN_PINS( ) MM_OUT_PINS( ) ) ", ""),
      "attempt to use add_frag for phantom p\\."},
-    {"RepeatedFragName", DOC("", LUT2(INS_OK OUTS_OK) "MM_FRAG( 2 f MM_LUT_FRAG( LUT 0 0 ) "
-                                 "MM_IN_PINS( ) MM_OUT_PINS( OUT no_sig 01 ) ) ", ""),
+    {"RepeatedFragName",
+     DOC("",
+         LUT2(INS_OK OUTS_OK) "MM_FRAG( 2 f MM_LUT_FRAG( LUT 0 0 ) "
+                              "MM_IN_PINS( ) MM_OUT_PINS( OUT no_sig 01 ) ) ",
+         ""),
      "frag f already exists!"},
-    {"RepeatedFragTag", DOC("", LUT2(INS_OK OUTS_OK) "MM_FRAG( 1 g MM_LUT_FRAG( LUT 0 0 ) "
-                                "MM_IN_PINS( ) MM_OUT_PINS( OUT no_sig 01 ) ) ", ""),
+    {"RepeatedFragTag",
+     DOC("",
+         LUT2(INS_OK OUTS_OK) "MM_FRAG( 1 g MM_LUT_FRAG( LUT 0 0 ) "
+                              "MM_IN_PINS( ) MM_OUT_PINS( OUT no_sig 01 ) ) ",
+         ""),
      "tag already used\\."},
-    {"AnnotationOfUnknownFrag",
-     DOC("", "", ANNO("MM_ANNO_FRAGS( 4 ) MM_ANNO_LOGBLKS( )")),
+    {"AnnotationOfUnknownFrag", DOC("", "", ANNO("MM_ANNO_FRAGS( 4 ) MM_ANNO_LOGBLKS( )")),
      "basmmanno:[0-9]+: Cannot find frag with tag 4\\."},
     {"AnnotationOfLogicalBlockWithoutDesign",
      DOC("", "", ANNO("MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( 7 )")),
@@ -124,16 +129,19 @@ const Malformed malformed[] = {
      DOC("", "", ANNO("MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) MM_ANNO_BUFINV_SIGS( 3 )")),
      "Cannot find signal with tag 3\\."},
     {"TwoClipped",
-     DOC("", "", "MM_ANNO_LIST( MM_ANNO( CLIPPED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
-                 "MM_ANNO( CLIPPED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) ) "),
+     DOC("", "",
+         "MM_ANNO_LIST( MM_ANNO( CLIPPED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
+         "MM_ANNO( CLIPPED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) ) "),
      "CLIPPED anno already exists\\."},
     {"TwoConstant",
-     DOC("", "", "MM_ANNO_LIST( MM_ANNO( CONSTANT MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
-                 "MM_ANNO( CONSTANT MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) ) "),
+     DOC("", "",
+         "MM_ANNO_LIST( MM_ANNO( CONSTANT MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
+         "MM_ANNO( CONSTANT MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) ) "),
      "CONSTANT anno already exists\\."},
     {"TwoRemoved",
-     DOC("", "", "MM_ANNO_LIST( MM_ANNO( REMOVED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
-                 "MM_ANNO( REMOVED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) ) "),
+     DOC("", "",
+         "MM_ANNO_LIST( MM_ANNO( REMOVED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
+         "MM_ANNO( REMOVED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) ) "),
      "REMOVED anno already exists\\."},
     {"ModelPinCountBeyond16Bits", "MM_CCT( MM_MODELS( MM_MODEL( M 65536 ",
      "expecting model pin count in 0\\.\\.65535, found 65536\\."},
@@ -208,8 +216,8 @@ TEST(DumpWrite, ANameThatIsNotOneTokenIsRefusedAndNoFileIsLeft) {
         const char* kind;
         const char* name;
     };
-    const Case cases[] = {{"signal", "a b"}, {"frag", "tab\tname"}, {"phantom", "//p"},
-                          {"signal", ""}};
+    const Case cases[] = {
+        {"signal", "a b"}, {"frag", "tab\tname"}, {"phantom", "//p"}, {"signal", ""}};
     for (const Case& c : cases) {
         std::string path = kor_test::shared_temp_path(std::string("kor_dump_refused_") + c.kind);
         std::remove(path.c_str());

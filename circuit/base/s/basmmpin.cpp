@@ -292,8 +292,8 @@ void MM_PIN::write(MM_TOKEN_STREAM* ts) const {
     if (nugget_->is_inverted())
         ts->write_token("INV");
     if (nugget_->is_output()) {
-        const char* control = mm_control_token(
-            {nugget_->is_never_0(), nugget_->is_never_1(), nugget_->is_never_Z()});
+        const char* control =
+            mm_control_token({nugget_->is_never_0(), nugget_->is_never_1(), nugget_->is_never_Z()});
         if (!control)
             KOR_MSG->issueFatal(2, "bad pin control.\n");
         ts->write_token(control);

@@ -214,8 +214,8 @@ void MM_SIG::write(MM_TOKEN_STREAM* ts) const {
     ts->write_indent(1);
     if (nugget_->is_redundant())
         ts->write_token("redundant");
-    const char* control = mm_control_token(
-        {nugget_->is_never_0(), nugget_->is_never_1(), nugget_->is_never_Z()});
+    const char* control =
+        mm_control_token({nugget_->is_never_0(), nugget_->is_never_1(), nugget_->is_never_Z()});
     if (!control)
         KOR_MSG->issueFatal(2, "bad sig control.\n");
     ts->write_token(control);
