@@ -18,7 +18,7 @@
 
 // A design with the view "MAPEXPANDED" holding two tagged primitives, whose
 // tag manager is installed as the expanded view's (once per process).
-struct LogicalDesign {
+struct ExpandedDesign {
     Qdm_Builder b;
     Qdm_Design* design = b.design("logic");
     Qdm_View* view = b.view(design, "MAPEXPANDED");
@@ -28,7 +28,7 @@ struct LogicalDesign {
     Qdh_PrimContext ctx{"Korlib", b.get_qdm()};
     Qdh_PrimDesign* prim_design = new Qdh_PrimDesign(&ctx, design);
 
-    LogicalDesign() {
+    ExpandedDesign() {
         prim_design->SpecializeView(view);
         static Qdh_TagManager* tagmgr = new Qdh_TagManager(view);
         Kl_MAPEXP_tagmgr::Instance()->set_tagmgr(tagmgr);

@@ -25,12 +25,21 @@ void expect_golden(const std::string& name, const std::string& text) {
     EXPECT_EQ(text, kor_test::read_all(path)) << "golden file " << path;
 }
 
+// The registered model of that type, made on first use.
+MM_MODEL* model(const char* type, std::vector<std::string> ins, std::vector<std::string> outs,
+                std::vector<std::string> in_rules = {}) {
+    MM_MODEL* m = MM_MODEL::find_model(type);
+    return m ? m : make_model(type, std::move(ins), std::move(outs), std::move(in_rules));
+}
+
 // One of each thing the dump carries: look-up tables with the type "LUT" and
-// another, a phantom of 4 inputs and 2 outputs, signal values and marks, pin
-// flags, a pin lock, pin references, and default, GROUP, BUFINV and CLIPPED
-// annotations naming logical blocks.
+// another, cells of models with the model's type and with another, a phantom
+// of 4 inputs and 2 outputs, signal values and marks, pin flags, a pin lock,
+// pin references, default, GROUP, BUFINV and CLIPPED annotations naming
+// logical blocks, and the models listing (a model without cells is left out;
+// "bufo" comes before "FDRE" as the listing ignores case).
 struct SmallCircuit : ModelFixture {
-    LogicalDesign logic;
+    ExpandedDesign logic;
     MM_SIG* a = sig("a");
     MM_SIG* b = sig("b");
     MM_SIG* c = sig("c");
@@ -40,9 +49,15 @@ struct SmallCircuit : ModelFixture {
     MM_FRAG* mux = add("mux", new MM_LUT_NUGGET(3, "((!<0>*<1>)+(<0>*<2>))"));
     MM_FRAG* inv = add("inv", new MM_LUT_NUGGET(1, "!<0>"));
     MM_FRAG* map = add("map", new MM_LUTMAP_NUGGET(4, 2));
+    MM_FRAG* ff = add("ff", new MM_RULE_NUGGET(model("FDRE", {"D", "C"}, {"Q"}, {"0 = D * X 1"})));
+    MM_FRAG* pad = add("pad", new MM_RULE_NUGGET(model("bufo", {"I"}, {"O"})));
 
     SmallCircuit() {
+        model("UNUSED", {"A"}, {"Q"});
         fn(mux)->set_pm_type("MUXF5");
+        fn(pad)->set_pm_type("OPAD");
+        connect(in(ff, 0), z);
+        connect(in(pad, 0), y);
         set_value(a, Val::Any);
         set_value(b, Val::V1);
         set_value(c, Val::V0);
@@ -145,6 +160,11 @@ TEST(Dump, ReadingRebuildsConnectionsMarksAndAnnotations) {
     EXPECT_EQ(map->get_num_in_pins(), 4);
     EXPECT_EQ(map->get_num_out_pins(), 2);
     EXPECT_EQ(cct->find_sig_by_name("c")->get_num_phantom_connections(), 1);
+    MM_FRAG* ff = cct->find_frag_by_name("ff");
+    EXPECT_STREQ(ff->get_model_type(), "FDRE");
+    EXPECT_EQ(ff->get_pm_type(), ff->get_model_type());
+    EXPECT_EQ(ff->get_in_pin_by_count(0)->get_sig(), cct->find_sig_by_name("z"));
+    EXPECT_STREQ(cct->find_frag_by_name("pad")->get_pm_type(), "OPAD");
 
     MM_PIN* vital = cct->find_frag_by_name("and2")->get_in_pin_by_count(1);
     MM_PIN_NUGGET* p = cct->get_nugget(vital);
@@ -366,4 +386,14 @@ TEST(Dump, ModelsListingWithoutLiveRuleFragsHoldsOnlyItsFraming) {
     MM_MODEL::write_models(ts);
     delete ts;
     EXPECT_STREQ(listing.get_text(), "// MM_MODELS( \n// ) \n");
+}
+
+TEST(Dump, ModelsListingIsProcessWideAndFollowsLiveRuleFrags) {
+    MM_MODEL* m = model("CELL", {"A"}, {"Q"});
+    auto* other = new ModelFixture;
+    other->add("c", new MM_RULE_NUGGET(m));
+    ModelFixture t; // holds no cell of the model
+    EXPECT_NE(dump_text(t.cct).find("// MM_MODEL( CELL 2 \n"), std::string::npos);
+    delete other;
+    EXPECT_NE(dump_text(t.cct).find("// MM_MODELS( \n// ) \n"), std::string::npos);
 }

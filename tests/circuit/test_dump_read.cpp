@@ -82,6 +82,8 @@ const Malformed malformed[] = {
     {"UnknownFrag", DOC("", "MM_FRAG( 1 f MM_ODD_FRAG( ) ", ""),
      "basmmfrag:[0-9]+: unknown frag f\\."},
     {"ComplexFrag", DOC("", "MM_FRAG( 1 cx MM_COMPLEX_FRAG( ", ""), "unknown frag cx\\."},
+    {"UnregisteredModel", DOC("", "MM_FRAG( 1 r MM_RULE_FRAG( NO_SUCH_MODEL ) ", ""),
+     "basmmruler:[0-9]+: Model is null\\."},
     {"PinNameOutOfOrder", DOC("", LUT2("MM_IN_PINS( I1 no_sig"), ""),
      "basmmpin:[0-9]+: name is not consistent\\."},
     {"TooFewPinLines", DOC("", LUT2("MM_IN_PINS( I0 no_sig ) "), ""), "name is not consistent\\."},

@@ -33,6 +33,10 @@ public:
     signed char can_swap_in_pins(unsigned short i, unsigned short j) override;
     MM_MODEL* get_model() override { return model_; }
 
+    // The nugget of a "MM_RULE_FRAG(" block, whose model must be registered; null,
+    // with nothing consumed, for another block.
+    static MM_RULE_NUGGET* read(MM_TOKEN_STREAM* stream);
+
 private:
     void apply_out_action(MM_FRAG* frag, const MM_IN_RULE* rule);
     void apply_bufinv(MM_FRAG* frag, const MM_IN_RULE* rule);

@@ -8,6 +8,7 @@
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmpinnug.h"
+#include "basmmruler.h"
 #include "basmmsig.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
@@ -528,6 +529,8 @@ void MM_FRAG::dump() const {
 // keyword; null, with nothing consumed, when none does.
 static MM_FRAG_NUGGET* read_nugget(MM_TOKEN_STREAM* ts) {
     if (MM_FRAG_NUGGET* nugget = MM_LUT_NUGGET::read(ts))
+        return nugget;
+    if (MM_FRAG_NUGGET* nugget = MM_RULE_NUGGET::read(ts))
         return nugget;
     return MM_LUTMAP_NUGGET::read(ts);
 }

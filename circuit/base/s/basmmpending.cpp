@@ -2,7 +2,6 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
-#include "basmmruler.h"
 #include "basmmsig.h"
 #include "port_msg.h"
 
@@ -12,10 +11,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
 
 [[noreturn]] static void not_built(const char* operation) {
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
-}
-
-void MM_RULE_NUGGET::write(MM_TOKEN_STREAM*) {
-    not_built("MM_RULE_NUGGET::write");
 }
 
 signed char MM_SIG::has_pad_load() {

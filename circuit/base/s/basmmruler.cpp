@@ -7,6 +7,7 @@
 #include "basmmpin.h"
 #include "basmmrule.h"
 #include "basmmsig.h"
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "port_msg.h"
 
@@ -226,4 +227,32 @@ signed char MM_RULE_NUGGET::is_reduced(MM_FRAG* frag) {
     if (num_rules == 0)
         return 0;
     return model_->find_matching_in_rule(frag) != model_->get_in_rule(num_rules - 1);
+}
+
+// ---- circuit text dump
+
+void MM_RULE_NUGGET::write(MM_TOKEN_STREAM* stream) {
+    stream->write_token("MM_RULE_FRAG(");
+    stream->write_token(get_model_type());
+    if (get_pm_type() != get_model_type())
+        stream->write_token(get_pm_type());
+    stream->write_token(")");
+    stream->write_newline();
+}
+
+MM_RULE_NUGGET* MM_RULE_NUGGET::read(MM_TOKEN_STREAM* stream) {
+    if (!stream->peek_is_match("MM_RULE_FRAG("))
+        return nullptr;
+    stream->shift_token();
+    MM_MODEL* model = MM_MODEL::find_model(stream->peek_token());
+    stream->shift_token();
+    if (!model)
+        KOR_MSG->issueFatal(2, "Model is null.\n");
+    auto* nugget = new MM_RULE_NUGGET(model);
+    if (!stream->peek_is_match(")")) {
+        nugget->set_pm_type(stream->peek_token());
+        stream->shift_token();
+    }
+    stream->match_token(")");
+    return nugget;
 }
