@@ -2,10 +2,16 @@
 // hand-over, and the checks of decomposition and collapsing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
+#include <set>
 
 #include "basmmanno.h"
 #include "basmmsignug.h"
+#include "basmmtsref.h"
+#include "basmmtswrap.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"
 #include "port_msg.h"
@@ -467,4 +473,191 @@ TEST(Lapse, ReplicaNuggetOwnsACopyOfTheFunction) {
     EXPECT_NE(copy->get_func(), fx.lut_of(f)->get_func());
     EXPECT_TRUE(copy->get_func()->is_equivalent(fx.lut_of(f)->get_func()));
     delete copy;
+}
+
+// ---------------------------------------------------------------- collapsing
+
+namespace {
+
+// A random function of the variables 0 .. n-1 as a sum of random products.
+std::string random_eqn(std::mt19937& rng, int n) {
+    std::string sum;
+    const int terms = 1 + static_cast<int>(rng() % 3);
+    for (int t = 0; t < terms; ++t) {
+        std::string product;
+        for (int v = 0; v < n; ++v) {
+            if (rng() % 3 == 0)
+                continue;
+            const std::string lit = (rng() % 2 ? "!<" : "<") + std::to_string(v) + ">";
+            product = product.empty() ? lit : "(" + product + "*" + lit + ")";
+        }
+        if (product.empty())
+            product = "<" + std::to_string(rng() % n) + ">";
+        sum = sum.empty() ? product : "(" + sum + (rng() % 2 ? "+" : "@") + product + ")";
+    }
+    return sum;
+}
+
+// Timing references by name on pins: "TIG" the global timing-ignore, "TIG:a" the TIG a.
+struct CollapseFixture : Lapse {
+    Tmd_Design design;
+    std::map<std::string, Tmd_Owner*> owners;
+
+    void give(MM_PIN* pin, const std::string& name) {
+        Tmd_Owner*& o = owners[name];
+        if (!o)
+            o = name == "TIG" ? design.newTIG(nullptr)
+                : name.rfind("TIG:", 0) == 0 ? design.newTIG(name.substr(4).c_str())
+                                               : design.newGroup(name.c_str());
+        auto* ref = new MM_TSREF(pin);
+        design.attach(o, ref);
+        nug->get_nugget(pin)->add_tsref(ref);
+    }
+    std::multiset<std::string> held(MM_PIN* pin) {
+        MM_TSREF_HOLDER* holder = nug->get_nugget(pin);
+        std::multiset<std::string> names;
+        PLIST_ITER it;
+        holder->push_tsref_iter(it);
+        for (MM_TSREF* r = holder->get_first_tsref(it); r; r = holder->get_next_tsref(it)) {
+            const char* n = r->getOwner()->getName();
+            names.insert(r->isTIG() ? (n ? std::string("TIG:") + n : "TIG") : n);
+        }
+        holder->pop_tsref_iter(it);
+        return names;
+    }
+};
+
+} // namespace
+
+TEST(Lapse, CollapsePreservesFunctionsOnRandomPairs) {
+    std::mt19937 rng(20261217);
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Lapse fx;
+        for (const std::string& n : names)
+            fx.input(n.c_str());
+        // The source reads some inputs, the destination x and some others, in any order.
+        std::vector<std::string> src_in, dst_in = {"x"};
+        for (const std::string& n : names) {
+            if (rng() % 2)
+                src_in.push_back(n);
+            if (rng() % 2)
+                dst_in.push_back(n);
+        }
+        if (src_in.empty())
+            src_in.push_back("a");
+        std::shuffle(src_in.begin(), src_in.end(), rng);
+        std::shuffle(dst_in.begin(), dst_in.end(), rng);
+        const int ns = static_cast<int>(src_in.size());
+        const int nd = static_cast<int>(dst_in.size());
+        MM_FRAG* src = fx.lut("src", random_eqn(rng, ns).c_str(), src_in, "x");
+        MM_FRAG* dst = fx.lut("dst", random_eqn(rng, nd).c_str(), dst_in, "y");
+        fx.observe("y");
+        fx.cct->simulate();
+        const auto free = lut_eval::free_sig_names(fx.cct);
+        const std::string before = lut_eval::eval_cct(fx.cct, free)["y"];
+        ASSERT_EQ(fx.cct->collapse_lut(src), dst);
+        EXPECT_EQ(lut_eval::eval_cct(fx.cct, free)["y"], before);
+        EXPECT_EQ(fx.cct->find_sig_by_name("x"), nullptr);
+        EXPECT_EQ(fx.cct->find_frag_by_name("src"), nullptr);
+        EXPECT_EQ(dst->get_num_in_pins(), fx.lut_of(dst)->get_func()->get_num_vars());
+        for (std::int32_t i = 0; i < dst->get_num_in_pins(); ++i)
+            EXPECT_EQ(fx.in(dst, i)->get_name(), "I" + std::to_string(i));
+        EXPECT_CCT_OK(fx.cct);
+    }
+}
+
+TEST(Lapse, CollapseCarriesReferencesLocksAndTimingToTheDestinationInputs) {
+    CollapseFixture fx;
+    fx.input("a");
+    fx.input("b");
+    MM_FRAG* src = fx.lut("src", "(<0>*<1>)", {"a", "b"}, "x");
+    MM_FRAG* dst = fx.lut("dst", "(<0>@<1>)", {"x", "a"}, "y");
+    fx.observe("y");
+    fx.add_pinref(fx.in(src, 0), 4, 0);
+    fx.add_pinref(fx.in(src, 1), 4, 1, 1);
+    fx.add_pinref(fx.in(dst, 1), 5, 1);
+    fx.nug->get_nugget(fx.in(src, 1))->set_pinlock("P3");
+    fx.give(fx.in(src, 0), "TIG:t1");
+    fx.give(fx.in(src, 0), "TIG:t2");
+    fx.give(fx.in(dst, 1), "TIG:t1");
+    fx.give(fx.in(src, 1), "TIG:t3");
+    fx.give(fx.out(src), "TIG:t4");
+    fx.cct->simulate();
+
+    ASSERT_EQ(fx.cct->collapse_lut(src), dst);
+    EXPECT_EQ(Lapse::inputs(dst), "I0:a I1:b");
+    EXPECT_TRUE(fx.computes(dst, "(<0>*!<1>)"));
+    // The shared input keeps its own references and gains the source's.
+    EXPECT_EQ(Lapse::pinrefs(fx.in(dst, 0)), "5.1 4.0");
+    EXPECT_EQ(fx.held(fx.in(dst, 0)), (std::multiset<std::string>{"TIG:t1"}));
+    // The new input: the references, the lock, and the union of timing references
+    // (the collapsed output's included).
+    EXPECT_EQ(Lapse::pinrefs(fx.in(dst, 1)), "~4.1");
+    EXPECT_STREQ(fx.in(dst, 1)->get_pinlock(), "P3");
+    EXPECT_EQ(fx.held(fx.in(dst, 1)), (std::multiset<std::string>{"TIG:t3", "TIG:t4"}));
+    EXPECT_CCT_OK(fx.cct);
+}
+
+TEST(Lapse, CollapseMergesTheSourceAndSignalAnnotationsIntoTheDestination) {
+    GateView v(Qdh_PrimBlock::PRIM_AND);
+    Lapse fx;
+    fx.input("a");
+    fx.input("b");
+    MM_FRAG* src = fx.lut("src", "(<0>*<1>)", {"a", "b"}, "x");
+    MM_FRAG* dst = fx.lut("dst", "(<0>+<1>)", {"x", "a"}, "y");
+    fx.annotate(src, v.blk);
+    MM_ANNO* dst_anno = fx.annotate(dst, nullptr);
+    auto* bufinv = new MM_ANNO(fx.net("x"));
+    fx.nug->add_anno(bufinv);
+    fx.nug->get_nugget(fx.net("x"))->set_anno(bufinv);
+    const std::int32_t annos = fx.nug->get_annos()->get_num_annos();
+    fx.cct->simulate();
+    ASSERT_EQ(fx.cct->collapse_lut(src), dst);
+    EXPECT_EQ(dst->get_anno(), dst_anno);
+    EXPECT_EQ(dst_anno->get_num_frags(), 1);
+    EXPECT_EQ(dst_anno->get_num_logblks(), 1);
+    EXPECT_EQ(fx.nug->get_annos()->get_num_annos(), annos - 2);
+
+    // One group: nothing to merge. A destination without annotation gets one.
+    Lapse gx;
+    gx.input("a");
+    MM_FRAG* s2 = gx.lut("s2", "!<0>", {"a"}, "x");
+    MM_FRAG* d2 = gx.lut("d2", "<0>", {"x"}, "y");
+    MM_ANNO* g = gx.group({s2, d2});
+    ASSERT_EQ(gx.cct->collapse_lut(s2), d2);
+    EXPECT_EQ(d2->get_anno(), g);
+    EXPECT_EQ(g->get_num_frags(), 1);
+    MM_FRAG* s3 = gx.lut("s3", "<0>", {"a"}, "z");
+    MM_FRAG* d3 = gx.lut("d3", "<0>", {"z"}, "w");
+    gx.annotate(s3, v.blk);
+    ASSERT_EQ(gx.cct->collapse_lut(s3), d3);
+    ASSERT_NE(d3->get_anno(), nullptr);
+    EXPECT_EQ(d3->get_anno()->get_num_logblks(), 1);
+    EXPECT_EQ(d3->get_anno()->get_single_frag(), d3);
+}
+
+TEST(Lapse, CollapsingABufferIntoAnAndOnTheSameSignalLeavesABuffer) {
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* buf = fx.lut("buf", "<0>", {"a"}, "x");
+    MM_FRAG* dst = fx.lut("dst", "(<0>*<1>)", {"x", "a"}, "y");
+    fx.observe("y");
+    fx.cct->simulate();
+    ASSERT_EQ(fx.cct->collapse_lut(buf), dst);
+    EXPECT_EQ(Lapse::inputs(dst), "I0:a");
+    EXPECT_TRUE(fx.computes(dst, "<0>"));
+    EXPECT_TRUE(dst->is_buf());
+}
+
+TEST(Lapse, CollapseRefusedChangesNothing) {
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* src = fx.lut("src", "<0>", {"a"}, "x");
+    fx.lut("l1", "<0>", {"x"});
+    fx.lut("l2", "<0>", {"x"});
+    EXPECT_EQ(fx.cct->collapse_lut(src), nullptr);
+    EXPECT_EQ(fx.cct->find_frag_by_name("src"), src);
+    EXPECT_EQ(fx.net("x")->get_num_load_pins(), 2);
 }

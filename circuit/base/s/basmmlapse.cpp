@@ -9,6 +9,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
+#include "basmmlnwrap.h"
 #include "basmmlut.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
@@ -123,7 +124,7 @@ static int is_pin_var_inverted(Qdh_PrimBlock* blk, MM_PINREF* ref) {
     if (static_cast<unsigned int>(Qdh_TagManager::GetTag(blk->GetNativeQdmBlock())) !=
         ref->get_logblk_tag())
         KOR_MSG->issueFatal(2, "pinref logblk tag does not match logprim tag.\n");
-    Qdh_PrimPin* pin = blk->GetPin(ref->get_lndpin_idx());
+    Qdh_PrimPin* pin = LNW::get_prim_pin(blk, ref->get_lndpin_idx());
     if (!pin)
         return -1;
     return (ref->is_phys_inv() != 0) != pin->IsInverted();
@@ -314,4 +315,96 @@ bool MM_CCT::can_collapse_lut(MM_FRAG* src) const {
     if (dst == src || !MM_LUT_NUGGET::cast(nugget_->get_nugget(dst)))
         return false;
     return src->can_packer_combine(dst) && !has_floating_used_input(src, lut);
+}
+
+// The first input of the frag on the signal, in pin order, or null.
+static MM_PIN* first_in_pin_on(MM_FRAG* frag, MM_SIG* sig) {
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i)
+        if (frag->get_in_pin_by_count(i)->get_sig() == sig)
+            return frag->get_in_pin_by_count(i);
+    return nullptr;
+}
+
+void MM_CCT_NUGGET::copy_tsrefs_to_in_pins(MM_PIN* pin, MM_FRAG* frag) {
+    if (pin->get_num_tsrefs() == 0)
+        return;
+    const std::int32_t n = frag->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i)
+        copy_tsrefs_with_tig_union(pin, frag->get_in_pin_by_count(i));
+}
+
+// Gives the destination an input on every signal the source reads, with the
+// source pin's references, lock and timing references.
+static void carry_inputs_over(MM_CCT_NUGGET* cct, MM_FRAG* src, MM_FRAG* dst,
+                              MM_LUT_NUGGET* dst_lut) {
+    const std::int32_t n = src->get_num_in_pins();
+    for (std::int32_t i = 0; i < n; ++i) {
+        MM_PIN* p = src->get_in_pin_by_count(i);
+        MM_PIN* q = first_in_pin_on(dst, p->get_sig());
+        if (!q) {
+            const unsigned short k = dst_lut->add_in_pin();
+            q = cct->add_pin(dst, dst_lut->get_known_in_pin_name(k), 0);
+            cct->connect(q, p->get_sig());
+            cct->copy_tsrefs_with_tig_union(p, q);
+        } else {
+            cct->copy_tsrefs_with_tig_intersection(p, q);
+        }
+        if (p->get_pinlock())
+            cct->get_nugget(q)->set_pinlock(p->get_pinlock());
+        cct->get_nugget(p)->transfer_pinrefs(cct->get_nugget(q));
+    }
+}
+
+// The source's annotation and the collapsed signal's go to the destination's;
+// a destination without one first gets an empty annotation of its own.
+static void merge_collapsed_annos(MM_CCT_NUGGET* cct, MM_FRAG* src, MM_SIG* sig, MM_FRAG* dst) {
+    if (!sig->get_anno() && !src->get_anno())
+        return;
+    if (!dst->get_anno()) {
+        auto* own = new MM_ANNO(dst, nullptr);
+        cct->add_anno(own);
+        cct->get_nugget(dst)->set_anno(own);
+    }
+    cct->merge_anno(sig->get_anno(), dst->get_anno());
+    if (src->get_anno() != sig->get_anno())
+        cct->merge_anno(src->get_anno(), dst->get_anno());
+}
+
+MM_FRAG* MM_CCT::collapse_lut(MM_FRAG* src) {
+    if (!can_collapse_lut(src))
+        return nullptr;
+    compact_lut(src);
+    MM_PIN* out = src->get_single_out_pin();
+    MM_SIG* sig = out->get_sig();
+    MM_FRAG* dst = sig->get_single_load_pin()->get_frag();
+    MM_LUT_NUGGET* dst_lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(dst));
+
+    nugget_->copy_tsrefs(src, dst);
+    nugget_->copy_tsrefs_to_in_pins(out, src);
+    PLIST_ITER it;
+    sig->push_load_pin_iter(it);
+    for (MM_PIN* load = sig->get_first_load_pin(it); load; load = sig->get_next_load_pin(it))
+        nugget_->copy_tsrefs_to_in_pins(load, src);
+    sig->pop_load_pin_iter(it);
+    carry_inputs_over(nugget_, src, dst, dst_lut);
+
+    MM_LUT_NUGGET* src_lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(src));
+    if (!src_lut)
+        KOR_MSG->issueFatal(2, "Cannot collapse non-lut src frag %s.\n", src->get_name());
+    if (!out->get_sig())
+        KOR_MSG->issueFatal(2, "Src LUT %s output is NULL.\n", src->get_name());
+    if (!sig->get_single_load_pin())
+        KOR_MSG->issueFatal(2, "No load or multiple loads for %s.\n", src->formatblk(0));
+    if (!dst_lut)
+        KOR_MSG->issueFatal(2, "Cannot collapse %s into non-lut frag %s.\n", src->get_name(),
+                            dst->get_name());
+    src_lut->collapse(src, dst, dst_lut);
+
+    merge_collapsed_annos(nugget_, src, sig, dst);
+    nugget_->remove_frag(src);
+    nugget_->trim_lut_in_pins(dst, nugget_->get_in_pins(dst), sig);
+    nugget_->remove_sig(sig);
+    simulate_from_frag(dst);
+    return dst;
 }
