@@ -1,7 +1,7 @@
 // The interactive command loop fed a byte stream: lines of any length, NULs,
-// invalid UTF-8, unbalanced braces. A fresh manager per input; the Tcl
-// built-ins and the commands that name files are taken away first, so that
-// an input can neither touch the file system nor loop for ever.
+// invalid UTF-8, unbalanced braces. The Tcl built-ins and the commands that
+// name files are taken away from each manager first, so that an input can
+// neither touch the file system nor loop for ever.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,11 +31,23 @@ std::string confinement(MA_TSKMGR* tm) {
            "rename info {}; rename lsearch {}; rename if {}; rename foreach {}; rename rename {}\n";
 }
 
-void run_loop(const std::uint8_t* data, std::size_t size) {
-    MA_MAPMGR* mgr = MA_MAPMGR::create_mapmgr(nullptr);
-    MA_TSKMGR* tm = mgr->get_tskmgr();
+// The manager of the inputs so far: a fresh one after `exit` (which stays
+// raised) and after a rejected input (abandoned half-way, never deleted).
+MA_MAPMGR* manager = nullptr;
+
+MA_TSKMGR* fresh_tskmgr() {
+    if (manager && !manager->get_tskmgr()->is_done())
+        return manager->get_tskmgr();
+    delete manager;
+    manager = MA_MAPMGR::create_mapmgr(nullptr);
+    MA_TSKMGR* tm = manager->get_tskmgr();
     if (tm->eval_script(confinement(tm).c_str()) != 0)
         kor_fuzz_finding("the confinement script failed");
+    return tm;
+}
+
+void run_loop(const std::uint8_t* data, std::size_t size) {
+    MA_TSKMGR* tm = fresh_tskmgr();
     int fd = memfd_create("fuzz-loop", 0);
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) ||
         lseek(fd, 0, SEEK_SET) != 0)
@@ -45,7 +57,6 @@ void run_loop(const std::uint8_t* data, std::size_t size) {
         tm->eval_lines(&in, "kormap> ", "", "ERROR: ");
     }
     close(fd);
-    delete mgr;
 }
 
 } // namespace
@@ -59,6 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    kor_fuzz_protect([&] { run_loop(data, size); });
+    if (!kor_fuzz_protect([&] { run_loop(data, size); }))
+        manager = nullptr;
     return 0;
 }
