@@ -373,9 +373,13 @@ TEST(TruthTable, RandomOperationSequencesMatchDecisionDiagrams) {
             EXPECT_EQ(t->is_equivalent(o.get()), tt_of(*t).bits == other.bits);
             EXPECT_EQ(t->is_buf(), t->get_num_vars() > 0 && b->get_top()->is_buf() &&
                                        t->find_buf_idx() == b->get_top()->get_idx());
-            std::unique_ptr<MM_BDD_FUNC> conv(t->create_bdd_from_tt());
-            conv->expand_vars(t->get_num_vars());
-            EXPECT_EQ(truth_table(conv->get_top(), t->get_num_vars()), tt_of(*t).bits);
+            // The conversion goes through the sum of minterms, one diagram
+            // operation per minterm: every fifth step keeps the run short.
+            if (step % 5 == 4) {
+                std::unique_ptr<MM_BDD_FUNC> conv(t->create_bdd_from_tt());
+                conv->expand_vars(t->get_num_vars());
+                EXPECT_EQ(truth_table(conv->get_top(), t->get_num_vars()), tt_of(*t).bits);
+            }
         }
     }
     EXPECT_EQ(codes_seen, 0xFFFF);

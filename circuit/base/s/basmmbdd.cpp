@@ -151,7 +151,10 @@ void remember_half(const HALF_KEY& key, MM_BDD_NODE* t) {
 }
 
 void forget_halves() {
-    made_halves.clear();
+    // clear() would sweep every bucket, and the table keeps the buckets of the
+    // widest function ever simplified: dropping it costs only what it holds.
+    if (!made_halves.empty())
+        std::unordered_map<HALF_KEY, MM_BDD_NODE*, HALF_KEY_HASH>().swap(made_halves);
     for (MM_BDD_NODE* n : half_holds)
         remove_ref_to_node(n);
     half_holds.clear();
