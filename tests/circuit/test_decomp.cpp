@@ -703,6 +703,39 @@ TEST(DecompCone, PathCountsBeyondThirtyTwoBitsLeaveTheConeWhole) {
     EXPECT_EQ(t.anno_blocks(d).size(), deep.size());
 }
 
+// A cone deeper than any call stack would take: AND(a, b) behind 100,000 buffers, ORed with c.
+TEST(DecompCone, ADeepConeIsCutWithoutRecursion) {
+    DecompFixture t;
+    const int depth = 100000;
+    std::vector<Qdm_Block*> blocks;
+    Qdm_Block* root = t.gate("root", OR, 2);
+    Qdm_Block* g = t.gate("g", AND, 2);
+    blocks.push_back(root);
+    blocks.push_back(g);
+    t.net("a", {{g, 0}});
+    t.net("b", {{g, 1}});
+    Qdm_Pin* out = g->GetPin(2);
+    for (int i = 0; i < depth; ++i) {
+        Qdm_Block* buf = t.gate(("b" + std::to_string(i)).c_str(), BUF, 1);
+        t.net(("n" + std::to_string(i)).c_str(), {});
+        t.b.connect(t.top->signals().back(), out);
+        t.b.connect(t.top->signals().back(), buf->GetPin(0));
+        out = buf->GetPin(1);
+        blocks.push_back(buf);
+    }
+    Qdm_Signal* last = t.net("last", {{root, 0}});
+    t.b.connect(last, out);
+    t.net("c", {{root, 1}});
+    t.net("o", {{root, 2}});
+    t.ready();
+    MM_FRAG* old = t.lut("o", {{g, 0}, {g, 1}, {root, 1}}, {root, 2}, blocks, "((<0>*<1>)+<2>)");
+    Qdm_Signal* cut = nullptr;
+    MM_FRAG* bound = t.decompose(old, 2, "cut", &cut);
+    EXPECT_EQ(cut, last);
+    EXPECT_EQ(t.anno_blocks(bound).size(), static_cast<std::size_t>(depth + 1));
+    EXPECT_EQ(t.anno_blocks(old), S{"root"});
+}
+
 TEST(DecompCone, BoundInputsThatReachNoPinOfTheConeLeaveItWhole) {
     DecompFixture t;
     Qdm_Block* and_g = t.gate("and", AND, 2);
@@ -766,7 +799,7 @@ TEST(DecompGraph, LeavesAreSharedOnlyForNetsAndPathsAddUp) {
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->get_logblk(), t.prim(root));
     std::map<MM_DECOMP_NODE_TYPE, int> kinds;
-    for (unsigned short i = 0; i < graph.get_num_nodes(); ++i)
+    for (std::int32_t i = 0; i < graph.get_num_nodes(); ++i)
         ++kinds[graph.get_node(i)->get_type()];
     const std::map<MM_DECOMP_NODE_TYPE, int> want_kinds = {
         {DECOMP_GATE, 4}, {DECOMP_BOUND, 3}, {DECOMP_FREE, 1}, {DECOMP_NET, 1}};

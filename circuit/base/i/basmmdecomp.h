@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "basmmplist.h"
 
@@ -74,8 +75,8 @@ public:
     MM_DECOMP_GRAPH(const MM_DECOMP_GRAPH&) = delete;
     MM_DECOMP_GRAPH& operator=(const MM_DECOMP_GRAPH&) = delete;
 
-    unsigned short get_num_nodes() const;
-    MM_DECOMP_NODE* get_node(unsigned short i) const;
+    std::int32_t get_num_nodes() const;
+    MM_DECOMP_NODE* get_node(std::int32_t i) const;
     MM_DECOMP_NODE* add_node(MM_DECOMP_NODE_TYPE type, Qdh_PrimBlock* blk, Qdm_Signal* sig);
     // The first node, in creation order, on the signal's net; null for a null signal.
     MM_DECOMP_NODE* find_node(Qdm_Signal* sig) const;
@@ -97,5 +98,7 @@ private:
     void note_count(std::int64_t n) { overflow_ = overflow_ || n >= MM_DECOMP_PATH_LIMIT; }
 
     PLIST nodes_;
+    // The first node made on each net, so that find_node does not scan.
+    std::unordered_map<const Qdm_Network*, MM_DECOMP_NODE*> first_on_net_;
     bool overflow_ = false;
 };

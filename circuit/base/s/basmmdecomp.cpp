@@ -420,8 +420,8 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
 static void refer_cut_loads(MM_CCT_NUGGET* nug, const MM_DECOMP_GRAPH* graph,
                             const MM_DECOMP_NODE* cut, MM_PIN* free_in) {
     MM_PIN_NUGGET* pn = nug->get_nugget(free_in);
-    const unsigned short num_nodes = graph->get_num_nodes();
-    for (unsigned short i = 0; i < num_nodes; ++i) {
+    const std::int32_t num_nodes = graph->get_num_nodes();
+    for (std::int32_t i = 0; i < num_nodes; ++i) {
         MM_DECOMP_NODE* node = graph->get_node(i);
         if (!node->is_fanin(cut))
             continue;
@@ -543,11 +543,11 @@ MM_DECOMP_GRAPH::~MM_DECOMP_GRAPH() {
         delete static_cast<MM_DECOMP_NODE*>(nodes_.get_by_idx(i));
 }
 
-unsigned short MM_DECOMP_GRAPH::get_num_nodes() const {
-    return static_cast<unsigned short>(nodes_.get_num_live());
+std::int32_t MM_DECOMP_GRAPH::get_num_nodes() const {
+    return nodes_.get_num_live();
 }
 
-MM_DECOMP_NODE* MM_DECOMP_GRAPH::get_node(unsigned short i) const {
+MM_DECOMP_NODE* MM_DECOMP_GRAPH::get_node(std::int32_t i) const {
     return static_cast<MM_DECOMP_NODE*>(nodes_.get_by_idx(i));
 }
 
@@ -555,19 +555,16 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::add_node(MM_DECOMP_NODE_TYPE type, Qdh_PrimBloc
                                           Qdm_Signal* sig) {
     auto* node = new MM_DECOMP_NODE(type, blk, sig);
     nodes_.append(node, NODE_STEP);
+    if (node->get_lognet())
+        first_on_net_.emplace(node->get_lognet(), node);
     return node;
 }
 
 MM_DECOMP_NODE* MM_DECOMP_GRAPH::find_node(Qdm_Signal* sig) const {
     if (!sig)
         return nullptr;
-    const Qdm_Network* net = sig->GetNetwork();
-    for (std::int32_t i = 0; i < nodes_.get_num_busy(); ++i) {
-        auto* node = static_cast<MM_DECOMP_NODE*>(nodes_.get_by_idx(i));
-        if (node->get_lognet() == net)
-            return node;
-    }
-    return nullptr;
+    auto it = first_on_net_.find(sig->GetNetwork());
+    return it == first_on_net_.end() ? nullptr : it->second;
 }
 
 static bool is_cone_gate(const Qdh_PrimBlock* blk) {
