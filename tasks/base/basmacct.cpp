@@ -1,5 +1,6 @@
 #include "basmacct.h"
 
+#include "basmmcct.h"
 #include "port_msg.h"
 
 static Port_MsgDispatcherInit basmacct_msg_init;
@@ -11,5 +12,78 @@ int MA_SUMMARY_TASK::parseargs(int argc, char** argv) {
 }
 
 int MA_SUMMARY_TASK::execute() {
+    return 0;
+}
+
+// ---- circuit text dump and whole-circuit simulation
+
+// The registered circuit of the tag; null for tag 0 and for an unknown tag.
+static MM_CCT* find_cct(std::int32_t tag) {
+    return tag ? MM_CCT::find_cct_by_tag(tag) : nullptr;
+}
+
+int MA_DUMP_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, "usage: dump_cct <cct_tag>\n"))
+        return 1;
+    return parse_number(argv[1], cct_tag_) ? 0 : 1;
+}
+
+int MA_DUMP_CCT_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct)
+        return 1;
+    cct->dump();
+    return 0;
+}
+
+int MA_SIMULATE_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, "usage: simulate_cct <cct_tag>\n"))
+        return 1;
+    return parse_number(argv[1], cct_tag_) ? 0 : 1;
+}
+
+int MA_SIMULATE_CCT_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct)
+        return 1;
+    cct->simulate();
+    return 0;
+}
+
+int MA_READ_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 3, 4, "usage: read_cct <cct_tag> <mmm_file> [lnd_file]\n"))
+        return 1;
+    if (!parse_number(argv[1], cct_tag_))
+        return 1;
+    mmm_file_.set(argv[2]);
+    lnd_file_.set(argc == 4 ? argv[3] : nullptr);
+    return 0;
+}
+
+int MA_READ_CCT_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct || !mmm_file_.is_set())
+        return 1;
+    if (lnd_file_.is_set())
+        cct->read_mmm(mmm_file_.get(), lnd_file_.get());
+    else
+        cct->read_mmm(mmm_file_.get(), static_cast<Qdh_PrimDesign*>(nullptr));
+    return 0;
+}
+
+int MA_WRITE_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 3, 3, "usage: write_cct <cct_tag> <mmm_name>\n"))
+        return 1;
+    if (!parse_number(argv[1], cct_tag_))
+        return 1;
+    mmm_name_.set(argv[2]);
+    return 0;
+}
+
+int MA_WRITE_CCT_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct || !mmm_name_.is_set())
+        return 1;
+    cct->write_mmm(mmm_name_.get());
     return 0;
 }

@@ -15,3 +15,53 @@ public:
 private:
     std::int32_t cct_tag_ = 0;
 };
+
+// ---- circuit text dump and whole-circuit simulation
+
+// `dump_cct <cct_tag>`: prints the circuit's text dump, with its models.
+class MA_DUMP_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "dump_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+};
+
+// `simulate_cct <cct_tag>`: simulates the whole circuit from scratch.
+class MA_SIMULATE_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "simulate_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+};
+
+// `read_cct <cct_tag> <mmm_file> [lnd_file]`: reads a text dump into the circuit;
+// the design file name is accepted and not used.
+class MA_READ_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "read_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+    MA_NAME_ARG mmm_file_;
+    MA_NAME_ARG lnd_file_;
+};
+
+// `write_cct <cct_tag> <mmm_name>`: writes the circuit's text dump, with its models.
+class MA_WRITE_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "write_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+    MA_NAME_ARG mmm_name_;
+};

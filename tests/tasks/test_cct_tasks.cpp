@@ -1,0 +1,116 @@
+// The circuit commands over text dumps: dump_cct, simulate_cct, read_cct, write_cct.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "basmacct.h"
+#include "basmamgr.h"
+#include "basmmcct.h"
+#include "basmmsig.h"
+#include "port_msg.h"
+#include "test_files.h"
+
+using ::testing::ExitedWithCode;
+
+namespace {
+
+const std::string two_luts = KOR_SOURCE_DIR "/tests/scripts/data/two_luts.mmm";
+
+// A scratch circuit that the commands find by its tag.
+struct Scratch {
+    std::unique_ptr<MM_CCT> cct{new MM_CCT(static_cast<MM_FACTORY*>(nullptr))};
+    std::string tag = std::to_string(cct->get_tag());
+};
+
+int eval(MA_MAPMGR& mapmgr, const std::string& line) {
+    return mapmgr.eval_script(line.c_str());
+}
+
+} // namespace
+
+TEST(CctCommands, ZeroUnknownAndNonNumericTagsFailWithoutText) {
+    MA_MAPMGR mapmgr;
+    const char* lines[] = {
+        "dump_cct 0",       "dump_cct 99",       "dump_cct x",         "simulate_cct 0",
+        "simulate_cct 99",  "simulate_cct 1x",   "read_cct 0 f.mmm",   "read_cct 99 f.mmm d",
+        "read_cct x f.mmm", "write_cct 0 f.mmm", "write_cct 99 f.mmm", "write_cct - f.mmm",
+    };
+    for (const char* line : lines) {
+        Port_MsgCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_NE(eval(mapmgr, line), 0) << line;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << line;
+        EXPECT_STREQ(mapmgr.get_result(), "") << line;
+        EXPECT_TRUE(capture.get_records().empty()) << line;
+    }
+}
+
+TEST(CctCommands, WrongWordCountsPrintTheirUsage) {
+    MA_MAPMGR mapmgr;
+    struct Case {
+        const char* line;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"dump_cct", "usage: dump_cct <cct_tag>\n"},
+        {"simulate_cct 1 2", "usage: simulate_cct <cct_tag>\n"},
+        {"read_cct 1", "usage: read_cct <cct_tag> <mmm_file> [lnd_file]\n"},
+        {"read_cct 1 a b c", "usage: read_cct <cct_tag> <mmm_file> [lnd_file]\n"},
+        {"write_cct 1", "usage: write_cct <cct_tag> <mmm_name>\n"},
+        {"write_cct 1 a b", "usage: write_cct <cct_tag> <mmm_name>\n"},
+    };
+    for (const Case& c : cases) {
+        Port_MsgCapture capture(true);
+        EXPECT_NE(eval(mapmgr, c.line), 0) << c.line;
+        ASSERT_EQ(capture.get_records().size(), 1u) << c.line;
+        EXPECT_EQ(capture.get_records()[0].text, c.usage);
+    }
+}
+
+TEST(CctCommands, ReadThenWriteGivesTheFixtureBackWithThreeAndFourWords) {
+    MA_MAPMGR mapmgr;
+    for (const char* design : {"", " design.qdb"}) {
+        Scratch s;
+        std::string out =
+            kor_test::shared_temp_path(std::string("kor_write_cct") + (*design ? "4" : "3"));
+        EXPECT_EQ(eval(mapmgr, "read_cct " + s.tag + " " + two_luts + design), 0);
+        EXPECT_EQ(eval(mapmgr, "write_cct " + s.tag + " " + out), 0);
+        EXPECT_EQ(kor_test::read_all(out), kor_test::read_all(two_luts)) << design;
+    }
+}
+
+TEST(CctCommands, DumpPrintsALineEndThenTheDump) {
+    MA_MAPMGR mapmgr;
+    Scratch s;
+    ASSERT_EQ(eval(mapmgr, "read_cct " + s.tag + " " + two_luts), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(eval(mapmgr, "dump_cct " + s.tag), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n" + kor_test::read_all(two_luts));
+}
+
+TEST(CctCommands, SimulateGivesTheConstantTableItsValue) {
+    MA_MAPMGR mapmgr;
+    Scratch s;
+    ASSERT_EQ(eval(mapmgr, "read_cct " + s.tag + " " + two_luts), 0);
+    MM_SIG* k = s.cct->find_sig_by_name("k");
+    EXPECT_FALSE(k->is_stuck_at_1());
+    EXPECT_EQ(eval(mapmgr, "simulate_cct " + s.tag), 0);
+    EXPECT_TRUE(k->is_stuck_at_1());
+    std::string out = kor_test::shared_temp_path("kor_simulated");
+    EXPECT_EQ(eval(mapmgr, "write_cct " + s.tag + " " + out), 0);
+    EXPECT_NE(kor_test::read_all(out).find("MM_SIG( 2 k \n    1 \n"), std::string::npos);
+}
+
+TEST(CctCommands, AMalformedDumpEndsTheRunWithTheReadersMessage) {
+    std::string bad = kor_test::shared_temp_path("kor_bad_dump");
+    kor_test::write_all(bad, "MM_CCT( MM_CCT_SIGS( MM_SIG( 1 s 2Z ");
+    EXPECT_EXIT(
+        {
+            MA_MAPMGR mapmgr;
+            Scratch s;
+            eval(mapmgr, "read_cct " + s.tag + " " + bad);
+        },
+        ExitedWithCode(3), "basmmsig:[0-9]+: was expecting sig control\\.");
+}
