@@ -61,6 +61,8 @@ public:
     void remove_frag(MM_FRAG* frag);
     // Moves the first n load pins of from (all, when it has fewer) to to, in order.
     void move_load_pins(MM_SIG* from, MM_SIG* to, std::int32_t n);
+    // Drops the pin's registrations of global keys; called when a pin is destroyed.
+    static void forget_global_pin(const MM_PIN* pin);
 
     // ---- walks (forwarded to the circuit)
     void push_sig_iter(PLIST_ITER& it) const;
