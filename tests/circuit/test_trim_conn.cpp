@@ -193,3 +193,19 @@ TEST(TrimGlobalConnections, EarliestLiveRegistrantAnswers) {
     EXPECT_EQ(cap.get_texts(Port_MsgLevel::Warning),
               std::vector<std::string>{warning_for("I", "third", "c")});
 }
+
+// A look-up table is compacted instead: an input its function does not use goes.
+TEST(TrimExtraneousConnections, ALookUpTableIsCompacted) {
+    ConnFixture fx;
+    MM_FRAG* lut = MM_CCT::create_lut_frag(2, "<0>");
+    fx.name_frag(lut, "L");
+    fx.nug->add_frag(lut);
+    MM_SIG* a = fx.valued("a", Val::Any);
+    MM_SIG* b = fx.valued("b", Val::Any);
+    fx.connect(fx.in(lut, 0), a);
+    fx.connect(fx.in(lut, 1), b);
+    fx.cct->trim_extraneous_connections(lut);
+    EXPECT_EQ(lut->get_num_in_pins(), 1);
+    EXPECT_EQ(fx.in(lut, 0)->get_sig(), a);
+    EXPECT_EQ(b->get_num_load_pins(), 0);
+}

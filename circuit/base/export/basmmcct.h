@@ -85,9 +85,6 @@ public:
     // Disconnects loads that dangle onto a global resource another load of the signal reaches.
     void trim_global_connections(MM_SIG* sig);
 
-    // Removes the inputs the look-up table's function does not use; false after an error.
-    bool compact_lut(MM_FRAG* frag);
-
     // ---- constant signals
     // An undriven signal stuck at the value; null when the name is taken by a signal.
     MM_SIG* add_constant_sig(signed char value, const char* name);
