@@ -1,10 +1,13 @@
 // Constant merging and trimming on large circuits: a constant signal whose loads all
 // move to the gathered constant, and a trimming pass over a circuit of unobserved frags
-// (each in its own annotation, half of them buffers). Each time per load or frag should
-// stay about flat as the circuit grows.
+// (each in its own annotation, half of them buffers, listed as buffers in random order).
+// Each time per load or frag should stay about flat as the circuit grows.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "basmmanno.h"
 #include "basmmcct.h"
@@ -73,6 +76,7 @@ double trim(std::int32_t n) {
     MM_FACTORY factory;
     auto* cct = new MM_CCT(&factory);
     MM_CCT_NUGGET* nug = cct->get_nugget(cct);
+    std::vector<MM_FRAG*> buffers;
     for (std::int32_t i = 0; i < n; ++i) {
         MM_FRAG* frag = add_cell(nug, i);
         MM_FRAG_NUGGET* fn = nug->get_nugget(frag);
@@ -86,9 +90,13 @@ double trim(std::int32_t n) {
         nug->add_anno(anno);
         if (i % 2 == 0) {
             fn->set_bufinv_in_pin(in);
-            nug->get_bufinvs()->append(frag, 4);
+            buffers.push_back(frag);
         }
     }
+    // The trimming walk then takes buffers off anywhere in their list.
+    std::shuffle(buffers.begin(), buffers.end(), std::mt19937(7));
+    for (MM_FRAG* frag : buffers)
+        nug->get_bufinvs()->append(frag, 4);
     auto start = std::chrono::steady_clock::now();
     PLIST_ITER it;
     cct->push_frag_iter(it);

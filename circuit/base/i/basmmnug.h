@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "basmmplist.h"
 #include "basmmproxy.h"
 
 class MM_ANNO;
@@ -159,6 +160,8 @@ public:
     // ---- simulation
     // Simulates the frag and keeps the buffer/inverter list in step with it.
     void simulate_frag(MM_FRAG* frag);
+    // Takes the frag off the buffer/inverter list in O(1), wherever it is.
+    void remove_bufinv(MM_FRAG* frag);
     // Forward step: the value rule on the signal, then the changes spread to its loads
     // (and, with_backward, the observability of its drivers' inputs).
     void deduce_sig_forward(MM_SIG* sig, signed char with_backward);
@@ -224,6 +227,7 @@ private:
     PLIST* phantoms_;
     MM_CCT_PROXY* proxy_;
     PLIST* bufinvs_ = nullptr;
+    PLIST_ITER bufinv_lock_; // held on bufinvs_ for the nugget's life
     MM_FACTORY* factory_ = nullptr;
     Qdh_PrimDesign* lnd_ = nullptr;
     Qdm* qdm_ = nullptr;

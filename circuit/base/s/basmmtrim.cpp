@@ -117,7 +117,7 @@ void MM_CCT_NUGGET::remove_frag(MM_FRAG* frag) {
     disconnect_frag_pins(this, frag, true);
     // Both lists find the frag through their pointer index: no scan of long lists.
     if (frag->is_buf_or_inv() && bufinvs_->contains(frag))
-        bufinvs_->remove_first(frag);
+        remove_bufinv(frag);
     annos_->remove_frag(frag);
     frags_->remove_by_idx(frag, frag_nugget->get_idx());
     frag_tag_hash_->remove(frag);
