@@ -63,6 +63,35 @@ public:
     // Moves the signal's timing references past the buffer that is its only load.
     bool push_tspecs_through_buffer(MM_SIG* sig);
 
+    // ---- trimming: each operation runs its check and returns false, changing nothing,
+    // when the check fails
+    // Nothing observes the frag: it leaves, its lone annotation goes to CLIPPED.
+    signed char can_trim_frag(MM_FRAG* frag) const;
+    bool trim_frag(MM_FRAG* frag);
+    // The frag only feeds an observed constant: it leaves, its lone annotation goes to
+    // CONSTANT, and its output signal stays for constant merging.
+    signed char can_trim_constant_frag(MM_FRAG* frag) const;
+    bool trim_constant_frag(MM_FRAG* frag);
+    // Every frag of the annotation is unobserved: all go, with whatever CLIPPED holds.
+    signed char can_trim_anno(MM_ANNO* anno) const;
+    bool trim_anno(MM_ANNO* anno);
+    // As trim_anno, marking the annotation's logical blocks IMPLIED_NOT_CLIPPED first.
+    bool trim_implied_anno(MM_ANNO* anno);
+    signed char can_trim_sig(MM_SIG* sig) const;
+    bool trim_sig(MM_SIG* sig);
+    // Disconnects inputs that float, sit at their dangle value or are unobserved; a
+    // look-up table is compacted instead.
+    void trim_extraneous_connections(MM_FRAG* frag);
+    // Disconnects loads that dangle onto a global resource another load of the signal reaches.
+    void trim_global_connections(MM_SIG* sig);
+
+    // ---- constant signals
+    // An undriven signal stuck at the value; null when the name is taken by a signal.
+    MM_SIG* add_constant_sig(signed char value, const char* name);
+    signed char can_merge_constant_sigs(MM_SIG* from, MM_SIG* to) const;
+    // Moves every load of from to to, then removes from.
+    bool merge_constant_sigs(MM_SIG* from, MM_SIG* to);
+
     // Frags in no circuit, without tag or name.
     static MM_FRAG* create_phantom_frag(unsigned short num_in, unsigned short num_out);
     static MM_FRAG* create_lut_frag(unsigned short num_in, const char* eqn);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "basmmplist.h"
 #include "basmmproxy.h"
 
 class MM_ANNO;
@@ -61,6 +62,8 @@ public:
     void remove_frag(MM_FRAG* frag);
     // Moves the first n load pins of from (all, when it has fewer) to to, in order.
     void move_load_pins(MM_SIG* from, MM_SIG* to, std::int32_t n);
+    // Drops the pin's registrations of global keys; called when a pin is destroyed.
+    static void forget_global_pin(const MM_PIN* pin);
 
     // ---- walks (forwarded to the circuit)
     void push_sig_iter(PLIST_ITER& it) const;
@@ -163,6 +166,8 @@ public:
     // ---- simulation
     // Simulates the frag and keeps the buffer/inverter list in step with it.
     void simulate_frag(MM_FRAG* frag);
+    // Takes the frag off the buffer/inverter list in O(1), wherever it is.
+    void remove_bufinv(MM_FRAG* frag);
     // Forward step: the value rule on the signal, then the changes spread to its loads
     // (and, with_backward, the observability of its drivers' inputs).
     void deduce_sig_forward(MM_SIG* sig, signed char with_backward);
@@ -228,6 +233,7 @@ private:
     PLIST* phantoms_;
     MM_CCT_PROXY* proxy_;
     PLIST* bufinvs_ = nullptr;
+    PLIST_ITER bufinv_lock_; // held on bufinvs_ for the nugget's life
     MM_FACTORY* factory_ = nullptr;
     Qdh_PrimDesign* lnd_ = nullptr;
     Qdm* qdm_ = nullptr;

@@ -265,6 +265,7 @@ void MM_CCT::assert_factory(MM_FACTORY* factory) const {
 void MM_CCT_NUGGET::init_owned() {
     bufinvs_ = new PLIST(LIST_CAPACITY);
     bufinvs_->enable_index(); // simulation takes frags off wherever they are
+    bufinvs_->lock_iter(bufinv_lock_);
     annos_ = new MM_ANNO_LIST(LIST_CAPACITY);
     xref_cache_ = new MM_XREF_CACHE();
     frag_tag_hash_ = new MM_FRAG_TAG_HASH(REGISTRY_BUCKETS);
@@ -287,6 +288,7 @@ MM_CCT_NUGGET::MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_CCT_NUGGET* other)
 
 MM_CCT_NUGGET::~MM_CCT_NUGGET() {
     delete_ts_design();
+    bufinvs_->unlock_iter(bufinv_lock_);
     bufinvs_->remove_all();
     delete bufinvs_;
     delete annos_;
@@ -299,6 +301,19 @@ MM_CCT_NUGGET::~MM_CCT_NUGGET() {
 }
 
 // ---- MM_CCT_NUGGET: membership
+
+// The lock makes every removal a hole found through the index, where a list without
+// holes would shift half of itself; the holes go once they outnumber the live entries.
+void MM_CCT_NUGGET::remove_bufinv(MM_FRAG* frag) {
+    bufinvs_->remove_first(frag);
+    if (bufinvs_->get_num_holes() <= bufinvs_->get_num_live() + LIST_CAPACITY)
+        return;
+    bufinvs_->unlock_iter(bufinv_lock_);
+    PLIST_ITER it;
+    bufinvs_->push_iter(it); // popping squeezes the holes out unless a walk is in progress
+    bufinvs_->pop_iter(it);
+    bufinvs_->lock_iter(bufinv_lock_);
+}
 
 MM_SIG* MM_CCT_NUGGET::create_sig(const char* name) {
     MM_XREF* xref = xref_cache_->find_create_xref(name);

@@ -304,7 +304,7 @@ void MM_CCT_NUGGET::simulate_frag(MM_FRAG* frag) {
     get_nugget(frag)->simulate(frag);
     const signed char now = frag->is_buf_or_inv();
     if (was && !now)
-        bufinvs_->remove_first(frag);
+        remove_bufinv(frag);
     else if (!was && now)
         bufinvs_->append(frag, 4);
 }
