@@ -54,6 +54,13 @@ void MM_CCT_PROXY::set_frag_tag(MM_FRAG* frag, std::int32_t tag) {
     frag->tag_ = tag;
 }
 
+PLIST* MM_CCT_PROXY::get_in_pins(MM_FRAG* frag) const {
+    return &frag->in_pins_;
+}
+PLIST* MM_CCT_PROXY::get_out_pins(MM_FRAG* frag) const {
+    return &frag->out_pins_;
+}
+
 void MM_CCT_PROXY::add_frag(MM_FRAG* frag) {
     cct_->add_frag(frag);
 }
