@@ -25,8 +25,9 @@ public:
     PLIST* get_sigs() const;
     PLIST* get_frags() const;
     PLIST* get_phantoms() const;
-    // The frag's list of input pins, for the edits that reorder or remove them.
+    // The frag's pin lists, for the edits that reorder or remove pins.
     PLIST* get_in_pins(MM_FRAG* frag) const;
+    PLIST* get_out_pins(MM_FRAG* frag) const;
 
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;
@@ -40,9 +41,6 @@ public:
     static MM_FRAG* create_frag(MM_FRAG_NUGGET* nugget);
     MM_PIN* add_pin(MM_FRAG* frag, const char* name, signed char is_output);
     void set_frag_tag(MM_FRAG* frag, std::int32_t tag);
-    // The frag's own pin lists, for edits that take pins away while walking them.
-    PLIST* get_in_pins(MM_FRAG* frag) const;
-    PLIST* get_out_pins(MM_FRAG* frag) const;
     void add_frag(MM_FRAG* frag);
 
     void connect(MM_PIN* pin, MM_SIG* sig);

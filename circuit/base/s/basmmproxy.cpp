@@ -22,6 +22,9 @@ PLIST* MM_CCT_PROXY::get_phantoms() const {
 PLIST* MM_CCT_PROXY::get_in_pins(MM_FRAG* frag) const {
     return &frag->in_pins_;
 }
+PLIST* MM_CCT_PROXY::get_out_pins(MM_FRAG* frag) const {
+    return &frag->out_pins_;
+}
 
 MM_CCT_NUGGET* MM_CCT_PROXY::get_nugget(MM_CCT* cct) const {
     return cct->nugget_;
@@ -52,13 +55,6 @@ MM_PIN* MM_CCT_PROXY::add_pin(MM_FRAG* frag, const char* name, signed char is_ou
 
 void MM_CCT_PROXY::set_frag_tag(MM_FRAG* frag, std::int32_t tag) {
     frag->tag_ = tag;
-}
-
-PLIST* MM_CCT_PROXY::get_in_pins(MM_FRAG* frag) const {
-    return &frag->in_pins_;
-}
-PLIST* MM_CCT_PROXY::get_out_pins(MM_FRAG* frag) const {
-    return &frag->out_pins_;
 }
 
 void MM_CCT_PROXY::add_frag(MM_FRAG* frag) {
