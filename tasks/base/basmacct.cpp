@@ -5,6 +5,20 @@
 
 static Port_MsgDispatcherInit basmacct_msg_init;
 
+int MA_DELETE_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, "usage: delete_cct <cct_tag>\n"))
+        return 1;
+    return parse_number(argv[1], cct_tag_) ? 0 : 1;
+}
+
+int MA_DELETE_CCT_TASK::execute() {
+    MM_CCT* cct = cct_tag_ ? MM_CCT::find_cct_by_tag(cct_tag_) : nullptr;
+    if (!cct || cct->get_enclosing_cct())
+        return 1;
+    delete cct;
+    return 0;
+}
+
 int MA_SUMMARY_TASK::parseargs(int argc, char** argv) {
     if (!check_word_count(argc, 2, 2, "usage: cct_summary <cct_tag>\n"))
         return 1;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "basmacct.h"
+#include "basmacplx.h"
 #include "basmacmdtab.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
@@ -46,7 +47,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {1, "create_factory", nullptr},
     {2, "delete_factory", nullptr},
     {3, "create_cct", nullptr},
-    {4, "delete_cct", nullptr},
+    {4, "delete_cct", make_task<MA_DELETE_CCT_TASK>},
     {5, "build_cct", nullptr},
     {6, "read_cct", make_task<MA_READ_CCT_TASK>},
     {7, "write_cct", make_task<MA_WRITE_CCT_TASK>},
@@ -63,14 +64,14 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {18, "simulate_cct", make_task<MA_SIMULATE_CCT_TASK>},
     {19, "collapse_lut", nullptr},
     {20, "decompose_lut", nullptr},
-    {21, "add_complex", nullptr},
-    {22, "push_frag", nullptr},
-    {23, "pop_complex", nullptr},
-    {24, "replace_complex", nullptr},
-    {25, "create_doodle", nullptr},
-    {26, "add_doodle_frag", nullptr},
-    {27, "add_doodle_sig", nullptr},
-    {28, "connect_doodle_pin", nullptr},
+    {21, "add_complex", make_task<MA_ADD_COMPLEX_TASK>},
+    {22, "push_frag", make_task<MA_PUSH_FRAG_TASK>},
+    {23, "pop_complex", make_task<MA_POP_COMPLEX_TASK>},
+    {24, "replace_complex", make_task<MA_REPLACE_COMPLEX_TASK>},
+    {25, "create_doodle", make_task<MA_CREATE_DOODLE_TASK>},
+    {26, "add_doodle_frag", make_task<MA_ADD_DOODLE_FRAG_TASK>},
+    {27, "add_doodle_sig", make_task<MA_ADD_DOODLE_SIG_TASK>},
+    {28, "connect_doodle_pin", make_task<MA_CONNECT_DOODLE_PIN_TASK>},
     {29, "sort_loads", nullptr},
     {30, "push_forward", nullptr},
     {31, "push_backward", nullptr},
@@ -103,7 +104,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {58, "cct_summary", make_task<MA_SUMMARY_TASK>},
     {59, "timer", nullptr},
     {60, "read_physical", nullptr},
-    {61, "clone_complex", nullptr},
+    {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
     {62, "do_base_guide", nullptr},
     {63, "guide_report", nullptr},
     {64, "tie_off", nullptr},

@@ -12,6 +12,7 @@ class MM_ANNO;
 class MM_BDD_FUNC;
 class MM_CCT_NUGGET;
 class MM_CCT_PROXY;
+class MM_DOODLE_CCT;
 class MM_FACTORY;
 class MM_FRAG;
 class MM_FRAG_NUGGET;
@@ -165,6 +166,20 @@ public:
     void read_mmm(MM_TOKEN_STREAM* ts, Qdh_PrimDesign* design);
     // As above without a design; the second text is not used.
     void read_mmm(const char* file, const char* design_file);
+
+    // ---- complex frags
+    // A new complex frag without pins; a name that a frag holds is fatal.
+    MM_FRAG* add_complex_frag(const char* name);
+    // Moves the frag, or the one-frag annotation holding it, into the complex frag.
+    void push_frag_into_complex(MM_FRAG* frag, MM_FRAG* complex);
+    void push_anno_into_complex(MM_ANNO* anno, MM_FRAG* complex);
+    // Moves the inner frags back out, removes the complex frag and re-simulates.
+    void pop_complex(MM_FRAG* complex);
+    // The doodle circuit becomes the body (it is consumed), then the complex frag is popped.
+    void replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle);
+    // The circuit holding the complex frag whose body this circuit is; null for a circuit
+    // that is no complex frag's body.
+    MM_CCT* get_enclosing_cct() const;
 
     // ---- lookup
     MM_FRAG* find_frag_by_tag(std::int32_t tag) const;

@@ -13,6 +13,7 @@ class MM_ANNO_LIST;
 class MM_CCT;
 class MM_DECOMP_GRAPH;
 class MM_DECOMP_NODE;
+class MM_DOODLE_CCT;
 class MM_FACTORY;
 class MM_FRAG;
 class MM_LN_TS_BUILDER;
@@ -223,6 +224,25 @@ public:
     // Moves the blocks of the node's counted cone from one annotation to the other, once each.
     void transfer_cone(MM_DECOMP_NODE* node, MM_ANNO* to, MM_ANNO* from);
 
+    // ---- doodle circuits and complex frags
+    // Gives the frag the next frag tag and the name's record, then adds it; a name that a
+    // frag holds is fatal.
+    void add_frag(MM_FRAG* frag, const char* name);
+    // Connects the pin, then inverts its sense when invert is set.
+    void connect(MM_PIN* pin, MM_SIG* sig, signed char invert);
+    // Copies of a signal or a frag of another circuit, under the same name; the frag copy is
+    // not connected.
+    MM_SIG* clone_sig(MM_SIG* sig);
+    MM_FRAG* clone_frag(MM_FRAG* frag);
+    // Moves one frag into the complex frag whose pin lists are given.
+    void push_complex(MM_FRAG* frag, MM_FRAG* complex, PLIST* in_pins, PLIST* out_pins);
+    // Copies the logical pin references at the complex frag's boundary onto bare doodle pins.
+    void copy_complex_pinrefs(MM_FRAG* complex, MM_DOODLE_CCT* doodle);
+    void copy_complex_pinrefs(MM_SIG* inner_sig, MM_DOODLE_CCT* doodle);
+    // Set by the complex frag whose body this circuit is.
+    MM_CCT* get_enclosing_cct() const { return enclosing_cct_; }
+    void set_enclosing_cct(MM_CCT* cct) { enclosing_cct_ = cct; }
+
 private:
     void init_owned();
     void fix_owner_xref(MM_SIG* sig);
@@ -249,6 +269,7 @@ private:
     MM_LN_TS_BUILDER* ts_builder_ = nullptr;
     MM_TS_DESIGN* ts_design_ = nullptr;
     MM_TS_ANNOTATOR* ts_annotator_ = nullptr;
+    MM_CCT* enclosing_cct_ = nullptr;
 
     static signed char boot_all_cycles_;
 };

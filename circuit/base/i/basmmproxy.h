@@ -25,8 +25,9 @@ public:
     PLIST* get_sigs() const;
     PLIST* get_frags() const;
     PLIST* get_phantoms() const;
-    // The frag's list of input pins, for the edits that reorder or remove them.
+    // The frag's pin lists, for the edits that reorder or remove pins.
     PLIST* get_in_pins(MM_FRAG* frag) const;
+    PLIST* get_out_pins(MM_FRAG* frag) const;
 
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;

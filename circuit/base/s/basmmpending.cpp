@@ -1,6 +1,7 @@
 // Operations declared by their own units but not built yet: each one stops the run.
 #include "basmmanno.h"
 #include "basmmcct.h"
+#include "basmmcomplex.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
 #include "port_msg.h"
@@ -11,6 +12,10 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
 
 [[noreturn]] static void not_built(const char* operation) {
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
+}
+
+void MM_COMPLEX_NUGGET::write(MM_TOKEN_STREAM*) {
+    not_built("MM_COMPLEX_NUGGET::write");
 }
 
 signed char MM_SIG::has_pad_load() {

@@ -22,6 +22,9 @@ PLIST* MM_CCT_PROXY::get_phantoms() const {
 PLIST* MM_CCT_PROXY::get_in_pins(MM_FRAG* frag) const {
     return &frag->in_pins_;
 }
+PLIST* MM_CCT_PROXY::get_out_pins(MM_FRAG* frag) const {
+    return &frag->out_pins_;
+}
 
 MM_CCT_NUGGET* MM_CCT_PROXY::get_nugget(MM_CCT* cct) const {
     return cct->nugget_;

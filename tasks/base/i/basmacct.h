@@ -5,6 +5,18 @@
 
 #include "basmatask.h"
 
+// `delete_cct <cct_tag>`: destroys the circuit; a complex frag's body is refused, since
+// the complex frag owns it.
+class MA_DELETE_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "delete_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+};
+
 // `cct_summary <cct_tag>`: accepts its tag and does nothing.
 class MA_SUMMARY_TASK : public MA_TASK {
 public:
