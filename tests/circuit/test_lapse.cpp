@@ -133,8 +133,7 @@ TEST(LapseDeath, InputEditsOfAFragThatIsNotALutAreFatal) {
     MM_FRAG* r = fx.frag("r");
     EXPECT_EXIT(fx.nug->trim_lut_in_pins(r, fx.nug->get_in_pins(r), nullptr),
                 testing::ExitedWithCode(3), "Frag r is not a LUT");
-    EXPECT_EXIT(fx.nug->fix_lut_in_pin_names(r), testing::ExitedWithCode(3),
-                "Frag r is not a LUT");
+    EXPECT_EXIT(fx.nug->fix_lut_in_pin_names(r), testing::ExitedWithCode(3), "Frag r is not a LUT");
     EXPECT_EXIT(fx.cct->sort_lut_in_pins(r, by_sig_name), testing::ExitedWithCode(3),
                 "Frag r is not a LUT");
 }
@@ -255,16 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
     Gates, LapseNarrow,
     testing::Values(
         NarrowCase{"AndTiedTo1", Qdh_PrimBlock::PRIM_AND, false, 0, "(<0>*<1>)", "I0:a", "<0>"},
-        NarrowCase{"AndInvertedPinTiedTo0", Qdh_PrimBlock::PRIM_AND, true, 0, "(<0>*<1>)", "",
-                   "0"},
+        NarrowCase{"AndInvertedPinTiedTo0", Qdh_PrimBlock::PRIM_AND, true, 0, "(<0>*<1>)", "", "0"},
         NarrowCase{"AndPhysInvertedTiedTo0", Qdh_PrimBlock::PRIM_AND, false, 1, "(<0>*<1>)", "",
                    "0"},
         NarrowCase{"BothInversionsCancel", Qdh_PrimBlock::PRIM_AND, true, 1, "(<0>*<1>)", "I0:a",
                    "<0>"},
         NarrowCase{"OrTiedTo0", Qdh_PrimBlock::PRIM_OR, false, 0, "(<0>+<1>)", "I0:a", "<0>"},
         NarrowCase{"XorTiedTo0", Qdh_PrimBlock::PRIM_XOR, false, 0, "(<0>@<1>)", "I0:a", "<0>"},
-        NarrowCase{"BufferIsLeftAlone", Qdh_PrimBlock::PRIM_BUF, false, 0, "(<0>*<1>)",
-                   "I0:a I1:-", "(<0>*<1>)"}),
+        NarrowCase{"BufferIsLeftAlone", Qdh_PrimBlock::PRIM_BUF, false, 0, "(<0>*<1>)", "I0:a I1:-",
+                   "(<0>*<1>)"}),
     [](const testing::TestParamInfo<NarrowCase>& info) { return info.param.name; });
 
 TEST(Lapse, NarrowingNeedsAgreeingReferencesAndADrivenInput) {
@@ -357,41 +355,41 @@ TEST(Lapse, CanCollapseLutRefusals) {
     };
     const Case cases[] = {
         {"collapsible", [](Lapse&, MM_FRAG*, MM_FRAG*) {}},
-        {"output no_collapse_lut", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
-             fx.out(s)->set_no_collapse_lut();
-         }},
-        {"output unconnected", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
-             fx.nug->disconnect(fx.out(s));
-         }},
+        {"output no_collapse_lut",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG*) { fx.out(s)->set_no_collapse_lut(); }},
+        {"output unconnected",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG*) { fx.nug->disconnect(fx.out(s)); }},
         {"no_merge", [](Lapse& fx, MM_FRAG*, MM_FRAG*) { fx.net("x")->set_no_merge(); }},
-        {"second load on the same frag", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+        {"second load on the same frag",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
              fx.nug->disconnect(fx.in(d, 1));
              fx.connect(fx.in(d, 1), fx.net("x"));
          }},
-        {"load on another frag", [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
-             fx.lut("other", "<0>", {"x"});
-         }},
-        {"load no_collapse_lut", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
-             fx.in(d, 0)->set_no_collapse_lut();
-         }},
-        {"load not a LUT", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+        {"load on another frag",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG*) { fx.lut("other", "<0>", {"x"}); }},
+        {"load no_collapse_lut",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG* d) { fx.in(d, 0)->set_no_collapse_lut(); }},
+        {"load not a LUT",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
              MM_SIG* x = fx.net("x");
              fx.nug->disconnect(fx.in(d, 0));
              fx.connect(fx.in(fx.frag("rule"), 0), x);
          }},
-        {"packing refused", [](Lapse&, MM_FRAG* s, MM_FRAG* d) {
+        {"packing refused",
+         [](Lapse&, MM_FRAG* s, MM_FRAG* d) {
              auto* c = new PC_CONSTRAINT;
              c->set_can_combine(false);
              s->set_pack_constraint(c);
              d->set_pack_constraint(new PC_CONSTRAINT(*c));
          }},
-        {"phantom on the signal", [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
+        {"phantom on the signal",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
              fx.connect(fx.in(fx.phantom("map"), 0), fx.net("x"));
          }},
-        {"used input without a signal", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
-             fx.nug->disconnect(fx.in(s, 1));
-         }},
-        {"feeds itself", [](Lapse& fx, MM_FRAG* s, MM_FRAG* d) {
+        {"used input without a signal",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG*) { fx.nug->disconnect(fx.in(s, 1)); }},
+        {"feeds itself",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG* d) {
              fx.nug->disconnect(fx.in(d, 0));
              fx.nug->disconnect(fx.in(s, 1));
              fx.connect(fx.in(s, 1), fx.net("x"));
@@ -462,8 +460,8 @@ TEST(LapseDeath, CollapseMergeFatals) {
                 testing::ExitedWithCode(3), "cannot find matching dst and src signals");
     MM_FRAG* twice = fx.lut("twice", "(<0>*<1>)", {"a", "a"}, "t");
     MM_FRAG* dst = fx.lut("dst", "(<0>+<1>)", {"t", "a"});
-    EXPECT_EXIT(fx.lut_of(twice)->collapse(twice, dst, fx.lut_of(dst)),
-                testing::ExitedWithCode(3), "var_count > 1");
+    EXPECT_EXIT(fx.lut_of(twice)->collapse(twice, dst, fx.lut_of(dst)), testing::ExitedWithCode(3),
+                "var_count > 1");
 }
 
 TEST(Lapse, ReplicaNuggetOwnsACopyOfTheFunction) {
@@ -509,9 +507,9 @@ struct CollapseFixture : Lapse {
     void give(MM_PIN* pin, const std::string& name) {
         Tmd_Owner*& o = owners[name];
         if (!o)
-            o = name == "TIG" ? design.newTIG(nullptr)
+            o = name == "TIG"                ? design.newTIG(nullptr)
                 : name.rfind("TIG:", 0) == 0 ? design.newTIG(name.substr(4).c_str())
-                                               : design.newGroup(name.c_str());
+                                             : design.newGroup(name.c_str());
         auto* ref = new MM_TSREF(pin);
         design.attach(o, ref);
         nug->get_nugget(pin)->add_tsref(ref);
@@ -853,8 +851,7 @@ TEST_P(LapseReplicate, LoadsMoveJoinTheGroupAndLoseReferencesAsTheSwitchesSay) {
     EXPECT_CCT_OK(fx.cct);
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, LapseReplicate,
-                         testing::ValuesIn([] {
+INSTANTIATE_TEST_SUITE_P(Switches, LapseReplicate, testing::ValuesIn([] {
                              std::vector<RepCase> cases;
                              for (bool all : {false, true})
                                  for (bool split : {false, true})
@@ -956,9 +953,8 @@ TEST(LapseProperty, RandomEditSequencesPreserveFunctions) {
                 collapsed += fx.cct->collapse_lut(f) != nullptr;
                 break;
             case 2:
-                decomposed += fx.cct->decompose_lut(
-                                  f, static_cast<unsigned short>(2 + rng() % 2), name.c_str()) !=
-                              nullptr;
+                decomposed += fx.cct->decompose_lut(f, static_cast<unsigned short>(2 + rng() % 2),
+                                                    name.c_str()) != nullptr;
                 break;
             case 3: {
                 MM_SIG* out = f->get_single_out_pin()->get_sig();

@@ -260,10 +260,9 @@ bool MM_CCT::compact_lut(MM_FRAG* frag) {
         nugget_->disconnect(pin);
     }
     // A used input without a signal stays: its variable cannot go.
-    remove_lut_in_pins(nugget_, frag, nugget_->get_in_pins(frag),
-                       [f](MM_PIN* pin, unsigned short k) {
-                           return !pin->get_sig() && f->is_var_redundant(k);
-                       });
+    remove_lut_in_pins(
+        nugget_, frag, nugget_->get_in_pins(frag),
+        [f](MM_PIN* pin, unsigned short k) { return !pin->get_sig() && f->is_var_redundant(k); });
     return result;
 }
 
@@ -297,8 +296,7 @@ static const char* driving_block_name(Qdm_Signal* lsig) {
 
 // The bound frag takes over old's first n inputs: references, timing references,
 // marks and signals.
-static void move_bound_inputs(MM_CCT_NUGGET* cct, MM_FRAG* old, MM_FRAG* bound,
-                              unsigned short n) {
+static void move_bound_inputs(MM_CCT_NUGGET* cct, MM_FRAG* old, MM_FRAG* bound, unsigned short n) {
     for (unsigned short i = 0; i < n; ++i) {
         MM_PIN* p = old->get_in_pin_by_count(i);
         MM_PIN* q = bound->get_in_pin_by_count(i);
