@@ -29,8 +29,8 @@ struct LutCctFixture : SimFixture {
     // "" for an unconnected input), driving the signal `out_sig` ("" for none).
     MM_FRAG* lut(const char* name, const char* eqn, std::vector<std::string> ins,
                  const std::string& out_sig = "") {
-        MM_FRAG* f = nug->create_frag(
-            new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()), eqn));
+        MM_FRAG* f =
+            nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()), eqn));
         name_frag(f, name);
         nug->add_frag(f);
         for (std::size_t i = 0; i < ins.size(); ++i)

@@ -7,15 +7,18 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "basmmanno.h"
 #include "basmmsignug.h"
+#include "basmmtmgr.h"
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
+#include "qdh_tagmgr.h"
 #include "qdm_builder.h"
 
 namespace {
@@ -130,8 +133,7 @@ TEST(LapseDeath, InputEditsOfAFragThatIsNotALutAreFatal) {
     MM_FRAG* r = fx.frag("r");
     EXPECT_EXIT(fx.nug->trim_lut_in_pins(r, fx.nug->get_in_pins(r), nullptr),
                 testing::ExitedWithCode(3), "Frag r is not a LUT");
-    EXPECT_EXIT(fx.nug->fix_lut_in_pin_names(r), testing::ExitedWithCode(3),
-                "Frag r is not a LUT");
+    EXPECT_EXIT(fx.nug->fix_lut_in_pin_names(r), testing::ExitedWithCode(3), "Frag r is not a LUT");
     EXPECT_EXIT(fx.cct->sort_lut_in_pins(r, by_sig_name), testing::ExitedWithCode(3),
                 "Frag r is not a LUT");
 }
@@ -252,16 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
     Gates, LapseNarrow,
     testing::Values(
         NarrowCase{"AndTiedTo1", Qdh_PrimBlock::PRIM_AND, false, 0, "(<0>*<1>)", "I0:a", "<0>"},
-        NarrowCase{"AndInvertedPinTiedTo0", Qdh_PrimBlock::PRIM_AND, true, 0, "(<0>*<1>)", "",
-                   "0"},
+        NarrowCase{"AndInvertedPinTiedTo0", Qdh_PrimBlock::PRIM_AND, true, 0, "(<0>*<1>)", "", "0"},
         NarrowCase{"AndPhysInvertedTiedTo0", Qdh_PrimBlock::PRIM_AND, false, 1, "(<0>*<1>)", "",
                    "0"},
         NarrowCase{"BothInversionsCancel", Qdh_PrimBlock::PRIM_AND, true, 1, "(<0>*<1>)", "I0:a",
                    "<0>"},
         NarrowCase{"OrTiedTo0", Qdh_PrimBlock::PRIM_OR, false, 0, "(<0>+<1>)", "I0:a", "<0>"},
         NarrowCase{"XorTiedTo0", Qdh_PrimBlock::PRIM_XOR, false, 0, "(<0>@<1>)", "I0:a", "<0>"},
-        NarrowCase{"BufferIsLeftAlone", Qdh_PrimBlock::PRIM_BUF, false, 0, "(<0>*<1>)",
-                   "I0:a I1:-", "(<0>*<1>)"}),
+        NarrowCase{"BufferIsLeftAlone", Qdh_PrimBlock::PRIM_BUF, false, 0, "(<0>*<1>)", "I0:a I1:-",
+                   "(<0>*<1>)"}),
     [](const testing::TestParamInfo<NarrowCase>& info) { return info.param.name; });
 
 TEST(Lapse, NarrowingNeedsAgreeingReferencesAndADrivenInput) {
@@ -354,41 +355,41 @@ TEST(Lapse, CanCollapseLutRefusals) {
     };
     const Case cases[] = {
         {"collapsible", [](Lapse&, MM_FRAG*, MM_FRAG*) {}},
-        {"output no_collapse_lut", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
-             fx.out(s)->set_no_collapse_lut();
-         }},
-        {"output unconnected", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
-             fx.nug->disconnect(fx.out(s));
-         }},
+        {"output no_collapse_lut",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG*) { fx.out(s)->set_no_collapse_lut(); }},
+        {"output unconnected",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG*) { fx.nug->disconnect(fx.out(s)); }},
         {"no_merge", [](Lapse& fx, MM_FRAG*, MM_FRAG*) { fx.net("x")->set_no_merge(); }},
-        {"second load on the same frag", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+        {"second load on the same frag",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
              fx.nug->disconnect(fx.in(d, 1));
              fx.connect(fx.in(d, 1), fx.net("x"));
          }},
-        {"load on another frag", [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
-             fx.lut("other", "<0>", {"x"});
-         }},
-        {"load no_collapse_lut", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
-             fx.in(d, 0)->set_no_collapse_lut();
-         }},
-        {"load not a LUT", [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
+        {"load on another frag",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG*) { fx.lut("other", "<0>", {"x"}); }},
+        {"load no_collapse_lut",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG* d) { fx.in(d, 0)->set_no_collapse_lut(); }},
+        {"load not a LUT",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG* d) {
              MM_SIG* x = fx.net("x");
              fx.nug->disconnect(fx.in(d, 0));
              fx.connect(fx.in(fx.frag("rule"), 0), x);
          }},
-        {"packing refused", [](Lapse&, MM_FRAG* s, MM_FRAG* d) {
+        {"packing refused",
+         [](Lapse&, MM_FRAG* s, MM_FRAG* d) {
              auto* c = new PC_CONSTRAINT;
              c->set_can_combine(false);
              s->set_pack_constraint(c);
              d->set_pack_constraint(new PC_CONSTRAINT(*c));
          }},
-        {"phantom on the signal", [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
+        {"phantom on the signal",
+         [](Lapse& fx, MM_FRAG*, MM_FRAG*) {
              fx.connect(fx.in(fx.phantom("map"), 0), fx.net("x"));
          }},
-        {"used input without a signal", [](Lapse& fx, MM_FRAG* s, MM_FRAG*) {
-             fx.nug->disconnect(fx.in(s, 1));
-         }},
-        {"feeds itself", [](Lapse& fx, MM_FRAG* s, MM_FRAG* d) {
+        {"used input without a signal",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG*) { fx.nug->disconnect(fx.in(s, 1)); }},
+        {"feeds itself",
+         [](Lapse& fx, MM_FRAG* s, MM_FRAG* d) {
              fx.nug->disconnect(fx.in(d, 0));
              fx.nug->disconnect(fx.in(s, 1));
              fx.connect(fx.in(s, 1), fx.net("x"));
@@ -459,8 +460,8 @@ TEST(LapseDeath, CollapseMergeFatals) {
                 testing::ExitedWithCode(3), "cannot find matching dst and src signals");
     MM_FRAG* twice = fx.lut("twice", "(<0>*<1>)", {"a", "a"}, "t");
     MM_FRAG* dst = fx.lut("dst", "(<0>+<1>)", {"t", "a"});
-    EXPECT_EXIT(fx.lut_of(twice)->collapse(twice, dst, fx.lut_of(dst)),
-                testing::ExitedWithCode(3), "var_count > 1");
+    EXPECT_EXIT(fx.lut_of(twice)->collapse(twice, dst, fx.lut_of(dst)), testing::ExitedWithCode(3),
+                "var_count > 1");
 }
 
 TEST(Lapse, ReplicaNuggetOwnsACopyOfTheFunction) {
@@ -506,9 +507,9 @@ struct CollapseFixture : Lapse {
     void give(MM_PIN* pin, const std::string& name) {
         Tmd_Owner*& o = owners[name];
         if (!o)
-            o = name == "TIG" ? design.newTIG(nullptr)
+            o = name == "TIG"                ? design.newTIG(nullptr)
                 : name.rfind("TIG:", 0) == 0 ? design.newTIG(name.substr(4).c_str())
-                                               : design.newGroup(name.c_str());
+                                             : design.newGroup(name.c_str());
         auto* ref = new MM_TSREF(pin);
         design.attach(o, ref);
         nug->get_nugget(pin)->add_tsref(ref);
@@ -660,4 +661,322 @@ TEST(Lapse, CollapseRefusedChangesNothing) {
     EXPECT_EQ(fx.cct->collapse_lut(src), nullptr);
     EXPECT_EQ(fx.cct->find_frag_by_name("src"), src);
     EXPECT_EQ(fx.net("x")->get_num_load_pins(), 2);
+}
+
+// ---------------------------------------------------------------- decomposition
+
+TEST(Lapse, DecomposeSplitsTheBoundSetOffIntoANewLutInTheGroup) {
+    Lapse fx;
+    for (const char* n : {"a", "b", "c", "d"})
+        fx.input(n);
+    MM_FRAG* old = fx.lut("old", "(((<0>@<1>)+<2>)*<3>)", {"a", "b", "c", "d"}, "o");
+    fx.group({old});
+    fx.add_pinref(fx.in(old, 0), 9, 0);
+    fx.add_pinref(fx.in(old, 3), 9, 3);
+    fx.in(old, 1)->set_no_toggle();
+    fx.nug->get_nugget(fx.in(old, 1))->set_pinlock("P1");
+    fx.observe("o");
+    fx.cct->simulate();
+    const auto free = lut_eval::free_sig_names(fx.cct);
+    const auto before = lut_eval::eval_cct(fx.cct, free);
+
+    MM_FRAG* bound = fx.cct->decompose_lut(old, 2, "mid");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_STREQ(bound->get_name(), "mid");
+    EXPECT_STREQ(bound->get_pm_type(), "DECOMP");
+    EXPECT_EQ(Lapse::inputs(bound), "I0:a I1:b");
+    EXPECT_EQ(Lapse::inputs(old), "I0:mid I1:c I2:d");
+    EXPECT_TRUE(fx.computes(bound, "(<0>@<1>)") || fx.computes(bound, "!(<0>@<1>)"));
+    EXPECT_EQ(Lapse::pinrefs(fx.in(bound, 0)), "9.0");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(old, 0)), "");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(old, 2)), "9.3");
+    EXPECT_TRUE(fx.in(bound, 1)->no_toggle());
+    EXPECT_EQ(fx.in(bound, 1)->get_pinlock(), nullptr);
+    ASSERT_NE(bound->get_anno(), nullptr);
+    EXPECT_EQ(bound->get_anno(), old->get_anno());
+    EXPECT_TRUE(old->get_anno()->is_group_anno());
+    EXPECT_EQ(old->get_anno()->get_num_frags(), 2);
+    lut_eval::expect_same_functions(before, lut_eval::eval_cct(fx.cct, free));
+    EXPECT_CCT_OK(fx.cct);
+
+    EXPECT_EQ(fx.cct->decompose_lut(old, 2, "mid"), nullptr); // the name is taken now
+}
+
+TEST(Lapse, DecomposeWithoutAnnotationMakesNoGroup) {
+    Lapse fx;
+    for (const char* n : {"a", "b", "c"})
+        fx.input(n);
+    MM_FRAG* old = fx.lut("old", "((<0>*<1>)+<2>)", {"a", "b", "c"}, "o");
+    fx.cct->simulate();
+    MM_FRAG* bound = fx.cct->decompose_lut(old, 2, "m");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->get_anno(), nullptr);
+    EXPECT_EQ(Lapse::inputs(old), "I0:m I1:c");
+}
+
+namespace {
+
+// An AND4 gate "g" in block "u1" of a logical view whose tag manager is installed,
+// and a look-up table per gate that implements it, with its inputs on circuit signals.
+struct GateSplit : Lapse {
+    Qdm_Builder b;
+    Qdm_View* view = b.view(b.design("d"), "EXPANDED");
+    Qdm_Block* top = b.top(view, "d");
+    Qdh_PrimContext ctx{"Korlib", b.get_qdm()};
+    Qdh_TagManager tags{view};
+
+    Qdm_Block* gate(const char* owner, const char* name) {
+        Qdm_Block* u = b.block(top, owner);
+        Qdm_Block* g = b.prim(u, name, Qdh_PrimBlock::PRIM_AND, 4);
+        for (int i = 0; i <= 4; ++i)
+            b.signal(u, (std::string(owner) + "_" + std::to_string(i)).c_str(), {g->GetPin(i)});
+        return g;
+    }
+    void ready() {
+        tags.SynchronizeView(Qdh_TagManager::BLOCK);
+        Kl_MAPEXP_tagmgr::Instance()->set_tagmgr(&tags);
+        auto* design = new Qdh_PrimDesign(&ctx, view->GetDesign());
+        design->SpecializeView(view);
+        nug->set_lnd(design);
+    }
+    MM_FRAG* and4(const char* name, Qdm_Block* g, std::vector<std::string> ins) {
+        MM_FRAG* f = lut(name, "(((<0>*<1>)*<2>)*<3>)", ins, std::string(name) + "_o");
+        const auto t = static_cast<unsigned>(Qdh_TagManager::GetTag(g));
+        for (unsigned short i = 0; i < 4; ++i)
+            add_pinref(in(f, i), t, i);
+        add_pinref(out(f), t, 4);
+        annotate(f, QdmResolve(&ctx, g));
+        return f;
+    }
+};
+
+} // namespace
+
+// The new frag is named after the logical block that now drives the cut; when a
+// frag already bears that name, the given one is used.
+TEST(Lapse, DecomposeSplitsTheLogicalGateAndNamesTheFragAfterIt) {
+    GateSplit fx;
+    Qdm_Block* g1 = fx.gate("u1", "g");
+    Qdm_Block* g2 = fx.gate("u2", "g");
+    fx.ready();
+    for (const char* n : {"a", "b", "c", "d"})
+        fx.input(n);
+    MM_FRAG* f1 = fx.and4("f1", g1, {"a", "b", "c", "d"});
+    MM_FRAG* f2 = fx.and4("f2", g2, {"d", "c", "b", "a"});
+    fx.observe("f1_o");
+    fx.observe("f2_o");
+    fx.cct->simulate();
+    const auto free = lut_eval::free_sig_names(fx.cct);
+    const auto before = lut_eval::eval_cct(fx.cct, free);
+
+    MM_FRAG* b1 = fx.cct->decompose_lut(f1, 2, "n1");
+    ASSERT_NE(b1, nullptr);
+    EXPECT_STREQ(b1->get_name(), "bound");
+    EXPECT_NE(b1->get_anno(), f1->get_anno());
+    MM_FRAG* b2 = fx.cct->decompose_lut(f2, 2, "n2");
+    ASSERT_NE(b2, nullptr);
+    EXPECT_STREQ(b2->get_name(), "n2");
+    EXPECT_EQ(f1->get_num_in_pins(), 3);
+    EXPECT_EQ(b2->get_num_in_pins(), 2);
+    lut_eval::expect_same_functions(before, lut_eval::eval_cct(fx.cct, free));
+    EXPECT_CCT_OK(fx.cct);
+}
+
+// ---------------------------------------------------------------- replication
+
+struct RepCase {
+    bool group_all;
+    bool split;
+    unsigned short n;
+};
+
+void PrintTo(const RepCase& c, std::ostream* os) {
+    *os << (c.group_all ? "all" : "moved") << "_" << (c.split ? "split" : "joined") << "_" << c.n;
+}
+
+class LapseReplicate : public testing::TestWithParam<RepCase> {};
+
+// Two loads l1 and l2, each in an annotation of its own and with a reference.
+TEST_P(LapseReplicate, LoadsMoveJoinTheGroupAndLoseReferencesAsTheSwitchesSay) {
+    const RepCase& c = GetParam();
+    if (c.group_all)
+        setenv("GROUP_ALL_REP_LOADS", "", 1);
+    if (c.split)
+        setenv("SPLIT_REP_NET", "", 1);
+    Lapse fx;
+    fx.input("a");
+    fx.input("b");
+    MM_FRAG* f = fx.lut("f", "(<0>*<1>)", {"a", "b"}, "x");
+    MM_FRAG* l1 = fx.lut("l1", "<0>", {"x"}, "y1");
+    MM_FRAG* l2 = fx.lut("l2", "<0>", {"x"}, "y2");
+    fx.observe("y1");
+    fx.observe("y2");
+    MM_ANNO* a1 = fx.annotate(l1, nullptr);
+    MM_ANNO* a2 = fx.annotate(l2, nullptr);
+    fx.add_pinref(fx.in(f, 0), 1, 0);
+    fx.add_pinref(fx.out(f), 1, 2);
+    fx.add_pinref(fx.in(l1, 0), 2, 0);
+    fx.add_pinref(fx.in(l2, 0), 3, 0);
+    fx.cct->simulate();
+    const auto free = lut_eval::free_sig_names(fx.cct);
+    const auto before = lut_eval::eval_cct(fx.cct, free);
+
+    MM_FRAG* rep = fx.cct->replicate_lut(f, c.n, "r");
+    ASSERT_NE(rep, nullptr);
+    EXPECT_STREQ(rep->get_pm_type(), "REP");
+    EXPECT_EQ(Lapse::inputs(rep), "I0:a I1:b");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(rep, 0)), "1.0");
+    EXPECT_EQ(Lapse::pinrefs(fx.out(rep)), "1.2");
+    MM_SIG* r = fx.cct->find_sig_by_name("r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(fx.out(rep)->get_sig(), r);
+    EXPECT_EQ(fx.in(l1, 0)->get_sig(), c.n >= 1 ? r : fx.net("x"));
+    EXPECT_EQ(fx.in(l2, 0)->get_sig(), c.n >= 2 ? r : fx.net("x"));
+
+    const int grouped = c.split ? 0 : c.group_all ? 2 : c.n;
+    MM_ANNO* group = f->get_anno();
+    EXPECT_STREQ(group->get_type(), "GROUP_REP");
+    EXPECT_EQ(rep->get_anno(), group);
+    EXPECT_EQ(l1->get_anno() == group, grouped >= 1);
+    EXPECT_EQ(l2->get_anno() == group, grouped >= 2);
+    EXPECT_EQ(Lapse::pinrefs(fx.in(l1, 0)), grouped >= 1 ? "" : "2.0");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(l2, 0)), grouped >= 2 ? "" : "3.0");
+    EXPECT_EQ(group->get_num_frags(), 2 + grouped);
+    (void)a1;
+    (void)a2;
+
+    EXPECT_EQ(fx.out(f)->no_push_bufinv() != 0, !c.group_all);
+    EXPECT_EQ(fx.out(rep)->no_push_bufinv() != 0, c.split && !c.group_all);
+    lut_eval::expect_same_functions(before, lut_eval::eval_cct(fx.cct, free));
+    EXPECT_CCT_OK(fx.cct);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, LapseReplicate, testing::ValuesIn([] {
+                             std::vector<RepCase> cases;
+                             for (bool all : {false, true})
+                                 for (bool split : {false, true})
+                                     for (unsigned short n : {0, 1, 2})
+                                         cases.push_back({all, split, n});
+                             return cases;
+                         }()),
+                         [](const testing::TestParamInfo<RepCase>& info) {
+                             std::ostringstream os;
+                             PrintTo(info.param, &os);
+                             return os.str();
+                         });
+
+TEST(Lapse, ReplicaOfAGroupMemberJoinsItsGroupAndAnUnconnectedInputStaysSo) {
+    Lapse fx;
+    fx.input("a");
+    MM_FRAG* f = fx.lut("f", "(<0>+<1>)", {"a", ""}, "x");
+    MM_FRAG* other = fx.lut("other", "<0>", {"a"}, "z");
+    MM_ANNO* g = fx.group({f, other});
+    fx.lut("l", "<0>", {"x"}, "y");
+    MM_FRAG* rep = fx.cct->replicate_lut(f, 1, "r");
+    ASSERT_NE(rep, nullptr);
+    EXPECT_EQ(f->get_anno(), g);
+    EXPECT_STREQ(g->get_type(), "GROUP_REP");
+    EXPECT_EQ(rep->get_anno(), g);
+    EXPECT_EQ(Lapse::inputs(rep), "I0:a I1:-");
+    EXPECT_EQ(fx.net("x")->get_num_load_pins(), 0);
+    EXPECT_EQ(fx.cct->replicate_lut(f, 1, "r"), nullptr);
+    EXPECT_EQ(fx.cct->replicate_lut(fx.frag("rule"), 0, "q"), nullptr);
+}
+
+// ---------------------------------------------------------------- property
+
+namespace {
+
+// A random layered circuit: four inputs, then look-up tables of one to three
+// inputs over earlier signals; outputs without loads are observed.
+void random_cct(Lapse& fx, std::mt19937& rng) {
+    std::vector<std::string> sigs = {"i0", "i1", "i2", "i3"};
+    for (const std::string& s : sigs)
+        fx.input(s.c_str());
+    const int luts = 3 + static_cast<int>(rng() % 5);
+    for (int k = 0; k < luts; ++k) {
+        const int n = 1 + static_cast<int>(rng() % 3);
+        std::vector<std::string> ins;
+        for (int i = 0; i < n; ++i)
+            ins.push_back(sigs[rng() % sigs.size()]);
+        const std::string out = "s" + std::to_string(k);
+        fx.lut(("f" + std::to_string(k)).c_str(), random_eqn(rng, n).c_str(), ins, out);
+        sigs.push_back(out);
+    }
+    for (std::size_t i = 4; i < sigs.size(); ++i)
+        if (fx.net(sigs[i])->get_num_load_pins() == 0 || rng() % 4 == 0)
+            fx.observe(sigs[i].c_str());
+    fx.cct->simulate();
+}
+
+std::vector<MM_FRAG*> luts_of(Lapse& fx) {
+    std::vector<MM_FRAG*> out;
+    PLIST_ITER it;
+    fx.cct->push_frag_iter(it);
+    for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it))
+        if (fx.lut_of(f))
+            out.push_back(f);
+    fx.cct->pop_frag_iter(it);
+    return out;
+}
+
+void expect_lut_pins(Lapse& fx) {
+    for (MM_FRAG* f : luts_of(fx)) {
+        ASSERT_EQ(f->get_num_in_pins(), fx.lut_of(f)->get_func()->get_num_vars()) << f->get_name();
+        for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i)
+            ASSERT_EQ(fx.in(f, i)->get_name(), "I" + std::to_string(i)) << f->get_name();
+    }
+}
+
+} // namespace
+
+// Random edits keep every surviving signal's function and the look-up-table pins.
+TEST(LapseProperty, RandomEditSequencesPreserveFunctions) {
+    int collapsed = 0, decomposed = 0, replicated = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        Lapse fx;
+        random_cct(fx, rng);
+        const auto free = lut_eval::free_sig_names(fx.cct);
+        int fresh = 0;
+        for (int step = 0; step < 12; ++step) {
+            const auto before = lut_eval::eval_cct(fx.cct, free);
+            const std::vector<MM_FRAG*> luts = luts_of(fx);
+            MM_FRAG* f = luts[rng() % luts.size()];
+            const std::string name = "n" + std::to_string(fresh++);
+            switch (rng() % 5) {
+            case 0:
+                fx.cct->compact_lut(f);
+                break;
+            case 1:
+                collapsed += fx.cct->collapse_lut(f) != nullptr;
+                break;
+            case 2:
+                decomposed += fx.cct->decompose_lut(f, static_cast<unsigned short>(2 + rng() % 2),
+                                                    name.c_str()) != nullptr;
+                break;
+            case 3: {
+                MM_SIG* out = f->get_single_out_pin()->get_sig();
+                const std::int32_t loads = out ? out->get_num_load_pins() : 0;
+                replicated += fx.cct->replicate_lut(
+                                  f, static_cast<unsigned short>(loads ? rng() % (loads + 1) : 0),
+                                  name.c_str()) != nullptr;
+                break;
+            }
+            default:
+                fx.cct->sort_lut_in_pins(f, by_sig_name);
+                break;
+            }
+            lut_eval::expect_same_functions(before, lut_eval::eval_cct(fx.cct, free));
+            expect_lut_pins(fx);
+            EXPECT_CCT_OK(fx.cct);
+            if (HasFailure())
+                return;
+        }
+    }
+    // The seeds reach every edit many times.
+    EXPECT_GT(collapsed, 60);
+    EXPECT_GT(decomposed, 25);
+    EXPECT_GT(replicated, 200);
 }

@@ -17,6 +17,7 @@
 #include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmtype.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
 #include "qdh_tagmgr.h"
@@ -259,10 +260,9 @@ bool MM_CCT::compact_lut(MM_FRAG* frag) {
         nugget_->disconnect(pin);
     }
     // A used input without a signal stays: its variable cannot go.
-    remove_lut_in_pins(nugget_, frag, nugget_->get_in_pins(frag),
-                       [f](MM_PIN* pin, unsigned short k) {
-                           return !pin->get_sig() && f->is_var_redundant(k);
-                       });
+    remove_lut_in_pins(
+        nugget_, frag, nugget_->get_in_pins(frag),
+        [f](MM_PIN* pin, unsigned short k) { return !pin->get_sig() && f->is_var_redundant(k); });
     return result;
 }
 
@@ -283,6 +283,85 @@ bool MM_CCT::can_decompose_lut(MM_FRAG* frag, unsigned short n, const char* name
         return false;
     // A bound set the function ignores would leave the new table without inputs.
     return lut->can_decompose(n) && uses_any_of_first(lut, n);
+}
+
+// The interned name of the block below that drives the logical signal, or null.
+static const char* driving_block_name(Qdm_Signal* lsig) {
+    Qdm_PinItr itr = lsig->GetPinItr();
+    for (Qdm_Pin* pin = itr.Next(); pin; pin = itr.Next())
+        if (pin->GetDirection() == Qdm_Pin::PIN_OUTPUT && pin->GetBlock() != lsig->GetBlock())
+            return MM_TYPE_CACHE::find_create_type(pin->GetBlock()->GetName());
+    return nullptr;
+}
+
+// The bound frag takes over old's first n inputs: references, timing references,
+// marks and signals.
+static void move_bound_inputs(MM_CCT_NUGGET* cct, MM_FRAG* old, MM_FRAG* bound, unsigned short n) {
+    for (unsigned short i = 0; i < n; ++i) {
+        MM_PIN* p = old->get_in_pin_by_count(i);
+        MM_PIN* q = bound->get_in_pin_by_count(i);
+        MM_PIN_NUGGET* from = cct->get_nugget(p);
+        from->transfer_pinrefs(cct->get_nugget(q));
+        cct->copy_tsrefs_with_tig_union(p, q);
+        from->trim_all_tsrefs();
+    }
+}
+
+static void connect_bound_inputs(MM_CCT_NUGGET* cct, MM_FRAG* old, MM_FRAG* bound,
+                                 unsigned short n) {
+    for (unsigned short i = 0; i < n; ++i) {
+        MM_PIN* p = old->get_in_pin_by_count(i);
+        if (!p)
+            KOR_MSG->issueFatal(2, "dstpin is null.\n");
+        MM_PIN* q = bound->get_in_pin_by_count(i);
+        if (p->no_toggle())
+            q->set_no_toggle();
+        if (p->no_push_bufinv())
+            q->set_no_push_bufinv();
+        if (p->no_collapse_lut())
+            q->set_no_collapse_lut();
+        if (MM_SIG* sig = p->get_sig()) {
+            cct->disconnect(p);
+            cct->connect(q, sig);
+        }
+    }
+}
+
+MM_FRAG* MM_CCT::decompose_lut(MM_FRAG* old, unsigned short n, const char* name) {
+    if (!can_decompose_lut(old, n, name))
+        return nullptr;
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(old));
+    if (!lut)
+        KOR_MSG->issueFatal(2, "Cannot decompose non-LUT %s.\n", old->get_name());
+    MM_FRAG* bound = nugget_->create_frag(lut->decompose(n));
+    nugget_->copy_tsrefs(old, bound);
+    move_bound_inputs(nugget_, old, bound, n);
+
+    Qdm_Signal* lsig = nugget_->decompose_logblks(bound, old, name);
+    const char* frag_name = lsig ? driving_block_name(lsig) : nullptr;
+    // A name some frag already bears is not taken: the checked one is.
+    if (!frag_name || find_frag_by_name(frag_name))
+        frag_name = name;
+    nugget_->add_frag(bound, frag_name);
+    connect_bound_inputs(nugget_, old, bound, n);
+
+    const char* sig_name = lsig ? lsig->GetNetwork()->survivor()->GetName() : name;
+    if (find_sig_by_name(sig_name))
+        sig_name = name;
+    MM_SIG* cut = nugget_->create_sig(sig_name);
+    nugget_->connect(bound->get_single_out_pin(), cut);
+    nugget_->connect(old->get_in_pin_by_count(0), cut);
+    compact_lut(bound);
+    compact_lut(old);
+
+    if (old->get_anno() && !bound->get_anno()) {
+        auto* group = new MM_ANNO(static_cast<signed char>(0));
+        nugget_->get_nugget(bound)->set_anno(group);
+        nugget_->add_anno(group);
+        nugget_->get_annos()->add_anno_frag(group, bound);
+        nugget_->merge_anno(group, old->get_anno());
+    }
+    return bound;
 }
 
 // ---------------------------------------------------------------- collapsing

@@ -142,7 +142,8 @@ void MM_LUT_NUGGET::collapse(MM_FRAG* src_frag, MM_FRAG* dst_frag, MM_LUT_NUGGET
     std::vector<unsigned short> count(nd, 0);
     perm.reserve(ns > nd ? ns : nd);
     for (unsigned short i = 0; i < ns; ++i) {
-        const std::int32_t j = first_in_pin_on(dst_frag, src_frag->get_in_pin_by_count(i)->get_sig());
+        const std::int32_t j =
+            first_in_pin_on(dst_frag, src_frag->get_in_pin_by_count(i)->get_sig());
         if (j < 0)
             KOR_MSG->issueFatal(2, "cannot find matching dst and src signals.\n");
         perm.push_back(static_cast<unsigned short>(j));
@@ -163,7 +164,8 @@ void MM_LUT_NUGGET::collapse(MM_FRAG* src_frag, MM_FRAG* dst_frag, MM_LUT_NUGGET
         for (int i = 0; i < k; ++i)
             if (perm[i] > perm[i + 1]) {
                 std::swap(perm[i], perm[i + 1]);
-                func_->swap_vars(static_cast<unsigned short>(i), static_cast<unsigned short>(i + 1));
+                func_->swap_vars(static_cast<unsigned short>(i),
+                                 static_cast<unsigned short>(i + 1));
             }
 
     MM_SIG* out = src_frag->get_single_out_pin()->get_sig();
