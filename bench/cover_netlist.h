@@ -229,8 +229,8 @@ inline void gen_build(MM_CCT* cct, const GenNetlist& n) {
 }
 
 // Values of a LUT circuit's signals, by name, for 64 x words input vectors. The
-// inputs are the signals no LUT drives: stuck-at signals carry their constant,
-// the others the given words.
+// inputs are the signals that no single LUT drives: stuck-at signals carry their
+// constant, the others the given words.
 class LutSim {
 public:
     using Words = std::vector<std::uint64_t>;
@@ -241,7 +241,7 @@ public:
         PLIST_ITER it;
         cct->push_sig_iter(it);
         for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
-            if (s->get_num_drive_pins() > 0)
+            if (lut_driver(s))
                 continue;
             Words& v = values_[s->get_name()];
             v.resize(static_cast<std::size_t>(words));
@@ -264,10 +264,12 @@ public:
         PLIST_ITER it;
         cct->push_frag_iter(it);
         for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it)) {
+            if (!f->is_lut())
+                continue;
             std::int32_t n = 0;
             for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
                 MM_SIG* s = f->get_in_pin_by_count(i)->get_sig();
-                n += s && s->get_single_drive_pin() ? 1 : 0;
+                n += s && lut_driver(s) ? 1 : 0;
             }
             waiting[f] = n;
             if (n == 0)
@@ -282,10 +284,23 @@ public:
             if (!out)
                 continue;
             for (MM_PIN* load : loads(out))
-                if (--waiting[load->get_frag()] == 0)
+                if (load->get_frag()->is_lut() && --waiting[load->get_frag()] == 0)
                     ready.push_back(load->get_frag());
         }
         return order;
+    }
+
+    static MM_FRAG* lut_driver(MM_SIG* s) {
+        MM_PIN* drv = s->get_single_drive_pin();
+        return drv && drv->get_frag()->is_lut() ? drv->get_frag() : nullptr;
+    }
+
+    // Word w of input i when every assignment of the inputs is enumerated, 64 a word.
+    static std::uint64_t exhaustive_word(std::int32_t i, std::int32_t w) {
+        std::uint64_t word = 0;
+        for (std::uint64_t lane = 0; lane < 64; ++lane)
+            word |= (((static_cast<std::uint64_t>(w) * 64 + lane) >> i) & 1) << lane;
+        return word;
     }
 
     static std::vector<MM_PIN*> loads(MM_SIG* s) {

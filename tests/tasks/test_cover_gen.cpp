@@ -7,14 +7,6 @@
 
 namespace {
 
-// Word w of input i when every assignment of the inputs is enumerated, 64 a word.
-std::uint64_t exhaustive_word(std::int32_t i, std::int32_t w) {
-    std::uint64_t word = 0;
-    for (std::uint64_t lane = 0; lane < 64; ++lane)
-        word |= (((static_cast<std::uint64_t>(w) * 64 + lane) >> i) & 1) << lane;
-    return word;
-}
-
 std::int32_t input_index(const std::string& name) {
     return std::stoi(name.substr(1));
 }
@@ -41,7 +33,7 @@ TEST(CoverNetlist, AdderAndMultiplierComputeTheirArithmetic) {
     EXPECT_EQ(adder.gates.size(), 20u);
     Built a(adder);
     LutSim sum(a.cct, 8, [](const std::string& s, std::int32_t w) {
-        return exhaustive_word(input_index(s), w);
+        return LutSim::exhaustive_word(input_index(s), w);
     });
     for (std::uint64_t v = 0; v < 512; ++v) {
         std::uint64_t x = 0, y = 0;
@@ -54,7 +46,7 @@ TEST(CoverNetlist, AdderAndMultiplierComputeTheirArithmetic) {
     const GenNetlist mult = gen_multiplier(3);
     Built m(mult);
     LutSim product(m.cct, 1, [](const std::string& s, std::int32_t w) {
-        return exhaustive_word(input_index(s), w);
+        return LutSim::exhaustive_word(input_index(s), w);
     });
     for (std::uint64_t v = 0; v < 64; ++v) {
         std::uint64_t x = 0, y = 0;
