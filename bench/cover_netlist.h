@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmxref.h"
+#include "ut_strobj.h"
 
 struct GenGate {
     std::vector<std::int32_t> ins; // signal indices
@@ -122,11 +124,23 @@ inline GenNetlist gen_multiplier(std::int32_t size) {
     return n;
 }
 
+// The equation string of the function of n variables whose truth table is init.
+inline std::string gen_init_eqn(std::uint32_t init, unsigned short n) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", init);
+    MM_BDD_FUNC* f = MM_BDD_FUNC::read_from_init(hex, n);
+    UT_STROBJ text;
+    f->write_to_string(&text);
+    delete f;
+    return text.get_text();
+}
+
 // Random logic: each gate reads one or two signals from the last `window` ones,
 // with a random non-trivial function; a few inputs are constants. Gates without
-// loads and a few others are outputs.
+// loads and a few others are outputs. With max_inputs above 2, a gate reads 1 to
+// max_inputs (at most 5) distinct signals with a random truth table instead.
 inline GenNetlist gen_random(std::int32_t num_gates, std::uint64_t seed, std::int32_t window = 48,
-                             std::int32_t num_inputs = 0) {
+                             std::int32_t num_inputs = 0, std::int32_t max_inputs = 2) {
     static const char* const funcs[] = {"(<0>*<1>)",  "(<0>+<1>)",  "(<0>@<1>)",  "(!<0>*<1>)",
                                         "(<0>*!<1>)", "!(<0>*<1>)", "!(<0>+<1>)", "(!<0>+<1>)",
                                         "!(<0>@<1>)", "(!<0>*!<1>)"};
@@ -143,6 +157,21 @@ inline GenNetlist gen_random(std::int32_t num_gates, std::uint64_t seed, std::in
     std::vector<std::int32_t> loads(static_cast<std::size_t>(num_inputs), 0);
     for (std::int32_t g = 0; g < num_gates; ++g) {
         const std::int32_t span = std::min(window, n.num_sigs());
+        if (max_inputs > 2) {
+            const std::int32_t width = 1 + pick(std::min(max_inputs, span));
+            std::vector<std::int32_t> ins;
+            while (static_cast<std::int32_t>(ins.size()) < width) {
+                const std::int32_t in = n.num_sigs() - 1 - pick(span);
+                if (std::find(ins.begin(), ins.end(), in) == ins.end())
+                    ins.push_back(in);
+            }
+            const auto table = static_cast<std::uint32_t>(rng());
+            for (std::int32_t in : ins)
+                ++loads[static_cast<std::size_t>(in)];
+            n.add_gate(ins, gen_init_eqn(table, static_cast<unsigned short>(width)));
+            loads.push_back(0);
+            continue;
+        }
         const std::int32_t x = n.num_sigs() - 1 - pick(span);
         if (span < 2 || pick(8) == 0) {
             n.add_gate({x}, "!<0>");
@@ -231,6 +260,10 @@ inline void gen_build(MM_CCT* cct, const GenNetlist& n) {
 // Values of a LUT circuit's signals, by name, for 64 x words input vectors. The
 // inputs are the signals that no single LUT drives: stuck-at signals carry their
 // constant, the others the given words.
+// Signals that every cover must leave: without loads, no_merge, read by a phantom,
+// or on a pin of a frag that is not a LUT.
+inline std::vector<std::string> gen_must_survive(MM_CCT* cct);
+
 class LutSim {
 public:
     using Words = std::vector<std::uint64_t>;
@@ -341,3 +374,21 @@ private:
 
     std::unordered_map<std::string, Words> values_;
 };
+
+inline std::vector<std::string> gen_must_survive(MM_CCT* cct) {
+    std::vector<std::string> names;
+    PLIST_ITER it;
+    cct->push_sig_iter(it);
+    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
+        bool keep = s->get_num_load_pins() == 0 || s->no_merge() ||
+                    s->get_num_phantom_connections() > 0;
+        for (MM_PIN* p : LutSim::loads(s))
+            keep = keep || !p->get_frag()->is_lut();
+        MM_PIN* drv = s->get_single_drive_pin();
+        keep = keep || (drv && !drv->get_frag()->is_lut());
+        if (keep)
+            names.push_back(s->get_name());
+    }
+    cct->pop_sig_iter(it);
+    return names;
+}

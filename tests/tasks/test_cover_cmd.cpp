@@ -60,6 +60,10 @@ const CmdCase cmd_cases[] = {
      "Unknown cover mode (fast) -- using 'area'.\n"},
 };
 
+void PrintTo(const CmdCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CoverCommand : public ::testing::TestWithParam<CmdCase> {};
 
 // c1 = f(i0, i1), c(k) = f(c(k-1), i(k)) up to c7.

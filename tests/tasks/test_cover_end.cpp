@@ -47,7 +47,8 @@ TEST(CoverEnd, SpeedAndAreaLeaveDifferentLuts) {
         fx.lut("s", {m, r}, "(<0>*!<1>)");
         const auto before = exhaustive_values(fx.cct);
         EXPECT_EQ(cover(fx.cct, 3, mode), 0);
-        EXPECT_EQ(lut_widths(fx.cct), std::string(mode) == "area" ? W{2, 3, 3} : W{2, 2, 2, 3});
+        const W widths = std::string(mode) == "area" ? W{2, 3, 3} : W{2, 2, 2, 3};
+        EXPECT_EQ(lut_widths(fx.cct), widths);
         EXPECT_EQ(changed_sigs(before, fx.cct), V{});
     }
 }
