@@ -118,6 +118,7 @@ void MA_DYNAM::cover(unsigned short, unsigned short k) {
 DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
     lut_size_ = k;
     Port_MsgManData::debugStub("\nstarting cover()...\n\n");
+    compact_luts();
     cache_retention();
     init_topoidxs();
     init_keepsols();
@@ -129,6 +130,14 @@ DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
     cover_subccts(subccts);
     delete subccts;
     return cover_list;
+}
+
+void MA_DYNAM::compact_luts() {
+    PLIST_ITER it;
+    cct_->push_frag_iter(it);
+    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+        cct_->compact_lut(frag);
+    cct_->pop_frag_iter(it);
 }
 
 void MA_DYNAM::cover_subccts(DARRAY_SIGLISTPTR* subccts) {
