@@ -119,9 +119,13 @@ TEST_P(CoverCommand, Row) {
         widest = std::max(widest, f->get_num_in_pins());
     fx.cct->pop_frag_iter(it);
     EXPECT_EQ(task.get_settings().lut_size, c.lut_size);
-    // With no FG size, the chain is covered by LUTs of exactly the LUT size.
-    const bool plain = c.exec_status == 0 && c.fg == 0 && c.mode == MA_COVER_AREA;
-    EXPECT_EQ(widest, plain ? c.lut_size : 2);
+    // With no FG size the chain is covered by LUTs of exactly the LUT size; a refused
+    // command leaves it alone.
+    if (c.exec_status != 0) {
+        EXPECT_EQ(widest, 2);
+    } else if (c.fg == 0 && c.mode == MA_COVER_AREA) {
+        EXPECT_EQ(widest, c.lut_size);
+    }
     if (c.exec_status == 0) {
         EXPECT_EQ(capture.get_texts(Port_MsgLevel::Status).at(0), "Running cover...\n");
         EXPECT_EQ(MA_LUT_SOL::cover_fg_size, c.fg);

@@ -22,10 +22,11 @@ std::int32_t cover(MM_CCT* cct, unsigned short k, const char* mode = "area",
 TEST(CoverEnd, SingleLoadChainBecomesOneLutInEveryMode) {
     for (const char* mode : {"area", "speed", "balanced"}) {
         CoverFixture fx;
-        MM_SIG* c = fx.lut("c1", {fx.input("i0"), fx.input("i1")}, "(<0>*<1>)");
+        MM_SIG* i1 = fx.input("i1");
+        MM_SIG* c = fx.lut("c1", {fx.input("i0"), i1}, "(<0>*<1>)");
         c = fx.lut("c2", {c, fx.input("i2")});
         c = fx.lut("c3", {fx.input("i3"), c}, "(!<0>+<1>)");
-        MM_SIG* end = fx.lut("end", {c, fx.input("i1")});
+        MM_SIG* end = fx.lut("end", {c, i1});
         end->set_no_merge();
         const auto before = exhaustive_values(fx.cct);
         EXPECT_EQ(cover(fx.cct, 4, mode), 0);
