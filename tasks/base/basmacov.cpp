@@ -81,15 +81,15 @@ int MA_COVER_TASK::execute() {
     MM_CCT* cct = cct_tag_ ? MM_CCT::find_cct_by_tag(cct_tag_) : nullptr;
     if (!cct || lut_size_ == 0)
         return 1;
-    const SETTINGS settings = apply_switches(lut_size_, MA_MAPMGR::get_utargs());
-    if (settings.lut_size < 1 || settings.lut_size > max_lut_size) {
+    settings_ = apply_switches(lut_size_, MA_MAPMGR::get_utargs());
+    if (settings_.lut_size < 1 || settings_.lut_size > max_lut_size) {
         KOR_MSG->issueError("cover: LUT size %d is out of range (1 to %d).\n",
-                            static_cast<int>(settings.lut_size), static_cast<int>(max_lut_size));
+                            static_cast<int>(settings_.lut_size), static_cast<int>(max_lut_size));
         return 1;
     }
     KOR_MSG->issueStatus("Running cover...\n");
-    MA_LUT_DYNAM dynam(cct, settings.mode, settings.fg_size);
-    dynam.cover(0, static_cast<unsigned short>(settings.lut_size));
+    MA_LUT_DYNAM dynam(cct, settings_.mode, settings_.fg_size);
+    dynam.cover(0, static_cast<unsigned short>(settings_.lut_size));
     return 0;
 }
 
@@ -118,6 +118,7 @@ void MA_DYNAM::cover(unsigned short, unsigned short k) {
 DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
     lut_size_ = k;
     Port_MsgManData::debugStub("\nstarting cover()...\n\n");
+    compact_luts();
     cache_retention();
     init_topoidxs();
     init_keepsols();
@@ -129,6 +130,14 @@ DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
     cover_subccts(subccts);
     delete subccts;
     return cover_list;
+}
+
+void MA_DYNAM::compact_luts() {
+    PLIST_ITER it;
+    cct_->push_frag_iter(it);
+    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+        cct_->compact_lut(frag);
+    cct_->pop_frag_iter(it);
 }
 
 void MA_DYNAM::cover_subccts(DARRAY_SIGLISTPTR* subccts) {

@@ -284,6 +284,16 @@ signed char MA_LUT_DYNAM::has_keepsol(MM_SIG* sig) {
     return get_keepsol(sig) != nullptr;
 }
 
-// Not yet: the circuit model offers no LUT collapse so far, so kept solutions are
-// only selected (the cover command is not registered until it does).
-void MA_LUT_DYNAM::collapse_keepsol(MM_SIG*) {}
+// Each interior is collapsed into its load, from the one next to the root back to
+// the first, so that every interior has a single load left when its turn comes.
+void MA_LUT_DYNAM::collapse_keepsol(MM_SIG* sig) {
+    MA_LUT_SOL* kept = get_keepsol(sig);
+    if (kept->get_num_leafsigs() == 0)
+        return;
+    for (std::int32_t j = kept->get_num_interiorsigs() - 2; j >= 0; --j) {
+        MM_FRAG* frag = driver_of(kept->get_interiorsig(j), "Cannot get drive pin from sig %s\n");
+        if (!get_cct()->collapse_lut(frag))
+            ++refused_collapses_;
+    }
+    get_cct()->compact_lut(driver_of(kept->get_root(), "Cannot find drive pin from sig %s\n"));
+}

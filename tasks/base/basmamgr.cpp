@@ -3,6 +3,7 @@
 #include <array>
 
 #include "basmacct.h"
+#include "basmacov.h"
 #include "basmacplx.h"
 #include "basmacmdtab.h"
 #include "basmatskmgr.h"
@@ -78,7 +79,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {32, "push_bufinv", nullptr},
     {33, "add_buffer", nullptr},
     {34, "replicate_lut", nullptr},
-    {35, "cover", nullptr},
+    {35, "cover", make_task<MA_COVER_TASK>},
     {36, "trim", nullptr},
     {37, "set_no_clip", nullptr},
     {38, "trim_frag", nullptr},

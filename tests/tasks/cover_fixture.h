@@ -2,9 +2,11 @@
 // the cover decided (kept solutions, sub-circuits, cut lists).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../../bench/cover_netlist.h"
 #include "basmalutmp.h"
 #include "basmmlut.h"
 #include "basmmpinnug.h"
@@ -102,3 +104,46 @@ struct CoverPlan {
     }
     MA_LUT_SOL* kept(MM_SIG* s) const { return dynam.get_keepsol(s); }
 };
+
+// Every signal's values over all assignments of the circuit's inputs (at most 12
+// of them, numbered in name order, so that the numbering survives a cover).
+inline std::unordered_map<std::string, LutSim::Words> exhaustive_values(MM_CCT* cct) {
+    std::vector<std::string> inputs;
+    PLIST_ITER it;
+    cct->push_sig_iter(it);
+    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+        if (!LutSim::lut_driver(s))
+            inputs.push_back(s->get_name());
+    cct->pop_sig_iter(it);
+    std::sort(inputs.begin(), inputs.end());
+    EXPECT_LE(inputs.size(), 12u);
+    const auto words = static_cast<std::int32_t>(std::max<std::size_t>(1, (1u << inputs.size()) / 64));
+    LutSim sim(cct, words, [&](const std::string& name, std::int32_t w) {
+        const auto at = std::find(inputs.begin(), inputs.end(), name) - inputs.begin();
+        return LutSim::exhaustive_word(static_cast<std::int32_t>(at), w);
+    });
+    return sim.values();
+}
+
+// Names of the signals still in the circuit whose values differ from before.
+inline std::vector<std::string> changed_sigs(const std::unordered_map<std::string, LutSim::Words>& before,
+                                             MM_CCT* cct) {
+    std::vector<std::string> changed;
+    for (const auto& [name, words] : exhaustive_values(cct))
+        if (before.count(name) && before.at(name) != words)
+            changed.push_back(name);
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+// Input counts of the circuit's LUTs, in frag order.
+inline std::vector<std::int32_t> lut_widths(MM_CCT* cct) {
+    std::vector<std::int32_t> widths;
+    PLIST_ITER it;
+    cct->push_frag_iter(it);
+    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        if (f->is_lut())
+            widths.push_back(f->get_num_in_pins());
+    cct->pop_frag_iter(it);
+    return widths;
+}

@@ -113,6 +113,10 @@ struct LimitCase {
     std::vector<std::string> warned; // signals named by a warning
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CoverCutLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(CoverCutLimit, CutsThatAreNotFanoutFree) {

@@ -109,6 +109,10 @@ const RetainCase retain_cases[] = {
      false},
 };
 
+void PrintTo(const RetainCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CoverRetain : public ::testing::TestWithParam<RetainCase> {};
 
 TEST_P(CoverRetain, Rule) {

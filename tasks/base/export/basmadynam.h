@@ -21,7 +21,8 @@ public:
 
     // The whole cover with LUTs of at most k inputs; the first argument is unused.
     void cover(unsigned short unused, unsigned short k);
-    // The cover up to its kept solutions (nothing collapsed yet): the cover list, the partition and the dynamic program of every sub-circuit.
+    // The cover up to its kept solutions (nothing collapsed yet): compaction, the
+    // cover list, the partition and the dynamic program of every sub-circuit.
     // Answers the cover list, which the caller frees.
     DARRAY_MMSIGPTR* select_cover(unsigned short k);
     // The dynamic program over the current order (one sub-circuit).
@@ -130,6 +131,7 @@ private:
                                         std::int32_t& not_free);
     void merge_pair(MM_SIG* sig, MA_CUT* a, MA_CUT* b, DARRAY_CUTPTR* merged,
                     std::int32_t& not_free);
+    void compact_luts();
     void cover_subccts(DARRAY_SIGLISTPTR* subccts);
     void collapse_keepsols(DARRAY_MMSIGPTR* cover_list);
 

@@ -27,8 +27,11 @@ public:
     const char* get_name() override { return "cover"; }
     int parseargs(int argc, char** argv) override;
     int execute() override;
+    // What the last execute resolved, switches applied.
+    const SETTINGS& get_settings() const { return settings_; }
 
 private:
     std::int32_t cct_tag_ = 0;
     std::int32_t lut_size_ = 0;
+    SETTINGS settings_{0};
 };

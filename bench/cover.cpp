@@ -1,0 +1,183 @@
+// The LUT cover on large generated netlists: a ripple-carry adder, an array
+// multiplier and random logic, each covered for K = 4 and 6 in the three modes.
+// Every run reads the netlist's dump twice, records every signal's values under
+// seeded random vectors on the first copy, covers the second and checks it: no LUT
+// wider than K, the same values on every surviving signal, and every signal that
+// must survive still there. One row per run: LUT count, LUT depth, cover and
+// simulation times and the run's peak memory.
+//
+//   bench_cover            the matrix at 100k+ gates, each run in its own process
+//   bench_cover --small    the same matrix at a few thousand gates, in this process
+//   bench_cover --run DUMP NAME GATES K MODE   one run (what the matrix starts)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "basmalutmp.h"
+#include "cover_netlist.h"
+
+namespace {
+
+constexpr std::int32_t vector_words = 4; // 256 random vectors
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+MM_CCT* read_dump(const std::string& file) {
+    auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
+    cct->read_mmm(file.c_str(), static_cast<Qdh_PrimDesign*>(nullptr));
+    return cct;
+}
+
+// The longest chain of LUTs.
+std::int32_t lut_depth(MM_CCT* cct) {
+    std::unordered_map<MM_FRAG*, std::int32_t> depth;
+    std::int32_t deepest = 0;
+    for (MM_FRAG* f : LutSim::lut_order(cct)) {
+        std::int32_t d = 0;
+        for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
+            MM_SIG* s = f->get_in_pin_by_count(i)->get_sig();
+            if (MM_FRAG* drv = s ? LutSim::lut_driver(s) : nullptr)
+                d = std::max(d, depth[drv]);
+        }
+        depth[f] = d + 1;
+        deepest = std::max(deepest, d + 1);
+    }
+    return deepest;
+}
+
+std::uint64_t vector_word(const std::string& name, std::int32_t w) {
+    std::seed_seq seed(name.begin(), name.end());
+    std::mt19937_64 rng(seed);
+    rng.discard(static_cast<unsigned long long>(w));
+    return rng();
+}
+
+// One run; answers the number of failed checks after printing its row.
+int run(const std::string& dump, const std::string& name, std::int32_t gates, int k,
+        const char* mode) {
+    MM_CCT* reference = read_dump(dump);
+    auto start = std::chrono::steady_clock::now();
+    reference->simulate();
+    const double sim_time = seconds_since(start);
+    const LutSim before(reference, vector_words, vector_word);
+    const std::vector<std::string> survivors = gen_must_survive(reference);
+    delete reference;
+
+    MM_CCT* cct = read_dump(dump);
+    cct->simulate();
+    start = std::chrono::steady_clock::now();
+    MA_LUT_DYNAM dynam(cct, mode, 0);
+    {
+        Port_MsgCapture quiet; // the cover's trace line and any limit warnings
+        dynam.cover(0, static_cast<unsigned short>(k));
+    }
+    const double cover_time = seconds_since(start);
+
+    int failed = 0;
+    auto fail = [&failed](const std::string& what) {
+        if (failed++ < 5)
+            std::fprintf(stderr, "check failed: %s\n", what.c_str());
+    };
+    std::int32_t luts = 0;
+    for (MM_FRAG* f : LutSim::lut_order(cct)) {
+        ++luts;
+        if (f->get_num_in_pins() > k)
+            fail(std::string("LUT wider than K: ") + f->get_name());
+    }
+    if (luts != cct->get_num_frags())
+        fail("LUTs that no order reaches");
+    const LutSim after(cct, vector_words, vector_word);
+    for (const auto& [sig, words] : after.values())
+        if (before.values().count(sig) && before.values().at(sig) != words)
+            fail("values changed on " + sig);
+    for (const std::string& sig : survivors)
+        if (!cct->find_sig_by_name(sig.c_str()))
+            fail("signal gone: " + sig);
+    if (dynam.get_num_refused_collapses() != 0)
+        fail("refused collapses");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("| %-10s | %7d | %d | %-8s | %7d | %5d | %8.3f | %8.3f | %7.1f |%s\n",
+                name.c_str(), gates, k, mode, luts, lut_depth(cct), cover_time, sim_time,
+                static_cast<double>(usage.ru_maxrss) / 1024.0, failed ? " FAILED" : "");
+    std::fflush(stdout);
+    delete cct;
+    return failed;
+}
+
+void print_header() {
+    std::printf("| netlist    |   gates | K | mode     |    LUTs | depth | cover s  |   sim s  | peak MB |\n"
+                "|------------|---------|---|----------|---------|-------|----------|----------|---------|\n");
+}
+
+struct Design {
+    std::string name;
+    GenNetlist netlist;
+};
+
+std::vector<Design> designs(bool small) {
+    return {{"adder", gen_adder(small ? 600 : 20000)},
+            {"multiplier", gen_multiplier(small ? 22 : 130)},
+            {"random", gen_random(small ? 3000 : 100000, 1)}};
+}
+
+std::string write_dump(const Design& d) {
+    const std::string file = "/tmp/kor_bench_cover_" + std::to_string(getpid()) + "_" + d.name +
+                             ".mmm";
+    std::ofstream(file) << gen_dump(d.netlist);
+    return file;
+}
+
+// The matrix; at full size every run is a child process, so that its peak memory
+// is its own.
+int matrix(bool small, const char* self) {
+    print_header();
+    int failed = 0;
+    for (const Design& d : designs(small)) {
+        const std::string file = write_dump(d);
+        const auto gates = static_cast<std::int32_t>(d.netlist.gates.size());
+        for (int k : {4, 6})
+            for (const char* mode : {"area", "speed", "balanced"}) {
+                if (small) {
+                    failed += run(file, d.name, gates, k, mode) ? 1 : 0;
+                    continue;
+                }
+                const std::string cmd = std::string(self) + " --run " + file + " " + d.name +
+                                        " " + std::to_string(gates) + " " + std::to_string(k) +
+                                        " " + mode;
+                failed += std::system(cmd.c_str()) != 0 ? 1 : 0;
+            }
+        std::remove(file.c_str());
+    }
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "--run")
+        return run(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv[6]) ? 1 : 0;
+    if (argc == 2 && std::string(argv[1]) == "--small")
+        return matrix(true, argv[0]);
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: bench_cover [--small]\n");
+        return 2;
+    }
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        std::fprintf(stderr, "bench_cover: cannot find its own program file\n");
+        return 2;
+    }
+    std::printf("LUT cover of generated netlists (%d random vectors per check)\n",
+                vector_words * 64);
+    return matrix(false, self);
+}

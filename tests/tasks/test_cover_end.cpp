@@ -1,0 +1,128 @@
+// The whole cover: kept solutions collapsed into LUTs of at most K inputs, the
+// functions at the surviving signals unchanged, and the shapes that used to leave
+// wider LUTs, overflow costs or exhaust the stack.
+#include <gtest/gtest.h>
+
+#include "cover_fixture.h"
+#include "pc/pc_constraint.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+using W = std::vector<std::int32_t>;
+
+// Covers and answers the count of collapses the circuit refused.
+std::int32_t cover(MM_CCT* cct, unsigned short k, const char* mode = "area",
+                   unsigned short fg = 0) {
+    MA_LUT_DYNAM d(cct, mode, fg);
+    d.cover(0, k);
+    return d.get_num_refused_collapses();
+}
+
+TEST(CoverEnd, SingleLoadChainBecomesOneLutInEveryMode) {
+    for (const char* mode : {"area", "speed", "balanced"}) {
+        CoverFixture fx;
+        MM_SIG* i1 = fx.input("i1");
+        MM_SIG* c = fx.lut("c1", {fx.input("i0"), i1}, "(<0>*<1>)");
+        c = fx.lut("c2", {c, fx.input("i2")});
+        c = fx.lut("c3", {fx.input("i3"), c}, "(!<0>+<1>)");
+        MM_SIG* end = fx.lut("end", {c, i1});
+        end->set_no_merge();
+        const auto before = exhaustive_values(fx.cct);
+        EXPECT_EQ(cover(fx.cct, 4, mode), 0);
+        EXPECT_EQ(lut_widths(fx.cct), W{4}) << mode;
+        EXPECT_EQ(fx.named("c2"), nullptr);
+        EXPECT_EQ(fx.named("end"), end);
+        EXPECT_EQ(changed_sigs(before, fx.cct), V{}) << mode;
+        EXPECT_CCT_OK(fx.cct);
+    }
+}
+
+TEST(CoverEnd, SpeedAndAreaLeaveDifferentLuts) {
+    for (const char* mode : {"area", "speed"}) {
+        CoverFixture fx;
+        MM_SIG* p = fx.lut("p", {fx.input("a"), fx.input("b")});
+        MM_SIG* q = fx.lut("q", {fx.input("c"), fx.input("d")}, "(<0>*<1>)");
+        MM_SIG* m = fx.lut("m", {p, q}, "(<0>+<1>)");
+        MM_SIG* r = fx.lut("r", {fx.input("e"), fx.input("g")});
+        fx.lut("s", {m, r}, "(<0>*!<1>)");
+        const auto before = exhaustive_values(fx.cct);
+        EXPECT_EQ(cover(fx.cct, 3, mode), 0);
+        const W widths = std::string(mode) == "area" ? W{2, 3, 3} : W{2, 2, 2, 3};
+        EXPECT_EQ(lut_widths(fx.cct), widths);
+        EXPECT_EQ(changed_sigs(before, fx.cct), V{});
+    }
+}
+
+TEST(CoverEnd, CircuitWithoutLutsIsUnchanged) {
+    CoverFixture fx;
+    MM_FRAG* ff = fx.cell("ff", {fx.input("a"), fx.input("b")});
+    EXPECT_EQ(cover(fx.cct, 4), 0);
+    EXPECT_EQ(fx.cct->get_num_frags(), 1);
+    EXPECT_EQ(fx.cct->get_num_sigs(), 2);
+    EXPECT_EQ(fx.in(ff, 1)->get_sig(), fx.named("b"));
+}
+
+// s = f(x, y), x = g(a, b), y = h(a, b, c), and x cannot be packed with s: the
+// cone {a, b, c} of s would keep x as a fourth input.
+TEST(CoverEnd, InteriorThatCannotBePackedWithTheRootStaysALut) {
+    CoverFixture fx;
+    MM_SIG* a = fx.input("a");
+    MM_SIG* b = fx.input("b");
+    MM_SIG* x = fx.lut("x", {a, b}, "(<0>*<1>)");
+    MM_SIG* y = fx.lut("y", {a, b, fx.input("c")});
+    MM_SIG* s = fx.lut("s", {x, y}, "(<0>+<1>)");
+    auto* apart = new PC_CONSTRAINT;
+    apart->set_can_combine(false);
+    fx.driver(x)->set_pack_constraint(apart);
+    fx.driver(s)->set_pack_constraint(new PC_CONSTRAINT);
+    const auto before = exhaustive_values(fx.cct);
+    EXPECT_EQ(cover(fx.cct, 3), 0);
+    EXPECT_EQ(lut_widths(fx.cct), (W{2, 3, 2}));
+    EXPECT_EQ(fx.driver(s)->get_num_in_pins(), 2);
+    EXPECT_EQ(changed_sigs(before, fx.cct), V{});
+}
+
+TEST(CoverEnd, PhantomReaderKeepsItsSignalAndNoLutGrowsBeyondK) {
+    CoverFixture fx;
+    MM_SIG* c1 = fx.lut("c1", {fx.input("a"), fx.input("b")});
+    MM_SIG* c2 = fx.lut("c2", {c1, fx.input("c")});
+    MM_SIG* c3 = fx.lut("c3", {c2, fx.input("d")});
+    fx.lut("c4", {c3, fx.input("e")});
+    fx.connect(fx.in(fx.phantom("map"), 0), c2);
+    const auto before = exhaustive_values(fx.cct);
+    EXPECT_EQ(cover(fx.cct, 3), 0);
+    EXPECT_EQ(fx.named("c2"), c2);
+    EXPECT_EQ(lut_widths(fx.cct), (W{3, 3}));
+    EXPECT_EQ(changed_sigs(before, fx.cct), V{});
+}
+
+TEST(CoverEnd, LadderWithSaturatedCostsStaysValid) {
+    CoverFixture fx;
+    MM_SIG* a = fx.input("a0");
+    MM_SIG* b = fx.input("b0");
+    for (int k = 1; k <= 80; ++k) {
+        MM_SIG* na = fx.lut(("a" + std::to_string(k)).c_str(), {a, b});
+        b = fx.lut(("b" + std::to_string(k)).c_str(), {a, b}, "(<0>+<1>)");
+        a = na;
+    }
+    const auto before = exhaustive_values(fx.cct);
+    EXPECT_EQ(cover(fx.cct, 4, "balanced"), 0);
+    EXPECT_EQ(lut_widths(fx.cct).size(), 160u);
+    EXPECT_EQ(changed_sigs(before, fx.cct), V{});
+}
+
+TEST(CoverEnd, ChainOf300000LutsNeedsNoDeepStack) {
+    CoverFixture fx;
+    const int n = 300000;
+    MM_SIG* c = fx.input("i0");
+    for (int k = 1; k <= n; ++k)
+        c = fx.lut(("c" + std::to_string(k)).c_str(),
+                   {c, fx.input(("i" + std::to_string(k)).c_str())});
+    EXPECT_EQ(cover(fx.cct, 4), 0);
+    const W widths = lut_widths(fx.cct);
+    EXPECT_EQ(widths.size(), static_cast<std::size_t>(n / 3));
+    EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 4);
+}
+
+} // namespace
