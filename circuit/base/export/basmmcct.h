@@ -158,6 +158,21 @@ public:
     MM_SIG* find_sig_by_name(const char* name) const;
     MM_FRAG* find_frag_by_name(const char* name) const;
 
+    // ---- frag kinds and input order
+    // A frag computing the same function as a look-up table or as a cell of the named model
+    // takes the frag's place, name, marks and references; null when the check fails.
+    signed char can_convert_frag_to_lut(MM_FRAG* frag);
+    MM_FRAG* convert_frag_to_lut(MM_FRAG* frag);
+    signed char can_convert_frag_to_model(MM_FRAG* frag, const char* model_name);
+    MM_FRAG* convert_frag_to_model(MM_FRAG* frag, const char* model_name);
+    // Input 0 moves to the last place (down) or the last input to place 0 (up), the function
+    // following; nothing for locked pins.
+    void rotate_down_lut_in_pins(MM_FRAG* frag);
+    void rotate_up_lut_in_pins(MM_FRAG* frag);
+    // Exchanges two inputs with their signals; names and pin marks stay with the places.
+    signed char can_swap_in_pins(MM_FRAG* frag, unsigned short i, unsigned short j);
+    signed char swap_in_pins(MM_FRAG* frag, unsigned short i, unsigned short j);
+
     Qdh_MapCorr* get_corr_mgr() const;
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;

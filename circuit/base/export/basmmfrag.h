@@ -111,6 +111,10 @@ public:
     // Marks a look-up table; other frags are left alone.
     void set_no_decompose_lut();
 
+    // Locked pins may not be swapped, rotated or re-ordered, nor buffers pushed across them.
+    signed char locked_pins() const;
+    void set_locked_pins();
+
     signed char can_packer_combine(MM_FRAG* other);
     signed char must_packer_combine(MM_FRAG* other);
 

@@ -155,6 +155,12 @@ public:
     void toggle_pin(MM_PIN* pin);
     void toggle_phys_inv(MM_PIN* pin);
 
+    // ---- replacing a frag by another kind
+    // The new frag takes the old one's pins' connections, marks and references, its
+    // annotation, block, timing references, pack constraint and name; the old one is removed.
+    void replace_frag(MM_FRAG* old_frag, MM_FRAG* new_frag);
+    void replace_pin(MM_PIN* old_pin, MM_PIN* new_pin);
+
     // ---- simulation
     // Simulates the frag and keeps the buffer/inverter list in step with it.
     void simulate_frag(MM_FRAG* frag);
