@@ -173,6 +173,20 @@ public:
     signed char can_swap_in_pins(MM_FRAG* frag, unsigned short i, unsigned short j);
     signed char swap_in_pins(MM_FRAG* frag, unsigned short i, unsigned short j);
 
+    // ---- buffers and inverters
+    // A push removes the frag and the signal on one side of it; in names the data input to
+    // use instead of the buffer/inverter input (null: that input).
+    bool can_push_bufinv_forward(MM_FRAG* frag, MM_PIN* in) const;
+    MM_SIG* push_bufinv_forward(MM_FRAG* frag, signed char keep_fast);
+    bool can_push_bufinv_backward(MM_FRAG* frag, MM_PIN* in) const;
+    MM_SIG* push_bufinv_backward(MM_FRAG* frag);
+    // A buffer named name in front of the first n loads of sig; returns its output signal.
+    signed char can_add_buffer(MM_SIG* sig, unsigned short n, const char* name);
+    MM_SIG* add_buffer(MM_SIG* sig, unsigned short n, const char* name);
+    // An inverter named name between the pin and its signal, the pin toggled to match.
+    signed char can_insert_inverter(MM_PIN* pin, const char* name);
+    MM_FRAG* insert_inverter(MM_PIN* pin, const char* name);
+
     Qdh_MapCorr* get_corr_mgr() const;
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;
