@@ -79,6 +79,24 @@ TEST(PushForward, AnInverterIntoTwoTablesKeepsTheFunctions) {
     EXPECT_CCT_OK(t.cct);
 }
 
+// Compacting a moved load's table drops its other, unused pin on the same signal.
+TEST(PushForward, ALoadTableLosesItsOtherPinsOnTheSignalOnTheWay) {
+    BufinvFixture t;
+    t.input("a");
+    t.input("b");
+    MM_FRAG* buf = t.lut("B", "<0>", {"a"}, "n");
+    MM_FRAG* l = t.lut("L", "(<0>*<2>)", {"n", "n", "b"}, "o");
+    t.lut("M", "!<0>", {"n"}, "p");
+    t.observe("o");
+    t.observe("p");
+    t.cct->simulate();
+    const auto before = t.tables();
+    ASSERT_NE(t.cct->push_bufinv_forward(buf, 0), nullptr);
+    EXPECT_EQ(LutCctFixture::inputs(l), "I0:a I1:b");
+    lut_eval::expect_same_functions(before, t.tables());
+    EXPECT_CCT_OK(t.cct);
+}
+
 // A buffer B from a to n with loads L (a table) and K (a test frag); each row spoils one thing.
 struct REFUSAL_ROW {
     const char* what;
@@ -131,20 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
                         t.nug->disconnect(t.in(t.cct->find_frag_by_name("K"), 0));
                     },
                     false, true},
-        REFUSAL_ROW{"output signal with two drivers",
-                    [](BufinvFixture& t, MM_FRAG*) {
-                        t.connect(t.out(t.frag("D2", {}, {"O"})), sig_n(t));
-                    },
-                    false, true},
-        REFUSAL_ROW{"output signal with a phantom connection",
-                    [](BufinvFixture& t, MM_FRAG*) { t.connect(t.in(t.phantom("P"), 0), sig_n(t)); },
-                    false, true},
-        REFUSAL_ROW{"output signal no_merge",
-                    [](BufinvFixture&, MM_FRAG* b) { b->get_single_out_pin()->get_sig()->set_no_merge(); },
-                    false, true},
-        REFUSAL_ROW{"output pin no_push_bufinv of a table",
-                    [](BufinvFixture&, MM_FRAG* b) { b->get_single_out_pin()->set_no_push_bufinv(); },
-                    false, false},
+        REFUSAL_ROW{
+            "output signal with two drivers",
+            [](BufinvFixture& t, MM_FRAG*) { t.connect(t.out(t.frag("D2", {}, {"O"})), sig_n(t)); },
+            false, true},
+        REFUSAL_ROW{
+            "output signal with a phantom connection",
+            [](BufinvFixture& t, MM_FRAG*) { t.connect(t.in(t.phantom("P"), 0), sig_n(t)); }, false,
+            true},
+        REFUSAL_ROW{
+            "output signal no_merge",
+            [](BufinvFixture&, MM_FRAG* b) { b->get_single_out_pin()->get_sig()->set_no_merge(); },
+            false, true},
+        REFUSAL_ROW{
+            "output pin no_push_bufinv of a table",
+            [](BufinvFixture&, MM_FRAG* b) { b->get_single_out_pin()->set_no_push_bufinv(); },
+            false, false},
         REFUSAL_ROW{"a load no_push_bufinv",
                     [](BufinvFixture& t, MM_FRAG*) {
                         t.in(t.cct->find_frag_by_name("K"), 0)->set_no_push_bufinv();
@@ -156,23 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true, true},
         REFUSAL_ROW{"group annotation",
-                    [](BufinvFixture& t, MM_FRAG* b) {
-                        t.annotate(b, nullptr)->set_type("GROUP");
-                    },
+                    [](BufinvFixture& t, MM_FRAG* b) { t.annotate(b, nullptr)->set_type("GROUP"); },
                     false, false},
-        REFUSAL_ROW{"input signal with two drivers",
-                    [](BufinvFixture& t, MM_FRAG*) {
-                        t.connect(t.out(t.frag("D2", {}, {"O"})), sig_a(t));
-                    },
-                    true, false},
-        REFUSAL_ROW{"input signal with a phantom connection",
-                    [](BufinvFixture& t, MM_FRAG*) { t.connect(t.in(t.phantom("P"), 0), sig_a(t)); },
-                    true, false},
+        REFUSAL_ROW{
+            "input signal with two drivers",
+            [](BufinvFixture& t, MM_FRAG*) { t.connect(t.out(t.frag("D2", {}, {"O"})), sig_a(t)); },
+            true, false},
+        REFUSAL_ROW{
+            "input signal with a phantom connection",
+            [](BufinvFixture& t, MM_FRAG*) { t.connect(t.in(t.phantom("P"), 0), sig_a(t)); }, true,
+            false},
         REFUSAL_ROW{"input signal no_merge",
                     [](BufinvFixture& t, MM_FRAG*) { sig_a(t)->set_no_merge(); }, true, false},
-        REFUSAL_ROW{"data input no_push_bufinv",
-                    [](BufinvFixture&, MM_FRAG* b) { b->get_single_in_pin()->set_no_push_bufinv(); },
-                    true, false},
+        REFUSAL_ROW{
+            "data input no_push_bufinv",
+            [](BufinvFixture&, MM_FRAG* b) { b->get_single_in_pin()->set_no_push_bufinv(); }, true,
+            false},
         REFUSAL_ROW{"driver no_push_bufinv",
                     [](BufinvFixture& t, MM_FRAG*) {
                         sig_a(t)->get_single_drive_pin()->set_no_push_bufinv();
@@ -258,8 +277,8 @@ TEST(PushForward, FastLocksOfTheLoads) {
         const char* lock;
         const char* after; // null: cleared
     } rows[] = {
-        {"FAST", nullptr},       {"FAST,", nullptr},  {"FAST,SLOW", "SLOW"},
-        {"FAST:A:B", "A:B"},     {"XFAST", "XFAST"},  {"SLOW", "SLOW"},
+        {"FAST", nullptr},   {"FAST,", nullptr}, {"FAST,SLOW", "SLOW"},
+        {"FAST:A:B", "A:B"}, {"XFAST", "XFAST"}, {"SLOW", "SLOW"},
     };
     for (signed char keep : {0, 1}) {
         BufinvFixture t;

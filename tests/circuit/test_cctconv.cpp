@@ -165,14 +165,10 @@ TEST(ConvertToModel, Refusals) {
         MM_FRAG* frag;
         const char* model;
     } rows[] = {
-        {"no such model", lut, "NAND9"},
-        {"another input count", lut, "AND3"},
-        {"another weak drive", lut, "WEAK"},
-        {"model without function", lut, "NOFUNC"},
-        {"another function", lut, "OR2"},
-        {"locked pins", locked, "AND2"},
-        {"model with two outputs", lut, "TWO"},
-        {"frag with two outputs", two, "AND2"},
+        {"no such model", lut, "NAND9"},        {"another input count", lut, "AND3"},
+        {"another weak drive", lut, "WEAK"},    {"model without function", lut, "NOFUNC"},
+        {"another function", lut, "OR2"},       {"locked pins", locked, "AND2"},
+        {"model with two outputs", lut, "TWO"}, {"frag with two outputs", two, "AND2"},
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(t.cct->can_convert_frag_to_model(row.frag, row.model)) << row.what;

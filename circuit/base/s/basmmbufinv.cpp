@@ -63,6 +63,14 @@ std::vector<MM_PIN*> load_pins(MM_SIG* sig) {
     return pins;
 }
 
+MM_PIN* first_load_pin(MM_SIG* sig) {
+    PLIST_ITER it;
+    sig->push_load_pin_iter(it);
+    MM_PIN* pin = sig->get_first_load_pin(it);
+    sig->pop_load_pin_iter(it);
+    return pin;
+}
+
 bool is_group(MM_FRAG* frag) {
     MM_ANNO* anno = frag->get_anno();
     return anno && anno->is_group_anno();
@@ -155,7 +163,9 @@ MM_SIG* MM_CCT::push_bufinv_forward(MM_FRAG* frag, signed char keep_fast) {
     nugget_->disconnect(data);
     nugget_->disconnect(out);
     nugget_->copy_tsrefs(out_sig, in_sig);
-    for (MM_PIN* load : load_pins(out_sig)) {
+    // Loads are taken one at a time from the front: compacting a load's table may
+    // remove that table's other pins on the signal.
+    while (MM_PIN* load = first_load_pin(out_sig)) {
         move_pin(nugget_, load, in_sig);
         nugget_->copy_tsrefs_with_tig_union(data, load);
         nugget_->copy_tsrefs_with_tig_union(out, load);
@@ -222,7 +232,7 @@ MM_SIG* MM_CCT::push_bufinv_backward(MM_FRAG* frag) {
         nugget_->toggle_pin(driver);
         nugget_->toggle_phys_inv(driver);
     }
-    for (MM_PIN* load : load_pins(in_sig)) {
+    while (MM_PIN* load = first_load_pin(in_sig)) {
         move_pin(nugget_, load, out_sig);
         settle_moved_load(this, nugget_, frag, load, inverter);
     }

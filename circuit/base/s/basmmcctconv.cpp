@@ -107,7 +107,8 @@ MM_FRAG* MM_CCT::convert_frag_to_lut(MM_FRAG* frag) {
 signed char MM_CCT::can_convert_frag_to_model(MM_FRAG* frag, const char* model_name) {
     MM_MODEL* model = MM_MODEL::find_model(model_name);
     if (!model || frag->drives_weak_0() != model->is_weak_0() ||
-        frag->drives_weak_1() != model->is_weak_1() || frag->get_num_in_pins() != model->get_num_in())
+        frag->drives_weak_1() != model->is_weak_1() ||
+        frag->get_num_in_pins() != model->get_num_in())
         return 0;
     if (!model->get_equiv_func() || frag->locked_pins())
         return 0;
