@@ -12,7 +12,6 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
-#include "basmmlut.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmpinnug.h"
@@ -256,7 +255,7 @@ bool name_is_free(const MM_CCT* cct, const char* name) {
 // an annotation of its own.
 MM_FRAG* add_bufinv_frag(MM_CCT_NUGGET* nugget, const char* eqn, const char* pm_type,
                          const char* name) {
-    MM_FRAG* frag = nugget->create_frag(new MM_LUT_NUGGET(1, eqn));
+    MM_FRAG* frag = MM_CCT::create_lut_frag(1, eqn);
     frag->set_pm_type(pm_type);
     nugget->add_frag(frag, name);
     auto* anno = new MM_ANNO(frag, nullptr);
