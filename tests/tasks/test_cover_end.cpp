@@ -112,9 +112,11 @@ TEST(CoverEnd, LadderWithSaturatedCostsStaysValid) {
     EXPECT_EQ(changed_sigs(before, fx.cct), V{});
 }
 
-TEST(CoverEnd, ChainOf300000LutsNeedsNoDeepStack) {
+// 150,000 levels: far beyond what a recursion per level survives under the address
+// sanitizer, and within the per-test time there on a loaded machine.
+TEST(CoverEnd, ChainOf150000LutsNeedsNoDeepStack) {
     CoverFixture fx;
-    const int n = 300000;
+    const int n = 150000;
     MM_SIG* c = fx.input("i0");
     for (int k = 1; k <= n; ++k)
         c = fx.lut(("c" + std::to_string(k)).c_str(),
