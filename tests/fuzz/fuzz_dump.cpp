@@ -57,8 +57,11 @@ bool read_and_write(const std::string& file, const std::string& out) {
         cct->read_mmm(file.c_str(), static_cast<const char*>(nullptr));
         cct->write_mmm(out.c_str());
     });
+    // A rejected circuit may still be in the middle of a walk of its lists:
+    // it is abandoned, not deleted (the campaign restarts the process now and
+    // then, see run.sh).
     if (!accepted)
-        cct.release(); // abandoned half-way: not safe to delete
+        cct.release();
     return accepted;
 }
 
