@@ -1,8 +1,12 @@
 #include "fuzz_harness.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "port_msg.h"
 
@@ -22,6 +26,26 @@ Port_MsgCapture& capture() {
     return *silent;
 }
 
+// The descriptors open now.
+std::set<int> open_descriptors() {
+    std::set<int> fds;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.')
+                fds.insert(std::atoi(e->d_name));
+        closedir(dir);
+    }
+    return fds;
+}
+
+// A rejected input leaves the files its reader had opened: close them, or a
+// long run would run out of descriptors.
+void close_abandoned(const std::set<int>& before) {
+    for (int fd : open_descriptors())
+        if (!before.count(fd) && fd > 2)
+            close(fd);
+}
+
 } // namespace
 
 bool kor_fuzz_run(void (*body)(void*), void* arg) {
@@ -29,6 +53,7 @@ bool kor_fuzz_run(void (*body)(void*), void* arg) {
     Port_MsgDispatcher::SetTerminateHook(jump_back);
     std::jmp_buf jump;
     std::jmp_buf* outer = active_jump;
+    const std::set<int> before = outer ? std::set<int>() : open_descriptors();
     active_jump = &jump;
     bool accepted = false;
     if (setjmp(jump) == 0) {
@@ -36,6 +61,8 @@ bool kor_fuzz_run(void (*body)(void*), void* arg) {
         accepted = true;
     }
     active_jump = outer;
+    if (!accepted && !outer)
+        close_abandoned(before);
     capture().clear();
     return accepted;
 }
