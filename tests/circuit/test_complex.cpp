@@ -10,6 +10,7 @@
 #include "basmmpinref.h"
 #include "basmmsignug.h"
 #include "doodle_fixture.h"
+#include "dump_fixture.h"
 #include "sim_fixture.h"
 
 using ::testing::ExitedWithCode;
@@ -451,4 +452,16 @@ TEST(ComplexReplace, ABoundaryTheDoodleCannotMeetIsFatalFirst) {
             t.cct->replace_complex_with_doodle(t.l, t.doodle);
         },
         ExitedWithCode(3), "Nugget is not a complex.\n");
+}
+
+TEST(ComplexDump, TheBodyIsWrittenAsADocumentInsideItsBlock) {
+    PushFixture t;
+    t.cct->push_frag_into_complex(t.g, t.cx);
+    std::string text = dump_text(t.cct);
+    std::size_t block = text.find("MM_COMPLEX_FRAG( ");
+    ASSERT_NE(block, std::string::npos);
+    std::size_t inner = text.find("MM_CCT( ", block);
+    ASSERT_NE(inner, std::string::npos);
+    EXPECT_NE(text.find("MM_FRAG( " + std::to_string(t.g->get_tag()) + " G ", inner),
+              std::string::npos);
 }

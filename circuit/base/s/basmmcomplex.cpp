@@ -16,6 +16,7 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmtoken.h"
 #include "basmmtype.h"
 #include "basmmxref.h"
 #include "port_msg.h"
@@ -447,4 +448,12 @@ void MM_CCT_NUGGET::copy_complex_pinrefs(MM_SIG* inner_sig, MM_DOODLE_CCT* doodl
         return;
     replicate_all(this, inner_sig, false, ld);
     replicate_all(this, inner_sig, true, drv);
+}
+
+// The inner circuit as a whole document of its own, without the models listing;
+// dumps that hold it are written only (the frag reader does not know the block).
+void MM_COMPLEX_NUGGET::write(MM_TOKEN_STREAM* stream) {
+    stream->write_token("MM_COMPLEX_FRAG(");
+    int_cct_->write_mmm(stream, 0);
+    stream->write_token(")");
 }

@@ -14,10 +14,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
 }
 
-void MM_COMPLEX_NUGGET::write(MM_TOKEN_STREAM*) {
-    not_built("MM_COMPLEX_NUGGET::write");
-}
-
 signed char MM_SIG::has_pad_load() {
     not_built("MM_SIG::has_pad_load");
 }
