@@ -14,7 +14,9 @@
 #include "basmmcct.h"
 #include "basmmmodel.h"
 #include "basmmrule.h"
+#include "basmmtoken.h"
 #include "fuzz_harness.h"
+#include "ut_strobj.h"
 
 namespace {
 
@@ -55,7 +57,13 @@ bool read_and_write(const std::string& file, const std::string& out) {
     bool accepted = kor_fuzz_protect([&] {
         cct.reset(new MM_CCT(static_cast<MM_FACTORY*>(nullptr)));
         cct->read_mmm(file.c_str(), static_cast<const char*>(nullptr));
-        cct->write_mmm(out.c_str());
+        // Without the models listing: that walks every circuit of the
+        // process, abandoned ones included (see below).
+        UT_STROBJ text;
+        auto* ts = new MM_TOKEN_STREAM(&text);
+        cct->write_mmm(ts, 0);
+        delete ts;
+        std::ofstream(out, std::ios::binary | std::ios::trunc) << text.get_text();
     });
     // A rejected circuit may still be in the middle of a walk of its lists:
     // it is abandoned, not deleted (the campaign restarts the process now and
