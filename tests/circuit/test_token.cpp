@@ -86,6 +86,14 @@ TEST(TokenStream, EndOfInputIsFatal) {
                 "expecting \\) token, found \\(\\.");
 }
 
+TEST(TokenStream, ANulInsideAFileTokenIsFatal) {
+    const std::string nul = temp_file("nul", std::string("MM_FRAG( 3 \0\0inv was_guided", 29));
+    MM_TOKEN_STREAM* ts = open_file(nul);
+    ts->match_token("MM_FRAG(");
+    EXPECT_EQ(ts->get_long(), 3);
+    EXPECT_EXIT(ts->peek_token(), ExitedWithCode(3), "token holds a NUL character\\.");
+}
+
 TEST(TokenStream, GetLongReadsLeadingDigitsWithinThirtyTwoBits) {
     const struct {
         const char* token;

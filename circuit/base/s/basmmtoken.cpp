@@ -48,6 +48,9 @@ void MM_TOKEN_STREAM::fetch_from_stream() {
         readline(skipped, sizeof skipped);
     if (tokbuf_.starts_with("//"))
         tokbuf_.clear();
+    // Every reader takes a token as a C text: a NUL would silently cut it.
+    if (tokbuf_.find('\0') != std::string::npos)
+        KOR_MSG->issueFatal(2, "token holds a NUL character.\n");
 }
 
 void MM_TOKEN_STREAM::fill_tokbuf() {
