@@ -87,7 +87,7 @@ TEST(TokenStream, EndOfInputIsFatal) {
 }
 
 TEST(TokenStream, ANulInsideAFileTokenIsFatal) {
-    const std::string nul = temp_file("nul", std::string("MM_FRAG( 3 \0\0inv was_guided", 29));
+    const std::string nul = temp_file("nul", std::string("MM_FRAG( 3 \0\0inv was_guided", 27));
     MM_TOKEN_STREAM* ts = open_file(nul);
     ts->match_token("MM_FRAG(");
     EXPECT_EQ(ts->get_long(), 3);
