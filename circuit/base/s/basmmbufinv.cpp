@@ -18,7 +18,6 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
-#include "basmmxref.h"
 #include "port_msg.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
@@ -26,16 +25,6 @@
 static const char KOR_UNIT[] = "basmmbufinv";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmbufinv_msg_init;
-
-// Adds the frag under the name's record with the next frag tag.
-static void add_frag_named(MM_CCT_NUGGET* nugget, MM_FRAG* frag, const char* name) {
-    MM_XREF* xref = nugget->get_xref_cache()->find_create_xref(name);
-    if (xref->get_frag())
-        KOR_MSG->issueFatal(2, "Frag with name %s already exists.\n", name);
-    nugget->set_frag_tag(frag, nugget->get_frag_tag_hash()->get_next_tag());
-    nugget->get_nugget(frag)->set_xref(xref);
-    nugget->add_frag(frag);
-}
 
 namespace {
 
@@ -269,7 +258,7 @@ MM_FRAG* add_bufinv_frag(MM_CCT_NUGGET* nugget, const char* eqn, const char* pm_
                          const char* name) {
     MM_FRAG* frag = MM_CCT::create_lut_frag(1, eqn);
     frag->set_pm_type(pm_type);
-    add_frag_named(nugget, frag, name);
+    nugget->add_frag(frag, name);
     auto* anno = new MM_ANNO(frag, nullptr);
     nugget->get_nugget(frag)->set_anno(anno);
     nugget->add_anno(anno);

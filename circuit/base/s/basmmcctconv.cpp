@@ -13,23 +13,12 @@
 #include "basmmpinnug.h"
 #include "basmmplist.h"
 #include "basmmruler.h"
-#include "basmmxref.h"
 #include "pc/pc_constraint.h"
 #include "port_msg.h"
 
 static const char KOR_UNIT[] = "basmmcctconv";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmcctconv_msg_init;
-
-// Adds the frag under the name's record with the next frag tag.
-static void add_frag_named(MM_CCT_NUGGET* nugget, MM_FRAG* frag, const char* name) {
-    MM_XREF* xref = nugget->get_xref_cache()->find_create_xref(name);
-    if (xref->get_frag())
-        KOR_MSG->issueFatal(2, "Frag with name %s already exists.\n", name);
-    nugget->set_frag_tag(frag, nugget->get_frag_tag_hash()->get_next_tag());
-    nugget->get_nugget(frag)->set_xref(xref);
-    nugget->add_frag(frag);
-}
 
 // ---- locked pins
 
@@ -88,7 +77,7 @@ void MM_CCT_NUGGET::replace_frag(MM_FRAG* old_frag, MM_FRAG* new_frag) {
     // The name record outlives the old frag and passes to the new one.
     const char* name = old_frag->get_name();
     remove_frag(old_frag);
-    add_frag_named(this, new_frag, name);
+    add_frag(new_frag, name);
     get_cct()->simulate_from_frag(new_frag);
 }
 
