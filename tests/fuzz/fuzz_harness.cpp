@@ -26,12 +26,13 @@ Port_MsgCapture& capture() {
     return *silent;
 }
 
-// The descriptors open now.
+// The descriptors open now, but for the one that lists them (the number it
+// takes may belong to a reader's file at the next listing).
 std::set<int> open_descriptors() {
     std::set<int> fds;
     if (DIR* dir = opendir("/proc/self/fd")) {
         while (dirent* e = readdir(dir))
-            if (e->d_name[0] != '.')
+            if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(dir))
                 fds.insert(std::atoi(e->d_name));
         closedir(dir);
     }
