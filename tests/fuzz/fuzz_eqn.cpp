@@ -1,29 +1,18 @@
 // Equation strings: read, write, read again; the two writings must agree.
 #include "basmmbdd.h"
 #include "fuzz_harness.h"
-#include "ut_strobj.h"
-
-// The writing of f (then deleted), or "" when the reader gave none.
-static std::string written(MM_BDD_FUNC* f) {
-    if (!f)
-        return "";
-    UT_STROBJ out;
-    f->write_to_string(&out);
-    delete f;
-    return out.get_text();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text = kor_fuzz_text(data, size);
     std::string first;
     if (!kor_fuzz_protect([&] {
-            first = written(MM_BDD_FUNC::read_from_name(text.c_str()));
+            first = kor_fuzz_written(MM_BDD_FUNC::read_from_name(text.c_str()));
         }) ||
         first.empty())
         return 0;
     std::string second;
     if (!kor_fuzz_protect([&] {
-            second = written(MM_BDD_FUNC::read_from_name(first.c_str()));
+            second = kor_fuzz_written(MM_BDD_FUNC::read_from_name(first.c_str()));
         }))
         kor_fuzz_finding("a written equation is rejected when read back");
     if (first != second)

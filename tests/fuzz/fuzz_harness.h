@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ut_strobj.h"
+
 // Runs body(arg); answers false when the input was rejected by a fatal
 // message or an abort. Objects the body left on its frames are abandoned.
 bool kor_fuzz_run(void (*body)(void* arg), void* arg);
@@ -18,6 +20,16 @@ template <class F> bool kor_fuzz_protect(F&& f) {
 // The input as a NUL-terminated text (a NUL inside ends it, as for any C text).
 inline std::string kor_fuzz_text(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The writing of a function a reader gave (then deleted), or "" for none.
+template <class F> std::string kor_fuzz_written(F* f) {
+    if (!f)
+        return "";
+    UT_STROBJ out;
+    f->write_to_string(&out);
+    delete f;
+    return out.get_text();
 }
 
 // Reports a finding: the process stops with the given text on stderr.

@@ -3,23 +3,12 @@
 #include "basmmbdd.h"
 #include "basmmtt.h"
 #include "fuzz_harness.h"
-#include "ut_strobj.h"
-
-// The writing of f (then deleted), or "" when the reader gave none.
-static std::string written(MM_TT_FUNC* f) {
-    if (!f)
-        return "";
-    UT_STROBJ out;
-    f->write_to_string(&out);
-    delete f;
-    return out.get_text();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text = kor_fuzz_text(data, size);
     std::string first;
     if (!kor_fuzz_protect([&] {
-            first = written(MM_TT_FUNC::read_from_name(text.c_str()));
+            first = kor_fuzz_written(MM_TT_FUNC::read_from_name(text.c_str()));
         }) ||
         first.empty())
         return 0;
@@ -39,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 delete[] g->create_sop_string();
                 delete g->create_bdd_from_tt();
             }
-            second = written(g);
+            second = kor_fuzz_written(g);
         }))
         kor_fuzz_finding("a written truth table is rejected when read back or converted");
     if (first != second)
