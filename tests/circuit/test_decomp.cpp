@@ -348,6 +348,52 @@ TEST(DecompSingle, AndFourSplitsIntoABoundAndAFreeGate) {
     EXPECT_CCT_OK(t.c.cct);
 }
 
+// The whole LUT decomposition: the function split, the logical split and the
+// circuit edits, which name the bound frag after the view's new block and the cut
+// after the view's new net, or after the given name when the circuit has those.
+TEST(DecompSingle, DecomposeLutNamesTheFragAndTheCutAfterTheSplitView) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "names taken" : "names free");
+        DecompFixture t;
+        Qdm_Block* u1 = t.b.block(t.top, "u1");
+        Qdm_Block* g = lone_gate(t, "g", AND, 4, u1);
+        t.ready();
+        MM_FRAG* old = t.lut("g", {{g, 0}, {g, 1}, {g, 2}, {g, 3}}, {g, 4}, {g});
+        std::vector<MM_SIG*> ins;
+        for (const char* name : {"i0", "i1", "i2", "i3"}) {
+            ins.push_back(t.c.sig(name));
+            t.c.connect(t.c.in(old, static_cast<int>(ins.size()) - 1), ins.back());
+        }
+        t.c.connect(t.c.out(old), t.c.sig("o"));
+        if (taken) {
+            t.c.frag("bound", {}, {});
+            t.c.sig("u1/g/cut");
+        }
+
+        MM_FRAG* bound = t.c.cct->decompose_lut(old, 2, "cut");
+        ASSERT_NE(bound, nullptr);
+        EXPECT_STREQ(bound->get_name(), taken ? "cut" : "bound");
+        EXPECT_EQ(t.c.cct->find_frag_by_name(bound->get_name()), bound);
+        MM_SIG* cut = t.c.out(bound)->get_sig();
+        ASSERT_NE(cut, nullptr);
+        EXPECT_STREQ(cut->get_name(), taken ? "cut" : "u1/g/cut");
+        EXPECT_EQ(t.c.in(bound, 0)->get_sig(), ins[0]);
+        EXPECT_EQ(t.c.in(bound, 1)->get_sig(), ins[1]);
+        // The free frag reads the cut and keeps only the inputs it uses.
+        ASSERT_EQ(old->get_num_in_pins(), 3);
+        EXPECT_EQ(t.c.in(old, 0)->get_sig(), cut);
+        EXPECT_EQ(t.c.in(old, 1)->get_sig(), ins[2]);
+        EXPECT_EQ(t.c.in(old, 2)->get_sig(), ins[3]);
+        EXPECT_EQ(t.children(g), (S{"bound/2/2", "free/2/3"}));
+        EXPECT_EQ(t.ref_names(t.c.out(bound)), S{"u1/g/bound.2"});
+        EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{"u1/g/free.2"});
+        EXPECT_EQ(t.anno_blocks(bound), S{"u1/g/bound"});
+        EXPECT_EQ(t.anno_blocks(old), S{"u1/g/free"});
+        t.expect_oracle(bound, old);
+        EXPECT_CCT_OK(t.c.cct);
+    }
+}
+
 // Single gates with inverted logical pins, physically inverted references, pins no frag
 // pin refers to and dangling inputs: after the split, the view still computes the circuit.
 TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
