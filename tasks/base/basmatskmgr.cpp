@@ -3,13 +3,8 @@
 #include <fcntl.h>
 #include <string>
 
-#include "port_msg.h"
 #include "ut_str.h"
 #include "ut_stream.h"
-
-static const char KOR_UNIT[] = "basmatskmgr";
-static const char KOR_UNIT_REVISION[] = "1.1";
-static Port_MsgDispatcherInit basmatskmgr_msg_init;
 
 static const char tskmgr_default_script_text[] = "exit \n";
 const char* tskmgr_default_script = tskmgr_default_script_text;

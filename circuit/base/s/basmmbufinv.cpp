@@ -18,13 +18,8 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
-#include "port_msg.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
-
-static const char KOR_UNIT[] = "basmmbufinv";
-static const char KOR_UNIT_REVISION[] = "1.1";
-static Port_MsgDispatcherInit basmmbufinv_msg_init;
 
 namespace {
 

@@ -14,11 +14,6 @@
 #include "basmmplist.h"
 #include "basmmruler.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
-
-static const char KOR_UNIT[] = "basmmcctconv";
-static const char KOR_UNIT_REVISION[] = "1.1";
-static Port_MsgDispatcherInit basmmcctconv_msg_init;
 
 // ---- locked pins
 

@@ -13,14 +13,8 @@
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
 #include "basmmdjdfunc.h"
-#include "port_msg.h"
 #include "ut_strobj.h"
 #include "vorform.h"
-
-static const char KOR_UNIT[] = "basmmdjdfunc";
-static const char KOR_UNIT_REVISION[] = "1.1";
-
-static Port_MsgDispatcherInit basmmdjdfunc_msg_init;
 
 namespace {
 

@@ -11,11 +11,6 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "port_env.h"
-#include "port_msg.h"
-
-static const char KOR_UNIT[] = "basmmrep";
-static const char KOR_UNIT_REVISION[] = "1.1";
-static Port_MsgDispatcherInit basmmrep_msg_init;
 
 bool MM_CCT::can_replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) const {
     if (!MM_LUT_NUGGET::cast(nugget_->get_nugget(frag)))
