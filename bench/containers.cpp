@@ -1,8 +1,10 @@
 // Growth of the pointer list, removal beside many locked lists, and the tag
 // registry, at rising sizes: each time per entry should stay about flat.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "basmmhash.h"
@@ -54,6 +56,24 @@ double remove_beside_locked(std::int32_t n) {
     return t;
 }
 
+// Fills an indexed list with n entries, then removes them one by one in a seeded random
+// order, with no iterator bound (as when a high-fanout signal loses its loads).
+double remove_at_random(std::int32_t n) {
+    std::vector<int> items(static_cast<std::size_t>(n));
+    std::vector<int*> order;
+    PLIST list(16);
+    list.enable_index();
+    for (int& item : items) {
+        list.append(&item, 16);
+        order.push_back(&item);
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(12345));
+    auto start = std::chrono::steady_clock::now();
+    for (int* p : order)
+        list.remove_first(p);
+    return seconds_since(start);
+}
+
 // Registers n objects under new tags, then finds each one.
 double tag_registry(std::int32_t n) {
     std::vector<std::unique_ptr<Thing>> things;
@@ -73,10 +93,11 @@ double tag_registry(std::int32_t n) {
 
 int main() {
     std::printf("containers: nanoseconds per entry\n");
-    std::printf("%10s %16s %22s %14s\n", "entries", "append by one", "remove beside locked",
-                "tag registry");
+    std::printf("%10s %16s %22s %18s %14s\n", "entries", "append by one", "remove beside locked",
+                "remove at random", "tag registry");
     for (std::int32_t n = 1000; n <= 1000000; n *= 10)
-        std::printf("%10d %16.1f %22.1f %14.1f\n", n, append_by_one(n) * 1e9 / n,
-                    remove_beside_locked(n) * 1e9 / n, tag_registry(n) * 1e9 / n);
+        std::printf("%10d %16.1f %22.1f %18.1f %14.1f\n", n, append_by_one(n) * 1e9 / n,
+                    remove_beside_locked(n) * 1e9 / n, remove_at_random(n) * 1e9 / n,
+                    tag_registry(n) * 1e9 / n);
     return 0;
 }

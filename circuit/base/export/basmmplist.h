@@ -38,22 +38,24 @@ public:
     void expand(std::int32_t step);
     // The slot p now occupies; a full list first grows by step slots.
     std::int32_t append(void* p, std::int32_t step);
-    bool is_full() const { return used_ == capacity_; }
+    bool is_full() const { return get_num_busy() == capacity_; }
 
     // Slots in use, holes included.
-    std::int32_t get_num_busy() const { return used_; }
-    std::int32_t get_num_live() const { return used_ - holes_; }
+    std::int32_t get_num_busy() const { return used_ - gaps_; }
+    std::int32_t get_num_live() const { return used_ - gaps_ - holes_; }
     std::int32_t get_num_holes() const { return holes_; }
     std::int32_t get_capacity() const { return capacity_; }
-    // The content of slot i (null for a hole), null out of range.
+    // The content of slot i (null for a hole), null out of range. O(log n) on an indexed
+    // list that lost entries from its middle, O(1) otherwise.
     void* get_by_idx(std::int32_t i) const;
     // The n-th live entry, holes skipped; null out of range.
     void* get_by_counting(std::int32_t n) const;
     bool contains(const void* p) const;
     void dump() const;
 
-    // Finds entries through an index from pointer to slots from now on, so that
-    // remove_first and contains cost O(1) on long lists (built once the list is long).
+    // Finds entries through an index from pointer to slots from now on, so that contains
+    // costs O(1) and remove_first O(log n) on long lists, whatever the order of removal
+    // (built once the list is long).
     void enable_index();
 
     void remove_first(const void* p);
@@ -83,8 +85,14 @@ public:
 
 private:
     void compact();
+    void squeeze();
     std::int32_t find_first(const void* p) const;
+    void take_out(std::int32_t slot);
     void shift_out(std::int32_t slot);
+    void leave_gap(std::int32_t slot);
+    // The slot of busy slot i as the interface counts them, gaps skipped.
+    std::int32_t slot_at(std::int32_t i) const { return gaps_ > 0 ? slot_past_gaps(i) : i; }
+    std::int32_t slot_past_gaps(std::int32_t i) const;
     void relayout(std::int32_t alloc);
     void build_index();
     std::int32_t slot_of_live(std::int32_t n) const;
@@ -95,8 +103,9 @@ private:
     void** data_ = nullptr;
     std::int32_t front_ = 0;    // free slots before data_, left by removals at the front
     std::int32_t capacity_ = 0; // slots the list counts as allocated
-    std::int32_t used_ = 0;     // slots in use, holes included
-    std::int32_t holes_ = 0;    // null slots among the used ones
+    std::int32_t used_ = 0;     // slots in use, holes and gaps included
+    std::int32_t holes_ = 0;    // null slots among the used ones that the interface shows
+    std::int32_t gaps_ = 0;     // null slots among the used ones that it does not (indexed lists)
     std::int32_t alloc_ = 0;    // slots allocated from data_ on; grows geometrically past capacity_
     mutable std::int32_t num_iters_ = 0; // iterators on the stack bound to this list
     bool index_wanted_ = false;

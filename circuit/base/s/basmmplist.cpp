@@ -29,8 +29,55 @@ static int ptrptr_cmpfunc(const void* a, const void* b) {
 // Lists shorter than this are searched directly, even with the index wanted.
 static const std::int32_t INDEX_MIN = 32;
 
+// The gaps of an indexed list: slots whose entries were taken out without moving the
+// others. Shifting the entries after a removed one would cost an index update each, O(n)
+// per removal; a gap keeps every position as it is. A gap is a null slot the interface
+// never shows: the n-th busy slot is found through a Fenwick tree over the slots (counted
+// from data_) that counts the gaps, in O(log n) while there are gaps and for free without.
+class PLIST_GAPS {
+public:
+    void clear() { tree_.assign(2, 0); }
+
+    void add(std::int32_t slot) {
+        while (slot >= size())
+            grow();
+        for (std::int32_t k = slot + 1; k <= size(); k += k & -k)
+            ++tree_[k];
+    }
+
+    // The slot of the n-th slot that is not a gap; the slots past the tree have none.
+    std::int32_t find(std::int32_t n) const {
+        std::int32_t slot = 0;
+        for (std::int32_t step = size(); step > 0; step /= 2) {
+            if (slot + step > size())
+                continue;
+            std::int32_t seen = step - tree_[slot + step];
+            if (seen <= n) {
+                slot += step;
+                n -= seen;
+            }
+        }
+        return slot + n;
+    }
+
+private:
+    std::int32_t size() const { return static_cast<std::int32_t>(tree_.size()) - 1; }
+
+    // The size stays a power of two, so doubling only adds the node that covers the whole.
+    void grow() {
+        std::int32_t n = size();
+        tree_.resize(2 * static_cast<std::size_t>(n) + 1, 0);
+        tree_[2 * n] = tree_[n];
+    }
+
+    std::vector<std::int32_t> tree_ = {0, 0}; // 1-based: node k covers the k & -k slots up to k
+};
+
 // Positions (counted from the start of the allocation) of the live entries, by pointer.
 // Allocation order is slot order, so a pointer's lowest position is its first live slot.
+// Removal leaves a gap instead of moving entries, so positions never change between
+// rebuilds and removing at random costs O(log n); the gaps go when they outnumber the
+// busy slots, or with the holes.
 class PLIST_INDEX {
 public:
     void clear() { map_.clear(); }
@@ -68,11 +115,27 @@ public:
         add(p, to);
     }
 
+    // Gives p's entry at from the position to, which keeps its place among p's positions.
+    void renumber(const void* p, std::int32_t from, std::int32_t to) {
+        auto it = map_.find(p);
+        UT_ASSERT(it != map_.end());
+        Slots& slots = it->second;
+        if (slots.first == from) {
+            slots.first = to;
+            return;
+        }
+        auto at = std::lower_bound(slots.more.begin(), slots.more.end(), from);
+        UT_ASSERT(at != slots.more.end() && *at == from);
+        *at = to;
+    }
+
     // The lowest position of p, or -1.
     std::int32_t lowest(const void* p) const {
         auto it = map_.find(p);
         return it == map_.end() ? -1 : it->second.first;
     }
+
+    PLIST_GAPS gaps;
 
 private:
     struct Slots {
@@ -141,19 +204,22 @@ std::int32_t PLIST::append(void* p, std::int32_t step) {
         KOR_MSG->issueFatal(2, "can't append NULL pointer to plist.\n");
     if (is_full())
         expand(std::max<std::int32_t>(step, 1));
-    data_[used_] = p;
+    if (used_ == alloc_) // gaps fill the allocation
+        relayout(2 * alloc_);
+    data_[used_++] = p;
     if (index_)
-        index_->add(p, front_ + used_);
-    else if (index_wanted_ && used_ + 1 >= INDEX_MIN) {
-        ++used_;
+        index_->add(p, front_ + used_ - 1);
+    else if (index_wanted_ && used_ >= INDEX_MIN)
         build_index();
-        return used_ - 1;
-    }
-    return used_++;
+    return get_num_busy() - 1;
+}
+
+std::int32_t PLIST::slot_past_gaps(std::int32_t i) const {
+    return index_->gaps.find(i);
 }
 
 void* PLIST::get_by_idx(std::int32_t i) const {
-    return i >= 0 && i < used_ ? data_[i] : nullptr;
+    return i >= 0 && i < get_num_busy() ? data_[slot_at(i)] : nullptr;
 }
 
 // The slot of the n-th live entry, or -1.
@@ -161,7 +227,7 @@ std::int32_t PLIST::slot_of_live(std::int32_t n) const {
     if (n < 0 || n >= get_num_live())
         return -1;
     if (holes_ == 0)
-        return n;
+        return slot_at(n);
     for (std::int32_t i = 0; i < used_; ++i)
         if (data_[i] && n-- == 0)
             return i;
@@ -188,9 +254,9 @@ bool PLIST::contains(const void* p) const {
 }
 
 void PLIST::dump() const {
-    KOR_MSG->issueDebug("PLIST %d %d %d\n", capacity_, used_, holes_);
+    KOR_MSG->issueDebug("PLIST %d %d %d\n", capacity_, get_num_busy(), holes_);
     for (std::int32_t i = 0; i < capacity_; ++i)
-        KOR_MSG->issueDebug("%p\n", data_[i]);
+        KOR_MSG->issueDebug("%p\n", get_by_idx(i));
 }
 
 void PLIST::remove_first(const void* p) {
@@ -198,7 +264,7 @@ void PLIST::remove_first(const void* p) {
     if (slot < 0)
         KOR_MSG->issueFatal(2, "remove_first did not find pointer.\n");
     if (!has_iter() && holes_ == 0) {
-        shift_out(slot);
+        take_out(slot);
         return;
     }
     if (index_)
@@ -209,10 +275,21 @@ void PLIST::remove_first(const void* p) {
         compact();
 }
 
-// Takes a slot out of a list without holes: the entries after it move down by one.
-// When fewer entries stand before it, those move up instead and the list starts one
-// slot later in its allocation, which gives the same slots at the cost of the shorter
-// side; so emptying a list from the front is linear.
+// Takes a slot out of a list without holes. An indexed list leaves a gap unless the slot
+// ends the list, where shifting moves nothing.
+void PLIST::take_out(std::int32_t slot) {
+    bool at_end = slot == used_ - 1 || (slot == 0 && gaps_ == 0);
+    if (index_ && !at_end)
+        leave_gap(slot);
+    else
+        shift_out(slot);
+}
+
+// The entries after the slot move down by one. When fewer entries stand before it, those
+// move up instead and the list starts one slot later in its allocation, which gives the
+// same slots at the cost of the shorter side; so emptying a list from the front is linear.
+// An indexed list only comes here for a slot at an end, where nothing moves, so the
+// positions in its index stay.
 void PLIST::shift_out(std::int32_t slot) {
     std::int32_t tail = used_ - slot - 1;
     if (slot < tail && alloc_ <= capacity_)
@@ -220,24 +297,26 @@ void PLIST::shift_out(std::int32_t slot) {
     if (index_)
         index_->remove(data_[slot], front_ + slot);
     if (slot < tail) {
-        for (std::int32_t i = slot - 1; i >= 0; --i) {
-            data_[i + 1] = data_[i];
-            if (index_ && data_[i])
-                index_->move(data_[i], front_ + i, front_ + i + 1);
-        }
+        std::copy_backward(data_, data_ + slot, data_ + slot + 1);
         data_[0] = nullptr;
         ++data_;
         ++front_;
         --alloc_;
     } else {
-        for (std::int32_t i = slot + 1; i < used_; ++i) {
-            data_[i - 1] = data_[i];
-            if (index_ && data_[i])
-                index_->move(data_[i], front_ + i, front_ + i - 1);
-        }
+        std::copy(data_ + slot + 1, data_ + used_, data_ + slot);
         data_[used_ - 1] = nullptr;
     }
     --used_;
+}
+
+// Squeezing once the gaps outnumber the busy slots costs O(1) per gap.
+void PLIST::leave_gap(std::int32_t slot) {
+    index_->remove(data_[slot], front_ + slot);
+    data_[slot] = nullptr;
+    index_->gaps.add(slot);
+    ++gaps_;
+    if (gaps_ > get_num_busy())
+        squeeze();
 }
 
 void PLIST::remove_by_idx(const void* p, std::int32_t i) {
@@ -245,9 +324,10 @@ void PLIST::remove_by_idx(const void* p, std::int32_t i) {
         KOR_MSG->issueFatal(2, "remove_by_idx null target.\n");
     if (get_by_idx(i) != p)
         KOR_MSG->issueFatal(2, "remove_by_idx, target does not match idx.\n");
+    std::int32_t slot = slot_at(i);
     if (index_)
-        index_->remove(p, front_ + i);
-    data_[i] = nullptr;
+        index_->remove(p, front_ + slot);
+    data_[slot] = nullptr;
     ++holes_;
 }
 
@@ -256,8 +336,11 @@ void PLIST::remove_all() {
         std::fill(data_, data_ + capacity_, nullptr);
     used_ = 0;
     holes_ = 0;
-    if (index_)
+    gaps_ = 0;
+    if (index_) {
         index_->clear();
+        index_->gaps.clear();
+    }
 }
 
 void PLIST::swap(std::int32_t i, std::int32_t j) {
@@ -277,6 +360,8 @@ void PLIST::sort(int (*cmp)(const void*, const void*)) {
         KOR_MSG->issueFatal(2, "can't sort when we have an iter.\n");
     if (holes_ != 0)
         KOR_MSG->issueFatal(2, "can't sort when we are not compacted.\n");
+    if (gaps_ > 0)
+        squeeze();
     ptr_cmpfunc = cmp;
     UT_SORT::qsort(data_, static_cast<std::size_t>(used_), sizeof(void*), ptrptr_cmpfunc);
     ptr_cmpfunc = nullptr;
@@ -287,14 +372,29 @@ void PLIST::sort(int (*cmp)(const void*, const void*)) {
 // Squeezes the holes out, keeping the live entries in order. Only called when no
 // iterator is bound to the list.
 void PLIST::compact() {
-    if (holes_ == 0 || holes_ == used_)
+    if (holes_ == 0 || holes_ == get_num_busy())
         return;
-    void** end = std::remove(data_, data_ + used_, nullptr);
-    std::fill(end, data_ + used_, nullptr);
-    used_ -= holes_;
+    squeeze();
+}
+
+// Squeezes holes and gaps out, keeping the live entries in order. Entries only move down,
+// so each keeps its place among the positions of its pointer and the index is renumbered
+// in place.
+void PLIST::squeeze() {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < used_; ++i) {
+        if (!data_[i])
+            continue;
+        if (index_ && kept < i)
+            index_->renumber(data_[i], front_ + i, front_ + kept);
+        data_[kept++] = data_[i];
+    }
+    std::fill(data_ + kept, data_ + used_, nullptr);
+    used_ = kept;
     holes_ = 0;
+    gaps_ = 0;
     if (index_)
-        build_index();
+        index_->gaps.clear();
 }
 
 void PLIST::bind(PLIST_ITER& it) const {
