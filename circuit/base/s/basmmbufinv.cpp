@@ -119,6 +119,18 @@ void settle_moved_load(MM_CCT* cct, MM_CCT_NUGGET* nugget, MM_FRAG* frag, MM_PIN
         cct->compact_lut(other);
 }
 
+// The pushed frag and the signal that goes leave the circuit; the kept signal takes
+// their annotations and logical network, and what it reaches is simulated again.
+MM_SIG* retire_bufinv(MM_CCT* cct, MM_CCT_NUGGET* nugget, MM_FRAG* frag, MM_SIG* kept,
+                      MM_SIG* gone) {
+    add_mergenet_props(nugget->get_corr_mgr(), kept->get_lndnet(), gone->get_lndnet());
+    merge_into_bufinv_anno(nugget, frag, kept, gone);
+    nugget->remove_frag(frag);
+    nugget->remove_sig(gone);
+    cct->simulate_from_sig(kept);
+    return kept;
+}
+
 } // namespace
 
 // ---- forward: the loads move onto the input signal
@@ -167,12 +179,7 @@ MM_SIG* MM_CCT::push_bufinv_forward(MM_FRAG* frag, signed char keep_fast) {
         nugget_->copy_tsrefs(frag, load->get_frag());
         settle_moved_load(this, nugget_, frag, load, inverter);
     }
-    add_mergenet_props(nugget_->get_corr_mgr(), in_sig->get_lndnet(), out_sig->get_lndnet());
-    merge_into_bufinv_anno(nugget_, frag, in_sig, out_sig);
-    nugget_->remove_frag(frag);
-    nugget_->remove_sig(out_sig);
-    simulate_from_sig(in_sig);
-    return in_sig;
+    return retire_bufinv(this, nugget_, frag, in_sig, out_sig);
 }
 
 // ---- backward: the input signal's driver and other loads move onto the output signal
@@ -231,12 +238,7 @@ MM_SIG* MM_CCT::push_bufinv_backward(MM_FRAG* frag) {
         move_pin(nugget_, load, out_sig);
         settle_moved_load(this, nugget_, frag, load, inverter);
     }
-    add_mergenet_props(nugget_->get_corr_mgr(), out_sig->get_lndnet(), in_sig->get_lndnet());
-    merge_into_bufinv_anno(nugget_, frag, out_sig, in_sig);
-    nugget_->remove_frag(frag);
-    nugget_->remove_sig(in_sig);
-    simulate_from_sig(out_sig);
-    return out_sig;
+    return retire_bufinv(this, nugget_, frag, out_sig, in_sig);
 }
 
 // ---- the reverse edits
