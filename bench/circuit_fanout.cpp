@@ -9,36 +9,11 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfactory.h"
-#include "basmmfrag.h"
-#include "basmmfragnug.h"
-#include "basmmhash.h"
-#include "basmmnug.h"
 #include "basmmpin.h"
-#include "basmmtype.h"
-#include "basmmxref.h"
+#include "bench_cells.h"
+#include "bench_timer.h"
 
 namespace {
-
-// A cell with one input and one output.
-class CELL_NUGGET : public MM_FRAG_NUGGET {
-public:
-    CELL_NUGGET() : MM_FRAG_NUGGET(0, 0) {}
-    const char* get_nugget_type() const override { return rule_; }
-    const char* get_model_type() const override { return cell_; }
-    unsigned short get_num_known_in_pins() const override { return 1; }
-    unsigned short get_num_known_out_pins() const override { return 1; }
-    const char* get_known_in_pin_name(unsigned short) const override { return "I"; }
-    const char* get_known_out_pin_name(unsigned short) const override { return "O"; }
-    void write(MM_TOKEN_STREAM*) override {}
-
-private:
-    const char* rule_ = MM_TYPE_CACHE::find_create_type("RULE");
-    const char* cell_ = MM_TYPE_CACHE::find_create_type("CELL");
-};
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Fanout {
     double connect = 0;
@@ -50,14 +25,8 @@ Fanout fanout(std::int32_t n) {
     auto* cct = new MM_CCT(&factory);
     MM_CCT_NUGGET* nug = cct->get_nugget(cct);
     std::vector<MM_PIN*> loads;
-    for (std::int32_t i = 0; i < n; ++i) {
-        MM_FRAG* frag = nug->create_frag(new CELL_NUGGET);
-        nug->set_frag_tag(frag, nug->get_frag_tag_hash()->get_next_tag());
-        nug->get_nugget(frag)->set_xref(
-            nug->get_xref_cache()->find_create_xref(("F" + std::to_string(i)).c_str()));
-        nug->add_frag(frag);
-        loads.push_back(frag->get_in_pin_by_count(0));
-    }
+    for (std::int32_t i = 0; i < n; ++i)
+        loads.push_back(add_cell(nug, i)->get_in_pin_by_count(0));
     MM_SIG* sig = nug->create_sig("S");
     Fanout t;
     auto start = std::chrono::steady_clock::now();

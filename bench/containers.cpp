@@ -9,6 +9,7 @@
 
 #include "basmmhash.h"
 #include "basmmplist.h"
+#include "bench_timer.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ class Thing : public MM_TAGGED {
 public:
     explicit Thing(std::int32_t tag) { tag_ = tag; }
 };
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Appends n entries one slot at a time.
 double append_by_one(std::int32_t n) {

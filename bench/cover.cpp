@@ -21,15 +21,12 @@
 #include <vector>
 
 #include "basmalutmp.h"
+#include "bench_timer.h"
 #include "cover_netlist.h"
 
 namespace {
 
 constexpr std::int32_t vector_words = 4; // 256 random vectors
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 MM_CCT* read_dump(const std::string& file) {
     auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
