@@ -75,8 +75,8 @@ template <class F> double millis(F body) {
 } // namespace
 
 int main() {
-    std::printf("%-8s %10s %12s %10s %12s %11s\n", "levels", "copy ms", "simplify ms",
-                "merge ms", "exchange ms", "destroy ms");
+    std::printf("%-8s %10s %12s %10s %12s %11s\n", "levels", "copy ms", "simplify ms", "merge ms",
+                "exchange ms", "destroy ms");
     for (int levels : {500, 5000, 50000}) {
         MM_BDD_FUNC* f = parity(levels);
         MM_BDD_FUNC* copy = nullptr;

@@ -127,8 +127,10 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
 }
 
 void print_header() {
-    std::printf("| netlist    |   gates | K | mode     |    LUTs |  dead | depth | cover s  |   sim s  | peak MB |\n"
-                "|------------|---------|---|----------|---------|-------|-------|----------|----------|---------|\n");
+    std::printf("| netlist    |   gates | K | mode     |    LUTs |  dead | depth | cover s  |   "
+                "sim s  | peak MB |\n"
+                "|------------|---------|---|----------|---------|-------|-------|----------|------"
+                "----|---------|\n");
     std::fflush(stdout); // before the rows of the child processes
 }
 
@@ -144,8 +146,8 @@ std::vector<Design> designs(bool small) {
 }
 
 std::string write_dump(const Design& d) {
-    const std::string file = "/tmp/kor_bench_cover_" + std::to_string(getpid()) + "_" + d.name +
-                             ".mmm";
+    const std::string file =
+        "/tmp/kor_bench_cover_" + std::to_string(getpid()) + "_" + d.name + ".mmm";
     std::ofstream(file) << gen_dump(d.netlist);
     return file;
 }
@@ -164,9 +166,9 @@ int matrix(bool small, const char* self) {
                     failed += run(file, d.name, gates, k, mode) ? 1 : 0;
                     continue;
                 }
-                const std::string cmd = std::string(self) + " --run " + file + " " + d.name +
-                                        " " + std::to_string(gates) + " " + std::to_string(k) +
-                                        " " + mode;
+                const std::string cmd = std::string(self) + " --run " + file + " " + d.name + " " +
+                                        std::to_string(gates) + " " + std::to_string(k) + " " +
+                                        mode;
                 failed += std::system(cmd.c_str()) != 0 ? 1 : 0;
             }
         std::remove(file.c_str());

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "basmmbdd.h"
@@ -58,8 +58,8 @@ inline const char* const or2 = "(<0>+<1>)";
 inline const char* const xor2 = "(<0>@<1>)";
 
 // Sum and carry of x + y (+ c when c >= 0), as five gates (two without c).
-inline std::pair<std::int32_t, std::int32_t> add_bits(GenNetlist& n, std::int32_t x,
-                                                      std::int32_t y, std::int32_t c) {
+inline std::pair<std::int32_t, std::int32_t> add_bits(GenNetlist& n, std::int32_t x, std::int32_t y,
+                                                      std::int32_t c) {
     const std::int32_t p = n.add_gate({x, y}, xor2);
     const std::int32_t g = n.add_gate({x, y}, and2);
     if (c < 0)
@@ -380,8 +380,8 @@ inline std::vector<std::string> gen_must_survive(MM_CCT* cct) {
     PLIST_ITER it;
     cct->push_sig_iter(it);
     for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
-        bool keep = s->get_num_load_pins() == 0 || s->no_merge() ||
-                    s->get_num_phantom_connections() > 0;
+        bool keep =
+            s->get_num_load_pins() == 0 || s->no_merge() || s->get_num_phantom_connections() > 0;
         for (MM_PIN* p : LutSim::loads(s))
             keep = keep || !p->get_frag()->is_lut();
         MM_PIN* drv = s->get_single_drive_pin();

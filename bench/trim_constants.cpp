@@ -75,8 +75,7 @@ double trim(std::int32_t n) {
     cct->pop_sig_iter(it);
     double t = seconds_since(start);
     if (cct->get_num_frags() != 0 || cct->get_num_sigs() != 0 || cct->get_num_bufinvs() != 0)
-        std::printf("trim left %d frags, %d signals\n", cct->get_num_frags(),
-                    cct->get_num_sigs());
+        std::printf("trim left %d frags, %d signals\n", cct->get_num_frags(), cct->get_num_sigs());
     delete cct;
     return t;
 }

@@ -133,8 +133,8 @@ std::string parse_command_line(int argc, char** argv, HostOptions& opts, UT_CMDA
         bool host_flag = word == "-i" || word == "--interactive" || word == "-h" ||
                          word == "--help" || word == "--version";
         const MapperSwitch* sw = find_mapper_switch(argv[i]);
-        bool is_option = value || host_flag || sw || (word.size() > 1 && word[0] == '-' &&
-                                                      !is_short_number(argv[i]));
+        bool is_option = value || host_flag || sw ||
+                         (word.size() > 1 && word[0] == '-' && !is_short_number(argv[i]));
         if (!is_option) {
             if (!current)
                 return "unexpected word '" + std::string(word) + "'";
@@ -293,8 +293,8 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
     if (opts.interactive) {
         result = mapmgr->eval_commands("kormap> ", "", "ERROR: ");
     } else {
-        result = opts.script ? mapmgr->eval_script_file(opts.script)
-                             : mapmgr->eval_default_script();
+        result =
+            opts.script ? mapmgr->eval_script_file(opts.script) : mapmgr->eval_default_script();
         if (result != 0) {
             std::fflush(stdout);
             std::fprintf(stderr, "kormap: script failed: %s\n", mapmgr->get_result());

@@ -290,8 +290,8 @@ LN_CONN* LN_DESIGN::create_conn(LN_SIGNAL* sig, LN_BLOCK* block, unsigned short 
     return sig->conns().back().get();
 }
 
-LN_LOGPRIM* LN_DESIGN::create_logprim(LN_BLOCK* parent, LN_PRIMITIVE_TYPE type,
-                                      unsigned short n, const char* name) {
+LN_LOGPRIM* LN_DESIGN::create_logprim(LN_BLOCK* parent, LN_PRIMITIVE_TYPE type, unsigned short n,
+                                      const char* name) {
     if (!parent)
         QDM_MISUSE("ln", "create_logprim: primitive \"%s\" of a null parent.\n", name ? name : "");
     LN_LOGPRIM* block = keep(new LN_LOGPRIM(name, parent));

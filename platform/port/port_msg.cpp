@@ -39,12 +39,18 @@ std::string vformat(const char* fmt, va_list args) {
 
 const char* prefix(Port_MsgLevel level) {
     switch (level) {
-    case Port_MsgLevel::Debug: return "DEBUG";
-    case Port_MsgLevel::Info: return "INFO";
-    case Port_MsgLevel::Warning: return "WARNING";
-    case Port_MsgLevel::Error: return "ERROR";
-    case Port_MsgLevel::Internal: return "INTERNAL";
-    default: return "";
+    case Port_MsgLevel::Debug:
+        return "DEBUG";
+    case Port_MsgLevel::Info:
+        return "INFO";
+    case Port_MsgLevel::Warning:
+        return "WARNING";
+    case Port_MsgLevel::Error:
+        return "ERROR";
+    case Port_MsgLevel::Internal:
+        return "INTERNAL";
+    default:
+        return "";
     }
 }
 
@@ -57,12 +63,21 @@ const char* prefix(Port_MsgLevel level) {
 
 void Port_MsgStream::record(Port_MsgLevel level, const std::string& line) {
     switch (level) {
-    case Port_MsgLevel::Error: ++errors_; break;
-    case Port_MsgLevel::Warning: ++warnings_; break;
-    case Port_MsgLevel::Internal: ++internals_; break;
+    case Port_MsgLevel::Error:
+        ++errors_;
+        break;
+    case Port_MsgLevel::Warning:
+        ++warnings_;
+        break;
+    case Port_MsgLevel::Internal:
+        ++internals_;
+        break;
     case Port_MsgLevel::Fatal:
-    case Port_MsgLevel::UserFatal: ++fatals_; break;
-    default: break;
+    case Port_MsgLevel::UserFatal:
+        ++fatals_;
+        break;
+    default:
+        break;
     }
     write(level, line);
 }
@@ -81,7 +96,9 @@ void Port_MsgManData::issue(Port_MsgLevel level, int code, const std::string& te
     MsgState& s = state();
     std::string line;
     switch (level) {
-    case Port_MsgLevel::Status: line = text; break;
+    case Port_MsgLevel::Status:
+        line = text;
+        break;
     case Port_MsgLevel::Fatal:
     case Port_MsgLevel::UserFatal:
         line = "FATAL(" + std::to_string(code) + "): " + unit_ + ":" + std::to_string(line_) +
@@ -90,7 +107,8 @@ void Port_MsgManData::issue(Port_MsgLevel level, int code, const std::string& te
             line += '\n';
         break;
     default:
-        line = std::string(prefix(level)) + ": " + unit_ + ":" + std::to_string(line_) + ": " + text;
+        line =
+            std::string(prefix(level)) + ": " + unit_ + ":" + std::to_string(line_) + ": " + text;
         break;
     }
     if (s.capture)

@@ -41,4 +41,6 @@ bool Qdh_ModularDesign::IsInactiveModule(Qdm_Block* block) {
     return is_module(block, Qdh_Module::INACTIVE);
 }
 
-bool Qdh_ModularDesign::IsPIM(Qdm_Block* block) { return is_module(block, Qdh_Module::PIM); }
+bool Qdh_ModularDesign::IsPIM(Qdm_Block* block) {
+    return is_module(block, Qdh_Module::PIM);
+}

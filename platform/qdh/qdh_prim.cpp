@@ -21,8 +21,9 @@ template <class Client, class Native> Client* resolve(const Qdm_Context* ctx, Na
 
 Qdm_Block* make_prim_block(const char* name, Qdh_PrimBlock* parent, int type, unsigned short n) {
     if (!parent || !parent->GetContext())
-        QDM_MISUSE("qdh", "Qdh_PrimBlock: primitive \"%s\" needs a parent block of a live "
-                          "context.\n",
+        QDM_MISUSE("qdh",
+                   "Qdh_PrimBlock: primitive \"%s\" needs a parent block of a live "
+                   "context.\n",
                    name ? name : "");
     Qdm_Block* block = Qdm_Block::NewBlock(name, parent->GetNativeQdmBlock(), n + 1u, true, true);
     block->SetPrimType(type);
@@ -60,12 +61,18 @@ Qdm_BridgeC2N* Qdm_BridgeN2C::Check(const Qdm_Context* ctx, Qdm_PropertyHolder* 
     if (!native)
         return nullptr;
     switch (native->GetObjectType()) {
-    case QDM_OBJECT_VIEW: return QdmResolve(ctx, static_cast<Qdm_View*>(native));
-    case QDM_OBJECT_BLOCK: return QdmResolve(ctx, static_cast<Qdm_Block*>(native));
-    case QDM_OBJECT_PIN: return QdmResolve(ctx, static_cast<Qdm_Pin*>(native));
-    case QDM_OBJECT_SIGNAL: return QdmResolve(ctx, static_cast<Qdm_Signal*>(native));
-    case QDM_OBJECT_NETWORK: return QdmResolve(ctx, static_cast<Qdm_Network*>(native));
-    case QDM_OBJECT_DESIGN: break;
+    case QDM_OBJECT_VIEW:
+        return QdmResolve(ctx, static_cast<Qdm_View*>(native));
+    case QDM_OBJECT_BLOCK:
+        return QdmResolve(ctx, static_cast<Qdm_Block*>(native));
+    case QDM_OBJECT_PIN:
+        return QdmResolve(ctx, static_cast<Qdm_Pin*>(native));
+    case QDM_OBJECT_SIGNAL:
+        return QdmResolve(ctx, static_cast<Qdm_Signal*>(native));
+    case QDM_OBJECT_NETWORK:
+        return QdmResolve(ctx, static_cast<Qdm_Network*>(native));
+    case QDM_OBJECT_DESIGN:
+        break;
     }
     return ctx ? ctx->find_client(native) : nullptr;
 }

@@ -36,7 +36,9 @@ std::int32_t Qdh_TagManager::GetTag(const Qdm_Block* block) {
     return block ? block->get_tag() : 0;
 }
 
-std::int32_t Qdh_TagManager::GetTag(const Qdm_Network* net) { return net ? net->get_tag() : 0; }
+std::int32_t Qdh_TagManager::GetTag(const Qdm_Network* net) {
+    return net ? net->get_tag() : 0;
+}
 
 Qdm_Block* Qdh_TagManager::FindBlock(unsigned tag) const {
     if (tag == 0 || tag > static_cast<unsigned>(std::numeric_limits<std::int32_t>::max()))

@@ -189,9 +189,13 @@ void Qdm::end_txn(Qdm_Txn* txn) {
     txn_ = nullptr;
 }
 
-void Qdm::add_context(Qdm_Context* ctx) { contexts_.push_back(ctx); }
+void Qdm::add_context(Qdm_Context* ctx) {
+    contexts_.push_back(ctx);
+}
 
-void Qdm::remove_context(Qdm_Context* ctx) { std::erase(contexts_, ctx); }
+void Qdm::remove_context(Qdm_Context* ctx) {
+    std::erase(contexts_, ctx);
+}
 
 void Qdm::forget_clients(const Qdm_PropertyHolder* native) {
     for (Qdm_Context* ctx : contexts_)

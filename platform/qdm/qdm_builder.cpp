@@ -9,7 +9,9 @@ static Port_MsgDispatcherInit qdm_builder_msg_init;
 
 Qdm_Builder::Qdm_Builder(const char* file) : qdm_(new Qdm(file, "builder", "1", false)) {}
 
-Qdm_Builder::~Qdm_Builder() { delete qdm_; }
+Qdm_Builder::~Qdm_Builder() {
+    delete qdm_;
+}
 
 Qdm* Qdm_Builder::release() {
     Qdm* qdm = qdm_;
@@ -63,8 +65,8 @@ Qdm_Block* Qdm_Builder::prim(Qdm_Block* parent, const char* name, int type, int 
     return blk;
 }
 
-Qdm_Pin* Qdm_Builder::pin(Qdm_Block* block, const char* name, Qdm_Pin::PIN_DIRECTION dir,
-                          int ptype, bool inverted) {
+Qdm_Pin* Qdm_Builder::pin(Qdm_Block* block, const char* name, Qdm_Pin::PIN_DIRECTION dir, int ptype,
+                          bool inverted) {
     Qdm_Pin* p = Qdm_Pin::NewPin(name, dir, block, true, true);
     p->SetPrimType(ptype);
     p->SetInverted(inverted);
@@ -79,9 +81,13 @@ Qdm_Signal* Qdm_Builder::signal(Qdm_Block* owner, const char* name,
     return sig;
 }
 
-void Qdm_Builder::connect(Qdm_Signal* sig, Qdm_Pin* pin) { pin->AddSignalInternal(sig, true, true); }
+void Qdm_Builder::connect(Qdm_Signal* sig, Qdm_Pin* pin) {
+    pin->AddSignalInternal(sig, true, true);
+}
 
-void Qdm_Builder::tag(Qdm_Network* net, std::int32_t tag) { net->set_tag(tag); }
+void Qdm_Builder::tag(Qdm_Network* net, std::int32_t tag) {
+    net->set_tag(tag);
+}
 
 void Qdm_Builder::prop(Qdm_PropertyHolder* holder, const char* name) {
     Qdm_Property::NewPropertyBool(name, holder, true, true);
@@ -125,9 +131,11 @@ Qdm_ModularRecord* Qdm_Builder::modular(Qdm_View* view, int state, const char* p
 Qdh_Module* Qdm_Builder::module(Qdm_View* view, Qdm_Block* block, Qdh_Module::KIND kind,
                                 const char* name, const char* lnm) {
     if (!block || block->GetView() != view)
-        QDM_MISUSE("qdm", "module: module \"%s\" needs a block of view \"%s\".\n",
-                   name ? name : "", view->GetName());
+        QDM_MISUSE("qdm", "module: module \"%s\" needs a block of view \"%s\".\n", name ? name : "",
+                   view->GetName());
     return view->make_modular()->add_module(block, kind, name, lnm);
 }
 
-bool Qdm_Builder::save(const char* file) { return qdm_->Save(file); }
+bool Qdm_Builder::save(const char* file) {
+    return qdm_->Save(file);
+}

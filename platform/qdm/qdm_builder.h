@@ -41,7 +41,8 @@ public:
     Qdm_Pin* pin(Qdm_Block* block, const char* name, Qdm_Pin::PIN_DIRECTION dir, int ptype = -1,
                  bool inverted = false);
     // A signal owned by the block with its own network, connected to the pins in order.
-    Qdm_Signal* signal(Qdm_Block* owner, const char* name, std::initializer_list<Qdm_Pin*> pins = {});
+    Qdm_Signal* signal(Qdm_Block* owner, const char* name,
+                       std::initializer_list<Qdm_Pin*> pins = {});
     void connect(Qdm_Signal* sig, Qdm_Pin* pin);
     void tag(Qdm_Network* net, std::int32_t tag);
 
@@ -49,7 +50,8 @@ public:
     void prop(Qdm_PropertyHolder* holder, const char* name, std::int32_t value);
     void prop(Qdm_PropertyHolder* holder, const char* name, double value);
     void prop(Qdm_PropertyHolder* holder, const char* name, const char* value);
-    void prop(Qdm_PropertyHolder* holder, const char* name, std::initializer_list<const char*> list);
+    void prop(Qdm_PropertyHolder* holder, const char* name,
+              std::initializer_list<const char*> list);
     void prop_object(Qdm_PropertyHolder* holder, const char* name, Qdm_PropertyHolder* value);
 
     Qdm_ModularRecord* modular(Qdm_View* view, int state, const char* pim_path = nullptr);

@@ -188,8 +188,7 @@ Qdm_Pin* Qdm_Block::GetPinByIName(const char* name) const {
 
 void Qdm_Block::SetPrimType(int type) {
     if (type < -1 || type > 255)
-        QDM_MISUSE("qdm", "SetPrimType: type %d of %s is not -1..255.\n", type,
-                   describe().c_str());
+        QDM_MISUSE("qdm", "SetPrimType: type %d of %s is not -1..255.\n", type, describe().c_str());
     prim_ = type;
 }
 
@@ -216,8 +215,7 @@ Qdm_Pin* Qdm_Pin::NewPin(const char* name, PIN_DIRECTION dir, Qdm_Block* block, 
 
 void Qdm_Pin::SetPrimType(int type) {
     if (type < -1 || type > 255)
-        QDM_MISUSE("qdm", "SetPrimType: type %d of %s is not -1..255.\n", type,
-                   describe().c_str());
+        QDM_MISUSE("qdm", "SetPrimType: type %d of %s is not -1..255.\n", type, describe().c_str());
     ptype_ = type;
 }
 
@@ -227,8 +225,9 @@ void Qdm_Pin::AddSignalInternal(Qdm_Signal* sig, bool, bool) {
     else if (sig && block_->GetParentBlock() && sig->block_ == block_->GetParentBlock())
         attach(outer_, sig);
     else
-        QDM_MISUSE("qdm", "AddSignalInternal: %s is owned neither by the block of %s nor by its "
-                          "parent.\n",
+        QDM_MISUSE("qdm",
+                   "AddSignalInternal: %s is owned neither by the block of %s nor by its "
+                   "parent.\n",
                    sig ? sig->describe().c_str() : "a null signal", describe().c_str());
 }
 

@@ -12,12 +12,18 @@ namespace {
 
 const char* kind_word(QDM_OBJECT_TYPE type) {
     switch (type) {
-    case QDM_OBJECT_DESIGN: return "design";
-    case QDM_OBJECT_VIEW: return "view";
-    case QDM_OBJECT_BLOCK: return "block";
-    case QDM_OBJECT_PIN: return "pin";
-    case QDM_OBJECT_SIGNAL: return "signal";
-    case QDM_OBJECT_NETWORK: return "network";
+    case QDM_OBJECT_DESIGN:
+        return "design";
+    case QDM_OBJECT_VIEW:
+        return "view";
+    case QDM_OBJECT_BLOCK:
+        return "block";
+    case QDM_OBJECT_PIN:
+        return "pin";
+    case QDM_OBJECT_SIGNAL:
+        return "signal";
+    case QDM_OBJECT_NETWORK:
+        return "network";
     }
     return "object";
 }
@@ -144,8 +150,9 @@ Qdm_Property* Qdm_Property::NewPropertyFloat64(const char* name, double value,
 Qdm_Property* Qdm_Property::NewPropertyObject(const char* name, Qdm_PropertyHolder* value,
                                               Qdm_PropertyHolder* holder, bool, bool) {
     if (!value || !holder || value->GetQdm() != holder->GetQdm())
-        QDM_MISUSE("qdm", "NewPropertyObject: property \"%s\" must name an object of the "
-                          "holder's database.\n",
+        QDM_MISUSE("qdm",
+                   "NewPropertyObject: property \"%s\" must name an object of the "
+                   "holder's database.\n",
                    name ? name : "");
     Qdm_Property* prop = new Qdm_Property(name, QDM_PROPERTY_OBJECT);
     prop->object_ = value;
@@ -164,12 +171,18 @@ Qdm_Property* Qdm_Property::NewPropertyStringList(const char* name, const Qdm_Br
 
 const char* Qdm_Property::type_word(QDM_PROPERTY_TYPE type) {
     switch (type) {
-    case QDM_PROPERTY_BOOL: return "bool";
-    case QDM_PROPERTY_FLOAT64: return "float64";
-    case QDM_PROPERTY_INT32: return "int32";
-    case QDM_PROPERTY_OBJECT: return "object";
-    case QDM_PROPERTY_STRING: return "string";
-    case QDM_PROPERTY_STRING_LIST: return "strlist";
+    case QDM_PROPERTY_BOOL:
+        return "bool";
+    case QDM_PROPERTY_FLOAT64:
+        return "float64";
+    case QDM_PROPERTY_INT32:
+        return "int32";
+    case QDM_PROPERTY_OBJECT:
+        return "object";
+    case QDM_PROPERTY_STRING:
+        return "string";
+    case QDM_PROPERTY_STRING_LIST:
+        return "strlist";
     }
     return "unknown";
 }

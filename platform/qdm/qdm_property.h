@@ -108,8 +108,8 @@ public:
                                            Qdm_PropertyHolder* holder, bool, bool);
     static Qdm_Property* NewPropertyStringList(const char* name, Qdm_PropertyHolder* holder, bool,
                                                bool);
-    static Qdm_Property* NewPropertyStringList(const char* name, const Qdm_BridgeC2N* holder,
-                                               bool, bool);
+    static Qdm_Property* NewPropertyStringList(const char* name, const Qdm_BridgeC2N* holder, bool,
+                                               bool);
 
     const char* GetName() const { return name_.c_str(); }
     QDM_PROPERTY_TYPE GetPropertyType() const { return type_; }

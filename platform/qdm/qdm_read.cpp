@@ -2,8 +2,8 @@
 // a fresh native root. The first problem ends the read; nothing half-built
 // survives it.
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,7 +43,7 @@ public:
     JValue operator[](std::size_t i) const; // i below size()
     bool contains(const char* key) const;
     JValue operator[](const char* key) const; // a member that exists
-    const std::string& key() const;            // the key of an object member
+    const std::string& key() const;           // the key of an object member
 
     bool get_bool() const;
     std::int64_t get_int() const;
@@ -148,7 +148,8 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(JValue::Array); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
         error_ = ex.what();
         return false;
     }
@@ -162,7 +163,9 @@ private:
     std::string error_;
 };
 
-JValue::Kind JValue::kind() const { return tree_->nodes_[index_].kind; }
+JValue::Kind JValue::kind() const {
+    return tree_->nodes_[index_].kind;
+}
 
 std::size_t JValue::size() const {
     const JTree::Node& node = tree_->nodes_[index_];
@@ -187,12 +190,18 @@ JValue JValue::operator[](const char* key) const {
     return JValue(tree_, index_); // not reached: callers check the member first
 }
 
-const std::string& JValue::key() const { return tree_->keys_[tree_->nodes_[index_].key]; }
-bool JValue::get_bool() const { return tree_->nodes_[index_].payload != 0; }
+const std::string& JValue::key() const {
+    return tree_->keys_[tree_->nodes_[index_].key];
+}
+bool JValue::get_bool() const {
+    return tree_->nodes_[index_].payload != 0;
+}
 std::int64_t JValue::get_int() const {
     return static_cast<std::int64_t>(tree_->nodes_[index_].payload);
 }
-std::uint64_t JValue::get_uint() const { return tree_->nodes_[index_].payload; }
+std::uint64_t JValue::get_uint() const {
+    return tree_->nodes_[index_].payload;
+}
 double JValue::get_double() const {
     const JTree::Node& node = tree_->nodes_[index_];
     if (node.kind == Int)
@@ -239,18 +248,29 @@ private:
     throw ContentError{where.str(), problem};
 }
 
-Ptr at(const Ptr& ptr, const char* key) { return Ptr(ptr, key); }
-Ptr at(const Ptr& ptr, std::size_t i) { return Ptr(ptr, i); }
+Ptr at(const Ptr& ptr, const char* key) {
+    return Ptr(ptr, key);
+}
+Ptr at(const Ptr& ptr, std::size_t i) {
+    return Ptr(ptr, i);
+}
 
 const char* type_name(JValue v) {
     switch (v.kind()) {
-    case JValue::Null: return "null";
-    case JValue::Bool: return "a boolean";
-    case JValue::String: return "a string";
-    case JValue::Array: return "an array";
-    case JValue::Object: return "an object";
-    case JValue::Float: return "a float";
-    default: return "an integer";
+    case JValue::Null:
+        return "null";
+    case JValue::Bool:
+        return "a boolean";
+    case JValue::String:
+        return "a string";
+    case JValue::Array:
+        return "an array";
+    case JValue::Object:
+        return "an object";
+    case JValue::Float:
+        return "a float";
+    default:
+        return "an integer";
     }
 }
 
@@ -259,8 +279,7 @@ const char* type_name(JValue v) {
 }
 
 // Checks that v is an object with exactly the required members and some of the optional ones.
-void expect_members(JValue v, const Ptr& ptr,
-                    std::initializer_list<const char*> required,
+void expect_members(JValue v, const Ptr& ptr, std::initializer_list<const char*> required,
                     std::initializer_list<const char*> optional = {}) {
     if (!v.is_object())
         wrong_type(v, ptr, "an object");
@@ -284,8 +303,8 @@ std::int64_t get_int(JValue v, const Ptr& ptr, std::int64_t lo, std::int64_t hi)
     if (v.is_number_unsigned()) {
         std::uint64_t u = v.get_uint();
         if (u > static_cast<std::uint64_t>(hi))
-            fail(ptr, "value " + std::to_string(u) + " out of range " + std::to_string(lo) +
-                          ".." + std::to_string(hi));
+            fail(ptr, "value " + std::to_string(u) + " out of range " + std::to_string(lo) + ".." +
+                          std::to_string(hi));
         value = static_cast<std::int64_t>(u);
     } else if (v.is_number_integer()) {
         value = v.get_int();
@@ -363,8 +382,7 @@ private:
     Qdm_PropertyHolder* resolve(JValue v, const Ptr& ptr, QDM_OBJECT_TYPE kind);
     void read_properties(JValue obj, const Ptr& ptr, Qdm_PropertyHolder* holder);
     void read_view(JValue v, const Ptr& ptr, Qdm_Design* design);
-    Qdm_Block* read_block(JValue v, const Ptr& ptr, Qdm_View* view,
-                          Qdm_Block* parent);
+    Qdm_Block* read_block(JValue v, const Ptr& ptr, Qdm_View* view, Qdm_Block* parent);
     void read_pin(JValue v, const Ptr& ptr, Qdm_Block* block);
     void read_signal(JValue v, const Ptr& ptr, Qdm_Block* block);
     void read_modular(JValue v, const Ptr& ptr, Qdm_View* view);
@@ -386,8 +404,7 @@ void Qdm_Reader::define(JValue obj, const Ptr& ptr, Qdm_PropertyHolder* object) 
         fail(at(ptr, "id"), "duplicate id " + std::to_string(id));
 }
 
-Qdm_PropertyHolder* Qdm_Reader::resolve(JValue v, const Ptr& ptr,
-                                        QDM_OBJECT_TYPE kind) {
+Qdm_PropertyHolder* Qdm_Reader::resolve(JValue v, const Ptr& ptr, QDM_OBJECT_TYPE kind) {
     std::int64_t id = get_int(v, ptr, 1, max_id);
     auto it = ids_.find(id);
     if (it == ids_.end())
@@ -398,8 +415,7 @@ Qdm_PropertyHolder* Qdm_Reader::resolve(JValue v, const Ptr& ptr,
     return it->second;
 }
 
-void Qdm_Reader::read_properties(JValue obj, const Ptr& owner,
-                                 Qdm_PropertyHolder* holder) {
+void Qdm_Reader::read_properties(JValue obj, const Ptr& owner, Qdm_PropertyHolder* holder) {
     const Ptr list_ptr = at(owner, "properties");
     JValue list = get_array(obj["properties"], list_ptr);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -426,16 +442,16 @@ void Qdm_Reader::read_properties(JValue obj, const Ptr& owner,
         if (type == "float64") {
             Qdm_Property::NewPropertyFloat64(name.c_str(), get_float(v, vptr), holder, true, true);
         } else if (type == "int32") {
-            auto value = static_cast<std::int32_t>(get_int(
-                v, vptr, std::numeric_limits<std::int32_t>::min(), max_tag));
+            auto value = static_cast<std::int32_t>(
+                get_int(v, vptr, std::numeric_limits<std::int32_t>::min(), max_tag));
             Qdm_Property::NewPropertyInt32(name.c_str(), value, holder, true, true);
         } else if (type == "string") {
-            Qdm_Property::NewPropertyString(name.c_str(), get_string(v, vptr).c_str(), holder,
-                                            true, true);
+            Qdm_Property::NewPropertyString(name.c_str(), get_string(v, vptr).c_str(), holder, true,
+                                            true);
         } else if (type == "strlist") {
             JValue texts = get_array(v, vptr);
-            Qdm_Property* prop = Qdm_Property::NewPropertyStringList(name.c_str(), holder, true,
-                                                                    true);
+            Qdm_Property* prop =
+                Qdm_Property::NewPropertyStringList(name.c_str(), holder, true, true);
             for (std::size_t k = 0; k < texts.size(); ++k)
                 prop->AppendString(get_string(texts[k], at(vptr, k)).c_str());
         } else {
@@ -472,8 +488,7 @@ void Qdm_Reader::read_signal(JValue v, const Ptr& ptr, Qdm_Block* block) {
     read_properties(v, ptr, sig);
 }
 
-Qdm_Block* Qdm_Reader::read_block(JValue v, const Ptr& ptr, Qdm_View* view,
-                                  Qdm_Block* parent) {
+Qdm_Block* Qdm_Reader::read_block(JValue v, const Ptr& ptr, Qdm_View* view, Qdm_Block* parent) {
     expect_members(v, ptr, {"id", "name", "properties", "pins", "signals", "blocks"},
                    {"prim", "tag"});
     const std::string& name = get_string(v["name"], at(ptr, "name"));
@@ -513,8 +528,8 @@ void Qdm_Reader::read_view(JValue v, const Ptr& ptr, Qdm_Design* design) {
         JValue n = nets[i];
         const Ptr nptr = at(nets_ptr, i);
         expect_members(n, nptr, {"id", "name", "properties"}, {"tag"});
-        Qdm_Network* net = Qdm_Network::NewNetwork(get_string(n["name"], at(nptr, "name")).c_str(),
-                                                   view);
+        Qdm_Network* net =
+            Qdm_Network::NewNetwork(get_string(n["name"], at(nptr, "name")).c_str(), view);
         define(n, nptr, net);
         if (n.contains("tag")) {
             auto tag = static_cast<std::int32_t>(get_int(n["tag"], at(nptr, "tag"), 1, max_tag));
@@ -547,8 +562,8 @@ void Qdm_Reader::read_view(JValue v, const Ptr& ptr, Qdm_Design* design) {
 Qdm_Block* Qdm_Reader::view_block(JValue v, const Ptr& ptr, const Qdm_View* view) {
     auto* block = static_cast<Qdm_Block*>(resolve(v, ptr, QDM_OBJECT_BLOCK));
     if (block->GetView() != view)
-        fail(ptr, "block \"" + block->GetHierName() + "\" is not in view \"" + view->GetName() +
-                      "\"");
+        fail(ptr,
+             "block \"" + block->GetHierName() + "\" is not in view \"" + view->GetName() + "\"");
     return block;
 }
 
@@ -585,8 +600,8 @@ void Qdm_Reader::read_modular(JValue v, const Ptr& ptr, Qdm_View* view) {
             fail(at(mptr, "kind"), "unknown module kind \"" + kind + "\"");
         if (k == Qdh_Module::ACTIVE && rec->has_active())
             fail(at(mptr, "kind"), "a second active module");
-        const char* lnm = m["lnm"].is_null() ? nullptr
-                                             : get_string(m["lnm"], at(mptr, "lnm")).c_str();
+        const char* lnm =
+            m["lnm"].is_null() ? nullptr : get_string(m["lnm"], at(mptr, "lnm")).c_str();
         rec->add_module(block, k, get_string(m["name"], at(mptr, "name")).c_str(), lnm);
     }
 }
@@ -604,8 +619,9 @@ void Qdm_Reader::connect(const PendingSignal& pending) {
         else if (pin->block_->GetParentBlock() == sig->GetBlock())
             slot = &pin->outer_;
         else
-            fail(ptr, "pin \"" + std::string(pin->GetName()) + "\" is neither in the signal's "
-                      "block nor in a block directly inside it");
+            fail(ptr, "pin \"" + std::string(pin->GetName()) +
+                          "\" is neither in the signal's "
+                          "block nor in a block directly inside it");
         if (*slot)
             fail(ptr, "pin \"" + std::string(pin->GetName()) + "\" already has its " +
                           (slot == &pin->inner_ ? "inner" : "outer") + " signal \"" +
@@ -613,14 +629,15 @@ void Qdm_Reader::connect(const PendingSignal& pending) {
         *slot = sig;
         sig->pins_.push_back(pin);
         if (pin->outer_ && pin->inner_ && pin->outer_->GetNetwork() != pin->inner_->GetNetwork())
-            fail(ptr, "pin \"" + std::string(pin->GetName()) + "\" joins signals of two "
-                      "networks, \"" + pin->outer_->GetNetwork()->GetName() + "\" and \"" +
-                      pin->inner_->GetNetwork()->GetName() + "\"");
+            fail(ptr, "pin \"" + std::string(pin->GetName()) +
+                          "\" joins signals of two "
+                          "networks, \"" +
+                          pin->outer_->GetNetwork()->GetName() + "\" and \"" +
+                          pin->inner_->GetNetwork()->GetName() + "\"");
     }
 }
 
-Qdm_Network* Qdm_Reader::record_network(JValue v, const Ptr& ptr,
-                                        const Qdm_CorrRecord* rec) {
+Qdm_Network* Qdm_Reader::record_network(JValue v, const Ptr& ptr, const Qdm_CorrRecord* rec) {
     auto* net = static_cast<Qdm_Network*>(resolve(v, ptr, QDM_OBJECT_NETWORK));
     if (net->GetView() != rec->logical() && net->GetView() != rec->physical())
         fail(ptr, "network \"" + std::string(net->GetName()) + "\" is of neither view");
@@ -629,10 +646,10 @@ Qdm_Network* Qdm_Reader::record_network(JValue v, const Ptr& ptr,
 
 void Qdm_Reader::read_corr(JValue v, const Ptr& ptr) {
     expect_members(v, ptr, {"logical", "physical", "blocks", "trashcans", "pins", "merges"});
-    auto* logical = static_cast<Qdm_View*>(resolve(v["logical"], at(ptr, "logical"),
-                                                   QDM_OBJECT_VIEW));
-    auto* physical = static_cast<Qdm_View*>(resolve(v["physical"], at(ptr, "physical"),
-                                                    QDM_OBJECT_VIEW));
+    auto* logical =
+        static_cast<Qdm_View*>(resolve(v["logical"], at(ptr, "logical"), QDM_OBJECT_VIEW));
+    auto* physical =
+        static_cast<Qdm_View*>(resolve(v["physical"], at(ptr, "physical"), QDM_OBJECT_VIEW));
     if (root_->find_corr(logical, physical))
         fail(ptr, "a second correlation of the same views");
     Qdm_CorrRecord* rec = root_->add_corr(logical, physical);
@@ -648,8 +665,8 @@ void Qdm_Reader::read_corr(JValue v, const Ptr& ptr) {
     auto physical_block = [&](JValue item, const Ptr& iptr) {
         Qdm_Block* block = view_block(item["block"], at(iptr, "block"), physical);
         if (rec->find_block(block))
-            fail(at(iptr, "block"), "block \"" + block->GetHierName() +
-                                        "\" already has a correlation");
+            fail(at(iptr, "block"),
+                 "block \"" + block->GetHierName() + "\" already has a correlation");
         return block;
     };
 
@@ -679,8 +696,8 @@ void Qdm_Reader::read_corr(JValue v, const Ptr& ptr) {
         expect_members(pins[i], pptr, {"pin", "members"});
         Qdm_Pin* phys = view_pin(pins[i]["pin"], at(pptr, "pin"), physical);
         if (rec->find_pin(phys))
-            fail(at(pptr, "pin"), "pin \"" + std::string(phys->GetName()) +
-                                      "\" already has a correlation pin");
+            fail(at(pptr, "pin"),
+                 "pin \"" + std::string(phys->GetName()) + "\" already has a correlation pin");
         Qdh_MapCorrPin* cpin = rec->make_pin(phys);
         const Ptr mlist = at(pptr, "members");
         JValue members = get_array(pins[i]["members"], mlist);
@@ -689,8 +706,8 @@ void Qdm_Reader::read_corr(JValue v, const Ptr& ptr) {
             expect_members(members[k], mptr, {"pin", "inverted"});
             Qdm_Pin* pin = view_pin(members[k]["pin"], at(mptr, "pin"), logical);
             if (rec->find_member_pin(pin))
-                fail(at(mptr, "pin"), "pin \"" + std::string(pin->GetName()) +
-                                          "\" is already a member");
+                fail(at(mptr, "pin"),
+                     "pin \"" + std::string(pin->GetName()) + "\" is already a member");
             cpin->AddChild(pin);
             if (get_bool(members[k]["inverted"], at(mptr, "inverted")))
                 cpin->set_inverted(pin);
@@ -778,8 +795,8 @@ std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* n
     try {
         return Qdm_Reader(qdm).read(tree.root(), tree.nodes_.size());
     } catch (const ContentError& e) {
-        *error = std::string(name) + ": " + (e.where.empty() ? "(root)" : e.where) + ": " +
-                 e.problem;
+        *error =
+            std::string(name) + ": " + (e.where.empty() ? "(root)" : e.where) + ": " + e.problem;
     }
     return nullptr;
 }

@@ -12,8 +12,9 @@ Qdh_MapCorrPin* Qdh_Corr::member_pin(const Qdm_BindingObject* logical_pin) const
     const Qdm_Pin* pin = dynamic_cast<const Qdm_Pin*>(logical_pin);
     Qdh_MapCorrPin* cpin = pin ? record_->find_member_pin(pin) : nullptr;
     if (!cpin || cpin->GetCorr() != this)
-        QDM_MISUSE("qdh", "Qdh_Corr: %s is not a member of a correlation pin of this "
-                          "correlation.\n",
+        QDM_MISUSE("qdh",
+                   "Qdh_Corr: %s is not a member of a correlation pin of this "
+                   "correlation.\n",
                    logical_pin ? logical_pin->describe().c_str() : "a null pin");
     return cpin;
 }
@@ -57,7 +58,9 @@ bool Qdh_MapCorrPin::is_inverted(const Qdm_Pin* logical) const {
     return false;
 }
 
-Qdh_Corr* Qdh_MapCorrPin::GetCorr() const { return record_->find_block(physical_->GetBlock()); }
+Qdh_Corr* Qdh_MapCorrPin::GetCorr() const {
+    return record_->find_block(physical_->GetBlock());
+}
 
 Qdm_Pin* Qdh_MapCorrPin::GetChild(std::int32_t i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= members_.size())
@@ -161,8 +164,8 @@ char* Qdh_Module::BuildLnmName() const {
     return copy;
 }
 
-Qdh_Module* Qdm_ModularRecord::add_module(Qdm_Block* block, Qdh_Module::KIND kind,
-                                          const char* name, const char* lnm) {
+Qdh_Module* Qdm_ModularRecord::add_module(Qdm_Block* block, Qdh_Module::KIND kind, const char* name,
+                                          const char* lnm) {
     if (kind == Qdh_Module::ACTIVE && has_active())
         QDM_MISUSE("qdh", "add_module: module \"%s\" would be a second active module.\n",
                    name ? name : "");

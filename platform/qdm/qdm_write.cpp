@@ -19,7 +19,7 @@ namespace {
 bool valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80              ? 0
+        std::size_t n = c < 0x80             ? 0
                         : (c & 0xE0) == 0xC0 ? 1
                         : (c & 0xF0) == 0xE0 ? 2
                         : (c & 0xF8) == 0xF0 ? 3
@@ -111,13 +111,27 @@ std::string Writer::quote(std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': q += "\\\""; break;
-        case '\\': q += "\\\\"; break;
-        case '\n': q += "\\n"; break;
-        case '\t': q += "\\t"; break;
-        case '\r': q += "\\r"; break;
-        case '\b': q += "\\b"; break;
-        case '\f': q += "\\f"; break;
+        case '"':
+            q += "\\\"";
+            break;
+        case '\\':
+            q += "\\\\";
+            break;
+        case '\n':
+            q += "\\n";
+            break;
+        case '\t':
+            q += "\\t";
+            break;
+        case '\r':
+            q += "\\r";
+            break;
+        case '\b':
+            q += "\\b";
+            break;
+        case '\f':
+            q += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -194,7 +208,8 @@ std::string Writer::property_text(const Qdm_Property* prop) {
     std::string text = "{ \"name\": " + quote(prop->GetName()) + ", \"type\": \"" +
                        Qdm_Property::type_word(prop->GetPropertyType()) + "\"";
     switch (prop->GetPropertyType()) {
-    case Qdm_Property::QDM_PROPERTY_BOOL: return text + " }";
+    case Qdm_Property::QDM_PROPERTY_BOOL:
+        return text + " }";
     case Qdm_Property::QDM_PROPERTY_FLOAT64:
         text += ", \"value\": " + format_float(prop->GetFloat64Value());
         break;
@@ -344,17 +359,17 @@ void Writer::write_corr(const Qdm_CorrRecord* rec) {
     open("trashcans", '[');
     for (int type = 0; type < 3; ++type)
         if (const Qdh_MapCorrBlock* can = rec->trashcan(type))
-            raw(nullptr, "{ \"type\": " + std::to_string(type) + ", \"block\": " +
-                             id_of(can->GetParent()) + ", \"members\": " +
-                             ids_of(can->members()) + " }");
+            raw(nullptr, "{ \"type\": " + std::to_string(type) +
+                             ", \"block\": " + id_of(can->GetParent()) +
+                             ", \"members\": " + ids_of(can->members()) + " }");
     close(']');
     open("pins", '[');
     for (const auto& cpin : rec->pins()) {
         std::string members = "[";
         for (const Qdh_MapCorrPin::Member& member : cpin->members())
-            members += std::string(members.size() > 1 ? ", " : "") + "{ \"pin\": " +
-                       id_of(member.pin) + ", \"inverted\": " +
-                       (member.inverted ? "true" : "false") + " }";
+            members += std::string(members.size() > 1 ? ", " : "") +
+                       "{ \"pin\": " + id_of(member.pin) +
+                       ", \"inverted\": " + (member.inverted ? "true" : "false") + " }";
         raw(nullptr,
             "{ \"pin\": " + id_of(cpin->GetParent()) + ", \"members\": " + members + "] }");
     }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
-
 short UT_CMDSWINFO::getargnum(int i) const {
     const char* text = getargtxt(i);
     if (!text || !*text || std::isspace(static_cast<unsigned char>(*text)))

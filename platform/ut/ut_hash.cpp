@@ -11,9 +11,13 @@ UT_HASH::~UT_HASH() {
         }
 }
 
-std::uintptr_t UT_HASH::hash_func(void* key) { return reinterpret_cast<std::uintptr_t>(key); }
+std::uintptr_t UT_HASH::hash_func(void* key) {
+    return reinterpret_cast<std::uintptr_t>(key);
+}
 
-int UT_HASH::comp_func(void* key, void* item) { return key == item ? 0 : 1; }
+int UT_HASH::comp_func(void* key, void* item) {
+    return key == item ? 0 : 1;
+}
 
 void UT_HASH::del_func(void*, void*) {}
 

@@ -5,4 +5,6 @@ void UT_STROBJ::append(const char* text) {
         text_ += text;
 }
 
-void UT_STROBJ::append(char c) { text_ += c; }
+void UT_STROBJ::append(char c) {
+    text_ += c;
+}

@@ -1,6 +1,6 @@
-// The cover command and the covering driver: the passes of the cover, the rules that decide which frags
-// and signals must be retained, the cover list, the topological bookkeeping, and
-// the partition into maximum fanout-free sub-circuits.
+// The cover command and the covering driver: the passes of the cover, the rules that decide which
+// frags and signals must be retained, the cover list, the topological bookkeeping, and the
+// partition into maximum fanout-free sub-circuits.
 //
 // Model operations used: MM_CCT's signal and frag walks, get_max_sig_tag,
 // get_max_frag_tag, get_nugget, compact_lut; MM_FRAG::is_lut, is_0_or_1,
@@ -268,8 +268,9 @@ signed char MA_DYNAM::compute_must_retain(MM_SIG* sig) {
         return 1;
     if (sig->get_num_load_pins() == 0)
         return 1;
-    return ma_any_load_pin(
-        sig, [this](MM_PIN* pin) { return pin->no_collapse_lut() || must_retain(pin->get_frag()); });
+    return ma_any_load_pin(sig, [this](MM_PIN* pin) {
+        return pin->no_collapse_lut() || must_retain(pin->get_frag());
+    });
 }
 
 // ---- the cover list

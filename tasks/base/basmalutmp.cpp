@@ -101,8 +101,7 @@ signed char MA_LUT_SOL::is_better(MA_LUT_SOL* other) const {
 
 // ---- the cover
 
-MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size)
-    : MA_DYNAM(cct) {
+MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size) : MA_DYNAM(cct) {
     MA_LUT_SOL::cover_mode = MA_COVER_AREA;
     if (mode && UT_STR::ICompare(mode, "speed") == 0)
         MA_LUT_SOL::cover_mode = MA_COVER_SPEED;

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "basmacct.h"
+#include "basmacmdtab.h"
 #include "basmacov.h"
 #include "basmacplx.h"
-#include "basmacmdtab.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
 #include "port_msg.h"
@@ -14,13 +14,12 @@ static const char KOR_UNIT[] = "basmamgr";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmamgr_msg_init;
 
-static const char mapmgr_default_script_text[] =
-    "set factory_tag [create_factory] \n"
-    "set cct_tag [create_cct $factory_tag] \n"
-    "read_qdm $cct_tag \n"
-    "write_qdm $cct_tag \n"
-    "delete_cct $cct_tag \n"
-    "delete_factory $factory_tag \n";
+static const char mapmgr_default_script_text[] = "set factory_tag [create_factory] \n"
+                                                 "set cct_tag [create_cct $factory_tag] \n"
+                                                 "read_qdm $cct_tag \n"
+                                                 "write_qdm $cct_tag \n"
+                                                 "delete_cct $cct_tag \n"
+                                                 "delete_factory $factory_tag \n";
 const char* mapmgr_default_script = mapmgr_default_script_text;
 
 UT_CMDARGS* MA_MAPMGR::utargs_ = nullptr;

@@ -22,10 +22,18 @@ TEST(BddOptionalChecks, OperationsLeaveNoSoftFindings) {
             unsigned short v = static_cast<unsigned short>(rng() % nv);
             unsigned short w = static_cast<unsigned short>(rng() % nv);
             switch (rng() % 4) {
-            case 0: f->binary_op(static_cast<char>(rng() % 16), from_tt(random_tt(rng, nv))); break;
-            case 1: f->swap_vars(v, w); break;
-            case 2: f->substitute_var_with_func(v, from_tt(random_tt(rng, nv))); break;
-            default: f->invert_var(v); break;
+            case 0:
+                f->binary_op(static_cast<char>(rng() % 16), from_tt(random_tt(rng, nv)));
+                break;
+            case 1:
+                f->swap_vars(v, w);
+                break;
+            case 2:
+                f->substitute_var_with_func(v, from_tt(random_tt(rng, nv)));
+                break;
+            default:
+                f->invert_var(v);
+                break;
             }
         }
         std::unique_ptr<MM_BDD_FUNC> raw(random_raw_func(rng, static_cast<unsigned short>(nv), 20));

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -192,7 +192,8 @@ inline MM_BDD_FUNC* from_tt(const TT& t) {
     for (int k = static_cast<int>(t.nv) - 1; k >= 0; --k) {
         std::vector<MM_BDD_NODE*> up;
         for (std::size_t p = 0; p < level.size() / 2; ++p)
-            up.push_back(g.node(static_cast<unsigned short>(k), level[p], level[p + level.size() / 2]));
+            up.push_back(
+                g.node(static_cast<unsigned short>(k), level[p], level[p + level.size() / 2]));
         level = up;
     }
     MM_BDD_FUNC* f = g.make_func(level[0], static_cast<unsigned short>(t.nv));
@@ -203,7 +204,6 @@ inline MM_BDD_FUNC* from_tt(const TT& t) {
 inline TT random_tt(std::mt19937& rng, unsigned nv) {
     return TT::make(nv, [&](std::uint64_t) { return rng() % 2 == 0; });
 }
-
 
 // The configuration form rewritten as an equation string: "O=" dropped,
 // "I%d" as "<%d>", "~" as "!".

@@ -43,8 +43,7 @@ struct ModelFixture : CctFixture {
 
 // A model built in library order from its pin names: inputs, then outputs.
 inline MM_MODEL* make_model(const char* type, std::vector<std::string> ins,
-                            std::vector<std::string> outs,
-                            std::vector<std::string> in_rules = {}) {
+                            std::vector<std::string> outs, std::vector<std::string> in_rules = {}) {
     auto* m = new MM_MODEL(type, static_cast<unsigned short>(ins.size() + outs.size()), 0, 0);
     for (const std::string& name : ins)
         m->add_in_name(name.c_str(), 0);

@@ -154,8 +154,7 @@ struct SimFixture : CctFixture {
     SIM_NUGGET* nugget_of(MM_FRAG* f) { return static_cast<SIM_NUGGET*>(nug->get_nugget(f)); }
 
     MM_FRAG* sim_frag(const char* name, unsigned short n_in, unsigned short n_out,
-                      SimMode mode = SimMode::Fixed, signed char weak0 = 0,
-                      signed char weak1 = 0) {
+                      SimMode mode = SimMode::Fixed, signed char weak0 = 0, signed char weak1 = 0) {
         auto* n = new SIM_NUGGET(n_in, n_out, weak0, weak1);
         n->mode = mode;
         MM_FRAG* f = nug->create_frag(n);

@@ -210,7 +210,8 @@ TEST(BddCore, EqualFunctionsGiveTheSameShape) {
     std::unique_ptr<MM_BDD_FUNC> a(g1.make_func(g1.node(0, z, g1.node(1, z, g1.one())), 2));
     RAW_GRAPH g2;
     MM_BDD_NODE* z2 = g2.zero();
-    std::unique_ptr<MM_BDD_FUNC> b(g2.make_func(g2.node(1, z2, g2.node(0, g2.zero(), g2.one())), 2));
+    std::unique_ptr<MM_BDD_FUNC> b(
+        g2.make_func(g2.node(1, z2, g2.node(0, g2.zero(), g2.one())), 2));
     b->simplify_top();
     expect_same_shape(a->get_top(), b->get_top());
 }
@@ -294,8 +295,8 @@ TEST(BddCoreDeath, AlwaysOnChecks) {
                 RAW_GRAPH g;
                 MM_BDD_NODE* zero = g.zero();
                 MM_BDD_NODE* one = g.one();
-                MM_BDD_FUNC* f = g.make_func(
-                    g.node(1, g.node(3, zero, one), g.node(2, zero, one)), 4);
+                MM_BDD_FUNC* f =
+                    g.make_func(g.node(1, g.node(3, zero, one), g.node(2, zero, one)), 4);
                 c.corrupt(f);
                 MM_BDD_FUNC copy(f);
             },

@@ -160,6 +160,7 @@ TEST(BddDjd, TreeStore) {
     EXPECT_EQ(tree.find_insert_inverse_node(noop), nullptr);
     MM_DJD_NODE* odd = tree.find_insert_node(static_cast<MM_DJD_NODE::OP>(11), 0, nullptr);
     EXPECT_EQ(tree.find_insert_inverse_node(odd), nullptr);
-    EXPECT_EQ(capture.get_texts(Port_MsgLevel::Error),
-              (std::vector<std::string>{"NOOP cannot be inverted.\n", "no operation to invert.\n"}));
+    EXPECT_EQ(
+        capture.get_texts(Port_MsgLevel::Error),
+        (std::vector<std::string>{"NOOP cannot be inverted.\n", "no operation to invert.\n"}));
 }

@@ -171,8 +171,8 @@ TEST(BddEqnDeath, RejectsBadTexts) {
         SCOPED_TRACE(c.text);
         std::string expected = "ERROR: basmmbdd:[0-9]+: Bad equation string \"" +
                                regex_escape(c.text) + "\" at character " +
-                               std::to_string(c.position) + "\\.\nFATAL\\(2\\): basmmbdd:[0-9]+: " +
-                               regex_escape(c.fatal);
+                               std::to_string(c.position) +
+                               "\\.\nFATAL\\(2\\): basmmbdd:[0-9]+: " + regex_escape(c.fatal);
         EXPECT_EXIT(MM_BDD_FUNC::read_from_name(c.text), ExitedWithCode(3), expected);
     }
     // Long texts are cut around the position.
@@ -197,9 +197,15 @@ TEST(BddEqn, ValidatorFindsTheFirstErrorOfMutatedTexts) {
         for (int k = rng() % 3; k >= 0 && !s.empty(); --k) {
             std::size_t at = rng() % s.size();
             switch (rng() % 3) {
-            case 0: s.erase(at, 1); break;
-            case 1: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-            default: s[at] = alphabet[rng() % alphabet.size()]; break;
+            case 0:
+                s.erase(at, 1);
+                break;
+            case 1:
+                s.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                break;
+            default:
+                s[at] = alphabet[rng() % alphabet.size()];
+                break;
             }
         }
         ORACLE oracle{s};

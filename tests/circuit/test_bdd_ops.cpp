@@ -293,9 +293,10 @@ TEST(BddSplit, SplitsComposeBackToTheFunction) {
         // Favour splittable functions: h(g(bound), free) from two random tables.
         TT gt = random_tt(rng, n);
         TT ht = random_tt(rng, nv - n + 1);
-        TT t = rng() % 3 ? TT::make(nv, [&](std::uint64_t a) {
-            return ht.at(gt.at(a & ((1u << n) - 1)) | ((a >> n) << 1));
-        })
+        TT t = rng() % 3 ? TT::make(nv,
+                                    [&](std::uint64_t a) {
+                                        return ht.at(gt.at(a & ((1u << n) - 1)) | ((a >> n) << 1));
+                                    })
                          : random_tt(rng, nv);
         FUNC f(from_tt(t));
         bool can = f->can_decompose(static_cast<unsigned short>(n));

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "basmmcomplex.h"
 #include "basmmanno.h"
+#include "basmmcomplex.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmsignug.h"
@@ -431,7 +431,10 @@ TEST(ComplexReplace, ABoundaryTheDoodleCannotMeetIsFatalFirst) {
              t.dnug->remove_sig(t.doodle->find_sig_by_name("b"));
          }},
         {"Cannot find complex output sig g in doodle cct.\n",
-         [](ReplaceFixture& t) { t.doodle->remove_frag(t.d2); t.doodle->remove_sig(t.doodle->find_sig_by_name("g")); }},
+         [](ReplaceFixture& t) {
+             t.doodle->remove_frag(t.d2);
+             t.doodle->remove_sig(t.doodle->find_sig_by_name("g"));
+         }},
         {"NULL complex input sig.\n",
          [](ReplaceFixture& t) { t.nug->disconnect(t.cx->get_in_pin_by_count(0)); }},
         {"NULL complex output sig.\n",

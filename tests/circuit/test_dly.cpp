@@ -148,7 +148,7 @@ TEST(Delay, CycleStartsAndCyclesEndTheWalk) {
     d.attach(a)->update();
     EXPECT_DOUBLE_EQ(a->get_dly()->delay, 7.0);
     EXPECT_DOUBLE_EQ(b->get_dly()->delay, 6.0);
-    
+
     // A cycle start leaves its arrival out, however large.
     MM_FRAG* g = t.frag("g", {"I0", "I1"}, {"O"});
     t.connect(t.in(g, 0), t.sig("late"));

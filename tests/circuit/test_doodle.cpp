@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "basmmpinnug.h"
-#include "basmmsignug.h"
 #include "basmmcomplex.h"
 #include "basmmlut.h"
+#include "basmmpinnug.h"
+#include "basmmsignug.h"
 #include "doodle_fixture.h"
 #include "model_fixture.h"
 #include "ut_strobj.h"

@@ -212,9 +212,9 @@ struct LUT_ROW {
     bool locked;
     bool no_constant_propagate; // on the first signal
     // Expected.
-    const char* out;       // output may-values
-    const char* constant;  // "0", "1" or ""
-    int bufinv;            // buffer/inverter input pin, -1 for none
+    const char* out;      // output may-values
+    const char* constant; // "0", "1" or ""
+    int bufinv;           // buffer/inverter input pin, -1 for none
     bool inv;
     const char* redundant; // per input: 'r' redundant, '-' not
 };
@@ -267,45 +267,150 @@ MM_BDD_FUNC* and2() {
     return op(8, var(0), var(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LutSimulate,
-    ::testing::Values(
-        LUT_ROW{"xor_on_one_signal_is_0", [] { return op(6, var(0), var(2)); }, {"a", "", "a"},
-                {"01"}, false, false, "0", "0", -1, false, "r-r"},
-        LUT_ROW{"and_with_a_1_is_a_buffer", and2, {"a", "b"}, {"01", "1"}, false, false, "01", "",
-                0, false, "--"},
-        LUT_ROW{"and_with_a_0_is_0", and2, {"a", "b"}, {"01", "0"}, false, false, "0", "0", -1,
-                false, "r-"},
-        LUT_ROW{"no_constant_propagate_keeps_the_and", and2, {"b", "a"}, {"1", "01"}, false, true,
-                "01", "", -1, false, "--"},
-        LUT_ROW{"nand_with_a_1_is_an_inverter",
-                [] {
-                    MM_BDD_FUNC* f = and2();
-                    f->complement();
-                    return f;
-                },
-                {"a", "b"}, {"1", "01"}, false, false, "01", "", 1, true, "--"},
-        LUT_ROW{"unconnected_input_floats", [] { return var(0); }, {""}, {}, false, false, "Z", "",
-                0, false, "r"},
-        LUT_ROW{"unconnected_input_floats_locked", [] { return var(0); }, {""}, {}, true, false,
-                "Z", "", -1, false, "r"},
-        LUT_ROW{"input_stuck_at_Z_floats", [] { return var(0); }, {"a"}, {"Z"}, false, false, "Z",
-                "", 0, false, "r"},
-        LUT_ROW{"input_stuck_at_Z_locked_drives", [] { return var(0); }, {"a"}, {"Z"}, true, false,
-                "01", "", -1, false, "-"},
-        LUT_ROW{"locked_constant_reports_nothing", [] { return constant(true); }, {}, {}, true,
-                false, "01", "", -1, false, ""},
-        LUT_ROW{"constant_1_without_inputs", [] { return constant(true); }, {}, {}, false, false,
-                "1", "1", -1, false, ""},
-        LUT_ROW{"unused_inputs",
-                [] {
-                    MM_BDD_FUNC* f = var(1);
-                    f->expand_vars(3);
-                    return f;
-                },
-                {"a", "b", "c"}, {"01", "01", "0"}, false,
-                false, "01", "", 1, false, "r--"}),
-    [](const ::testing::TestParamInfo<LUT_ROW>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Rows, LutSimulate,
+                         ::testing::Values(LUT_ROW{"xor_on_one_signal_is_0",
+                                                   [] { return op(6, var(0), var(2)); },
+                                                   {"a", "", "a"},
+                                                   {"01"},
+                                                   false,
+                                                   false,
+                                                   "0",
+                                                   "0",
+                                                   -1,
+                                                   false,
+                                                   "r-r"},
+                                           LUT_ROW{"and_with_a_1_is_a_buffer",
+                                                   and2,
+                                                   {"a", "b"},
+                                                   {"01", "1"},
+                                                   false,
+                                                   false,
+                                                   "01",
+                                                   "",
+                                                   0,
+                                                   false,
+                                                   "--"},
+                                           LUT_ROW{"and_with_a_0_is_0",
+                                                   and2,
+                                                   {"a", "b"},
+                                                   {"01", "0"},
+                                                   false,
+                                                   false,
+                                                   "0",
+                                                   "0",
+                                                   -1,
+                                                   false,
+                                                   "r-"},
+                                           LUT_ROW{"no_constant_propagate_keeps_the_and",
+                                                   and2,
+                                                   {"b", "a"},
+                                                   {"1", "01"},
+                                                   false,
+                                                   true,
+                                                   "01",
+                                                   "",
+                                                   -1,
+                                                   false,
+                                                   "--"},
+                                           LUT_ROW{"nand_with_a_1_is_an_inverter",
+                                                   [] {
+                                                       MM_BDD_FUNC* f = and2();
+                                                       f->complement();
+                                                       return f;
+                                                   },
+                                                   {"a", "b"},
+                                                   {"1", "01"},
+                                                   false,
+                                                   false,
+                                                   "01",
+                                                   "",
+                                                   1,
+                                                   true,
+                                                   "--"},
+                                           LUT_ROW{"unconnected_input_floats",
+                                                   [] { return var(0); },
+                                                   {""},
+                                                   {},
+                                                   false,
+                                                   false,
+                                                   "Z",
+                                                   "",
+                                                   0,
+                                                   false,
+                                                   "r"},
+                                           LUT_ROW{"unconnected_input_floats_locked",
+                                                   [] { return var(0); },
+                                                   {""},
+                                                   {},
+                                                   true,
+                                                   false,
+                                                   "Z",
+                                                   "",
+                                                   -1,
+                                                   false,
+                                                   "r"},
+                                           LUT_ROW{"input_stuck_at_Z_floats",
+                                                   [] { return var(0); },
+                                                   {"a"},
+                                                   {"Z"},
+                                                   false,
+                                                   false,
+                                                   "Z",
+                                                   "",
+                                                   0,
+                                                   false,
+                                                   "r"},
+                                           LUT_ROW{"input_stuck_at_Z_locked_drives",
+                                                   [] { return var(0); },
+                                                   {"a"},
+                                                   {"Z"},
+                                                   true,
+                                                   false,
+                                                   "01",
+                                                   "",
+                                                   -1,
+                                                   false,
+                                                   "-"},
+                                           LUT_ROW{"locked_constant_reports_nothing",
+                                                   [] { return constant(true); },
+                                                   {},
+                                                   {},
+                                                   true,
+                                                   false,
+                                                   "01",
+                                                   "",
+                                                   -1,
+                                                   false,
+                                                   ""},
+                                           LUT_ROW{"constant_1_without_inputs",
+                                                   [] { return constant(true); },
+                                                   {},
+                                                   {},
+                                                   false,
+                                                   false,
+                                                   "1",
+                                                   "1",
+                                                   -1,
+                                                   false,
+                                                   ""},
+                                           LUT_ROW{"unused_inputs",
+                                                   [] {
+                                                       MM_BDD_FUNC* f = var(1);
+                                                       f->expand_vars(3);
+                                                       return f;
+                                                   },
+                                                   {"a", "b", "c"},
+                                                   {"01", "01", "0"},
+                                                   false,
+                                                   false,
+                                                   "01",
+                                                   "",
+                                                   1,
+                                                   false,
+                                                   "r--"}),
+                         [](const ::testing::TestParamInfo<LUT_ROW>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST(LutSimulate, UnobservedOutputMakesInputsRedundant) {
     LutFixture fx;

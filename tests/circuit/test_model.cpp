@@ -118,12 +118,11 @@ TEST(Model, EachKeyIsSetOnceButNullMayComeFirst) {
         Setter set;
         const char* (MM_MODEL::*get)(unsigned short) const;
         const char* name;
-    } keys[] = {{&MM_MODEL::set_global_key, &MM_MODEL::get_global_key, "set_global_key"},
-                {&MM_MODEL::set_dangle_key, &MM_MODEL::get_dangle_key, "set_dangle_key"},
-                {&MM_MODEL::set_dangle_tie_key, &MM_MODEL::get_dangle_tie_key,
-                 "set_dangle_tie_key"},
-                {&MM_MODEL::set_dangle_err_key, &MM_MODEL::get_dangle_err_key,
-                 "set_dangle_err_key"}};
+    } keys[] = {
+        {&MM_MODEL::set_global_key, &MM_MODEL::get_global_key, "set_global_key"},
+        {&MM_MODEL::set_dangle_key, &MM_MODEL::get_dangle_key, "set_dangle_key"},
+        {&MM_MODEL::set_dangle_tie_key, &MM_MODEL::get_dangle_tie_key, "set_dangle_tie_key"},
+        {&MM_MODEL::set_dangle_err_key, &MM_MODEL::get_dangle_err_key, "set_dangle_err_key"}};
     auto* m = new MM_MODEL("K", 2, 0, 0);
     m->add_in_name("A", 0);
     for (const auto& k : keys) {
@@ -264,11 +263,11 @@ TEST(Model, EquivalentFunctionIsWidenedToTheInputsAndDecidesPinSwaps) {
     EXPECT_TRUE(m->can_swap_in_pins(0, 1));
     EXPECT_TRUE(m->can_swap_in_pins(1, 0));
     EXPECT_FALSE(m->can_swap_in_pins(1, 2));
-    EXPECT_EXIT(m->set_equiv_func("<0>"), ExitedWithCode(3), "can only set_equiv_func\\(\\) once\\.");
+    EXPECT_EXIT(m->set_equiv_func("<0>"), ExitedWithCode(3),
+                "can only set_equiv_func\\(\\) once\\.");
 
     MM_MODEL* narrow = and2("NARROW");
-    EXPECT_EXIT(narrow->set_equiv_func("((<0>*<1>)+<2>)"), ExitedWithCode(3),
-                "too many vars\\.");
+    EXPECT_EXIT(narrow->set_equiv_func("((<0>*<1>)+<2>)"), ExitedWithCode(3), "too many vars\\.");
     MM_MODEL* asym = and2("ANDNOT");
     asym->set_equiv_func("(<0>*!<1>)");
     EXPECT_FALSE(asym->can_swap_in_pins(0, 1));

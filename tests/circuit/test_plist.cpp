@@ -12,7 +12,9 @@ namespace {
 
 // Entries are addresses in one array, so a slot reads back as its item's number.
 int items[64];
-void* item(int i) { return &items[i]; }
+void* item(int i) {
+    return &items[i];
+}
 
 PLIST* make_list(int n, std::int32_t capacity = 16) {
     auto* list = new PLIST(capacity);
@@ -51,8 +53,8 @@ int by_value(const void* a, const void* b) {
 TEST(Plist, RemoveFirstCases) {
     struct Case {
         const char* name;
-        bool bound;      // an iterator is bound during the removal
-        int early_hole;  // slot made a hole beforehand by remove_by_idx, or -1
+        bool bound;     // an iterator is bound during the removal
+        int early_hole; // slot made a hole beforehand by remove_by_idx, or -1
         std::int32_t used, holes;
         std::vector<int> slots;
     };

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "basmmmodel.h"
-#include "model_fixture.h"
 #include "basmmrule.h"
 #include "basmmtoken.h"
+#include "model_fixture.h"
 #include "ut_strobj.h"
 
 using ::testing::ExitedWithCode;
@@ -63,11 +63,11 @@ MM_IN_RULE* in_rule(MM_MODEL* m, const char* text) {
 TEST(Rule, InputRulesRoundTripInBothForms) {
     MM_MODEL* m = model3();
     // Every pattern code, every action token, buffer and inverter.
-    const char* texts[] = {"* 0 1   X * X   01 Z ",     "Z = A ! A   * X X   01Z 0 ",
-                           "* * *   X * X   BUF BUF ",  "0 1 Z   X X *   INV INV ",
+    const char* texts[] = {"* 0 1   X * X   01 Z ",      "Z = A ! A   * X X   01Z 0 ",
+                           "* * *   X * X   BUF BUF ",   "0 1 Z   X X *   INV INV ",
                            "* ! C =  B   * * *   1 0Z ", "* * *   * * *   1Z 01 "};
-    const char* canonical[] = {texts[0], texts[1], texts[2], texts[3],
-                               "* ! C = B   * * *   1 0Z ", texts[5]};
+    const char* canonical[] = {texts[0], texts[1], texts[2], texts[3], "* ! C = B   * * *   1 0Z ",
+                               texts[5]};
     for (int i = 0; i < 6; ++i) {
         MM_IN_RULE* r = in_rule(m, texts[i]);
         m->add_in_rule(r);
@@ -133,8 +133,9 @@ TEST(Rule, ActionTokensGiveTheirBits) {
     const struct {
         const char* token;
         bool never_0, never_1, never_Z;
-    } actions[] = {{"0", false, true, true},  {"1", true, false, true},  {"Z", true, true, false},
-                   {"01", false, false, true}, {"0Z", false, true, false}, {"1Z", true, false, false},
+    } actions[] = {{"0", false, true, true},    {"1", true, false, true},
+                   {"Z", true, true, false},    {"01", false, false, true},
+                   {"0Z", false, true, false},  {"1Z", true, false, false},
                    {"01Z", false, false, false}};
     MM_MODEL* m = model2();
     for (const auto& a : actions) {
@@ -196,16 +197,15 @@ TEST(Rule, ParseErrors) {
         const char* message;
     } cases[] = {
         {"pattern token", [] { in_rule(model2(), "* Q   * *   0"); }, "token does not match\\."},
-        {"input action token", [] { in_rule(model2(), "* *   * Y   0"); },
-         "Can't match token\\."},
+        {"input action token", [] { in_rule(model2(), "* *   * Y   0"); }, "Can't match token\\."},
         {"output action token", [] { in_rule(model2(), "* *   * *   10"); },
          "Token does not match\\."},
         {"shared name", [] { in_rule(model2(), "* = D   * *   0"); },
          "Cannot find correct type\\."},
         {"text ends early", [] { in_rule(model2(), "* *   *"); },
          "found EOF while peeking at next token\\."},
-        {"output pattern token",
-         [] { (new MM_OUT_RULE(model2()))->read("Y   * *"); }, "Can't match token\\."},
+        {"output pattern token", [] { (new MM_OUT_RULE(model2()))->read("Y   * *"); },
+         "Can't match token\\."},
         {"token form without close",
          [] {
              MM_TOKEN_STREAM ts("MM_IN_RULE( * * * * 01 x");
@@ -325,7 +325,6 @@ TEST(Rule, CaptureTable) {
     }
 }
 
-
 TEST(Rule, SharedInputPatterns) {
     ModelFixture t;
     MM_MODEL* m = make_model("SH", {"A", "B"}, {"O"});
@@ -369,4 +368,3 @@ TEST(Rule, SharedInputPatterns) {
         }
     }
 }
-

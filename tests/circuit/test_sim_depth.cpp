@@ -73,9 +73,9 @@ TEST_P(SimulateDepth, LongBootCycleChain) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, SimulateDepth, ::testing::Values(nullptr, "0", "-1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param ? info.param[0] == '-' ? "negative"
-                                                                                  : "zero"
-                                                           : "default");
+                             return std::string(info.param
+                                                    ? info.param[0] == '-' ? "negative" : "zero"
+                                                    : "default");
                          });
 
 } // namespace

@@ -293,8 +293,8 @@ struct RANDOM_CCT {
     }
     void add_driver(unsigned s, std::vector<int>& drivers) {
         const DRIVE_KIND& k = DRIVE_KINDS[pick(sizeof(DRIVE_KINDS) / sizeof(DRIVE_KINDS[0]))];
-        MM_FRAG* f = fx.driver(("d" + std::to_string(frags.size())).c_str(), k.may, k.weak0,
-                               k.weak1);
+        MM_FRAG* f =
+            fx.driver(("d" + std::to_string(frags.size())).c_str(), k.may, k.weak0, k.weak1);
         fx.connect(fx.out(f), sigs[s]);
         ++drivers[s];
         frags.push_back(f);
@@ -326,7 +326,8 @@ struct RANDOM_CCT {
             return;
         }
         const SimMode mode = static_cast<SimMode>(1 + pick(3));
-        const unsigned short n_in = mode == SimMode::And ? static_cast<unsigned short>(2 + pick(2)) : 1;
+        const unsigned short n_in =
+            mode == SimMode::And ? static_cast<unsigned short>(2 + pick(2)) : 1;
         MM_FRAG* f = fx.sim_frag(("g" + std::to_string(frags.size())).c_str(), n_in, 1, mode);
         if (pick(4) == 0)
             fx.nugget_of(f)->boot = 1;
@@ -364,8 +365,8 @@ std::string marks(SimFixture& fx) {
     fx.cct->push_frag_iter(it);
     for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it)) {
         out << f->get_name() << (f->is_0() ? "0" : "") << (f->is_1() ? "1" : "")
-            << (f->is_inv() ? "i" : "") << (f->is_buf_or_inv() ? f->get_bufinv_in_pin()->get_name() : "")
-            << ":";
+            << (f->is_inv() ? "i" : "")
+            << (f->is_buf_or_inv() ? f->get_bufinv_in_pin()->get_name() : "") << ":";
         if (MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(fx.nug->get_nugget(f)))
             out << truth(lut->get_func()) << ":";
         for (int o = 0; o < 2; ++o) {

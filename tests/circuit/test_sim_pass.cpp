@@ -28,9 +28,9 @@ std::vector<MM_SIG*> make_chain(SimFixture& fx, int n) {
 }
 
 struct ENV_ROW {
-    const char* limit;     // VOR_MAP_SIM_RECURSION_LIMIT, null for unset
-    bool skip_restart;     // VOR_MAP_SKIP_OBSERVE_RESTART
-    Texts status, debug;   // on an empty circuit
+    const char* limit;   // VOR_MAP_SIM_RECURSION_LIMIT, null for unset
+    bool skip_restart;   // VOR_MAP_SKIP_OBSERVE_RESTART
+    Texts status, debug; // on an empty circuit
 };
 
 void PrintTo(const ENV_ROW& row, std::ostream* os) {
@@ -55,13 +55,13 @@ TEST_P(SimulateEnv, EmptyCircuitMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SimulateEnv,
-    ::testing::Values(ENV_ROW{nullptr, false, {}, {"observe restart\n"}},
-                      ENV_ROW{"0", false, {"sim_recursion_limit 0\n"}, {}},
-                      ENV_ROW{"25xyz", false, {"sim_recursion_limit 25\n"}, {"observe restart\n"}},
-                      ENV_ROW{"-7", false, {"sim_recursion_limit -7\n"}, {"observe restart\n"}},
-                      ENV_ROW{"99999999999", false, {"sim_recursion_limit 2147483647\n"},
-                              {"observe restart\n"}},
-                      ENV_ROW{nullptr, true, {}, {}}));
+    ::testing::Values(
+        ENV_ROW{nullptr, false, {}, {"observe restart\n"}},
+        ENV_ROW{"0", false, {"sim_recursion_limit 0\n"}, {}},
+        ENV_ROW{"25xyz", false, {"sim_recursion_limit 25\n"}, {"observe restart\n"}},
+        ENV_ROW{"-7", false, {"sim_recursion_limit -7\n"}, {"observe restart\n"}},
+        ENV_ROW{"99999999999", false, {"sim_recursion_limit 2147483647\n"}, {"observe restart\n"}},
+        ENV_ROW{nullptr, true, {}, {}}));
 
 TEST(SimulateEnvDeath, UnparsableLimitIsFatal) {
     for (const char* text : {"abc", "", "-"}) {

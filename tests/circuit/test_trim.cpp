@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                           return f;
                       },
                       false},
-        REDUNDANT_ROW{"an observed output signal",
-                      [](Marks& fx) {
-                          MM_FRAG* f = plain(fx);
-                          fx.set_in_redundant(f, 0, true);
-                          fx.nug->get_nugget(f->get_out_pin_by_count(0)->get_sig())
-                              ->set_redundant(0);
-                          return f;
-                      },
-                      false},
+        REDUNDANT_ROW{
+            "an observed output signal",
+            [](Marks& fx) {
+                MM_FRAG* f = plain(fx);
+                fx.set_in_redundant(f, 0, true);
+                fx.nug->get_nugget(f->get_out_pin_by_count(0)->get_sig())->set_redundant(0);
+                return f;
+            },
+            false},
         REDUNDANT_ROW{"observed input on a floating signal",
                       [](Marks& fx) {
                           MM_FRAG* f = plain(fx);
@@ -212,9 +212,9 @@ TEST(TrimFrag, AnnotationAloneGoesToClippedSharedOneKeepsItsBlocks) {
 TEST(TrimConstantFrag, ConstantSourcesAndTristateDrivers) {
     const struct {
         const char* what;
-        bool source;        // a constant source (is_1), else a tristate driver
-        MAY out;            // the frag's output marks
-        MAY sig;            // the output signal's values
+        bool source; // a constant source (is_1), else a tristate driver
+        MAY out;     // the frag's output marks
+        MAY sig;     // the output signal's values
         bool observed;
         bool can;
     } rows[] = {
@@ -389,10 +389,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRIM_SIG_ROW{"observed, loadless, any value", MAY_01, false, false, "", false, "", ""},
         TRIM_SIG_ROW{"no_clip", MAY_01, true, true, "no_clip", false, "", ""},
         TRIM_SIG_ROW{"no_trim", MAY_01, true, true, "no_trim", false, "", ""},
-        TRIM_SIG_ROW{"unobserved, implied not clipped", MAY_01, true, true, "implied", true,
-                     "", ""},
-        TRIM_SIG_ROW{"unobserved with a phantom connection", MAY_01, true, false, "phantom",
-                     false, "", ""}));
+        TRIM_SIG_ROW{"unobserved, implied not clipped", MAY_01, true, true, "implied", true, "",
+                     ""},
+        TRIM_SIG_ROW{"unobserved with a phantom connection", MAY_01, true, false, "phantom", false,
+                     "", ""}));
 
 TEST(TrimSig, BufferAnnotationGoesToRemoved) {
     Marks fx;
@@ -468,8 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MERGE_ROW{"from driven", MAY_0, MAY_0, "from_driven", false},
                       MERGE_ROW{"to driven", MAY_0, MAY_0, "to_driven", false},
                       MERGE_ROW{"into itself", MAY_0, MAY_0, "same", false},
-                      MERGE_ROW{"from with a phantom connection", MAY_0, MAY_0, "phantom",
-                                false}));
+                      MERGE_ROW{"from with a phantom connection", MAY_0, MAY_0, "phantom", false}));
 
 TEST(MergeConstantSigs, CarriesAnnotationTimingAndStuckAt) {
     Marks fx;
@@ -501,8 +500,7 @@ TEST(MergeConstantSigs, SeventyThousandLoadsAllMove) {
     const int per_sink = 35000;
     MM_FRAG* sinks[2];
     for (MM_FRAG*& sink : sinks) {
-        sink = fx.frag(sink == sinks[0] ? "s0" : "s1", std::vector<std::string>(per_sink, "I"),
-                       {});
+        sink = fx.frag(sink == sinks[0] ? "s0" : "s1", std::vector<std::string>(per_sink, "I"), {});
         for (int i = 0; i < per_sink; ++i)
             fx.connect(fx.in(sink, i), from);
     }

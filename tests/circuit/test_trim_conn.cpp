@@ -35,7 +35,7 @@ struct ConnFixture : ModelFixture {
 TEST(TrimExtraneousConnections, Table) {
     const struct {
         const char* what;
-        int pin;        // 0: A (dangles at 1), 1: B
+        int pin; // 0: A (dangles at 1), 1: B
         Val value;
         const char* setup; // "reconfig", "no_constant_propagate", "redundant", "no_trim", ""
         bool disconnected;
@@ -136,9 +136,9 @@ TEST(TrimGlobalConnections, OneWarningPerKeyAndInversionMismatchStays) {
     MM_PIN* r1 = fx.load("r1", fx.ff2, s);
     Port_MsgCapture cap;
     fx.cct->trim_global_connections(s);
-    EXPECT_EQ(cap.get_texts(Port_MsgLevel::Warning),
-              (std::vector<std::string>{warning_for("I", "g", "clk"),
-                                        warning_for("I", "g2", "clk")}));
+    EXPECT_EQ(
+        cap.get_texts(Port_MsgLevel::Warning),
+        (std::vector<std::string>{warning_for("I", "g", "clk"), warning_for("I", "g2", "clk")}));
     EXPECT_EQ(f1->get_sig(), nullptr);
     EXPECT_EQ(f2->get_sig(), nullptr);
     EXPECT_EQ(f3->get_sig(), s);

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "basmmbdd.h"
@@ -229,7 +229,8 @@ TEST(TruthTable, FatalMisuses) {
          },
          "substitute_var_with_func index 2 is greater than max allowable index 1"},
         {[] {
-             MM_TT_FUNC(static_cast<unsigned short>(1)).substitute_var_with_func(0, new MM_TT_FUNC());
+             MM_TT_FUNC(static_cast<unsigned short>(1))
+                 .substitute_var_with_func(0, new MM_TT_FUNC());
          },
          "substitue_var_with_func, num_vars_ mismatch"},
         {[] { MM_TT_FUNC().substitute_var_with_var(0, 0); },
@@ -445,8 +446,11 @@ TEST(TruthTableText, ReaderResultsAndNulls) {
     EXPECT_EQ(words_of(*xor01), std::vector<unsigned int>{2});
     // Out of range, judged on the value read and not on 16 bits of it; a null
     // operand takes its sibling down without a leak.
-    const char* nulls[] = {"<14>", "F15", "F0", "<65537>", "F65537", "<99999999999999999999>",
-                           "(<1>*<14>)", "(<14>+(<0>*<1>))", "!(F0@F1)"};
+    const char* nulls[] = {"<14>",       "F15",
+                           "F0",         "<65537>",
+                           "F65537",     "<99999999999999999999>",
+                           "(<1>*<14>)", "(<14>+(<0>*<1>))",
+                           "!(F0@F1)"};
     for (const char* text : nulls)
         EXPECT_EQ(MM_TT_FUNC::read_from_name(text), nullptr) << text;
 }

@@ -7,9 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text = kor_fuzz_text(data, size);
     std::string first;
-    if (!kor_fuzz_protect([&] {
-            first = kor_fuzz_written(MM_TT_FUNC::read_from_name(text.c_str()));
-        }) ||
+    if (!kor_fuzz_protect(
+            [&] { first = kor_fuzz_written(MM_TT_FUNC::read_from_name(text.c_str())); }) ||
         first.empty())
         return 0;
     // A wide table is written as its minterms (a megabyte for 14 variables);

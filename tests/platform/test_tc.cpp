@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include "port_msg.h"
 #include "tc/tc_task.h"

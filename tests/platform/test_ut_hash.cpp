@@ -8,7 +8,9 @@
 
 namespace {
 
-void* key_of(std::intptr_t k) { return reinterpret_cast<void*>(k); }
+void* key_of(std::intptr_t k) {
+    return reinterpret_cast<void*>(k);
+}
 
 // Items are the keys themselves; counts what remove_all hands over.
 class CountingHash : public UT_HASH {
@@ -20,7 +22,9 @@ protected:
     void del_func(void*, void*) override { ++deleted; }
 };
 
-void count_entry(void*, void*, void* data) { ++*static_cast<int*>(data); }
+void count_entry(void*, void*, void* data) {
+    ++*static_cast<int*>(data);
+}
 
 } // namespace
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../../bench/cover_netlist.h"
+#include "../circuit/cct_fixture.h"
 #include "basmalutmp.h"
 #include "basmmlut.h"
 #include "basmmpinnug.h"
-#include "../circuit/cct_fixture.h"
 
 struct CoverFixture : CctFixture {
     // A primary input: a signal nothing drives.
@@ -117,7 +117,8 @@ inline std::unordered_map<std::string, LutSim::Words> exhaustive_values(MM_CCT* 
     cct->pop_sig_iter(it);
     std::sort(inputs.begin(), inputs.end());
     EXPECT_LE(inputs.size(), 12u);
-    const auto words = static_cast<std::int32_t>(std::max<std::size_t>(1, (1u << inputs.size()) / 64));
+    const auto words =
+        static_cast<std::int32_t>(std::max<std::size_t>(1, (1u << inputs.size()) / 64));
     LutSim sim(cct, words, [&](const std::string& name, std::int32_t w) {
         const auto at = std::find(inputs.begin(), inputs.end(), name) - inputs.begin();
         return LutSim::exhaustive_word(static_cast<std::int32_t>(at), w);
@@ -126,8 +127,8 @@ inline std::unordered_map<std::string, LutSim::Words> exhaustive_values(MM_CCT* 
 }
 
 // Names of the signals still in the circuit whose values differ from before.
-inline std::vector<std::string> changed_sigs(const std::unordered_map<std::string, LutSim::Words>& before,
-                                             MM_CCT* cct) {
+inline std::vector<std::string>
+changed_sigs(const std::unordered_map<std::string, LutSim::Words>& before, MM_CCT* cct) {
     std::vector<std::string> changed;
     for (const auto& [name, words] : exhaustive_values(cct))
         if (before.count(name) && before.at(name) != words)

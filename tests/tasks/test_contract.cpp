@@ -44,9 +44,9 @@ TEST(TaskContract, NumbersAreWholeDecimalWords) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"12", true, 12},       {"-3", true, -3},      {"0", true, 0},
-        {"12x", false, 0},      {"", false, 0},        {" 1", false, 0},
-        {"0x10", false, 0},     {"1e3", false, 0},     {"2147483647", true, 2147483647},
+        {"12", true, 12},         {"-3", true, -3},  {"0", true, 0},
+        {"12x", false, 0},        {"", false, 0},    {" 1", false, 0},
+        {"0x10", false, 0},       {"1e3", false, 0}, {"2147483647", true, 2147483647},
         {"2147483648", false, 0},
     };
     for (const Case& c : cases) {
@@ -97,8 +97,12 @@ TEST(TaskContract, StatusAndResultReachTheScript) {
         const char* result;
     };
     const Case cases[] = {
-        {"probe 4 5", 0, "9"},       {"probe x 5", 1, ""},          {"probe 0 5", 1, ""},
-        {"cct_summary 0", 0, ""},    {"cct_summary 99", 0, ""},     {"cct_summary x", 1, ""},
+        {"probe 4 5", 0, "9"},
+        {"probe x 5", 1, ""},
+        {"probe 0 5", 1, ""},
+        {"cct_summary 0", 0, ""},
+        {"cct_summary 99", 0, ""},
+        {"cct_summary x", 1, ""},
         {"set t [probe 1 1]\nprobe $t $t", 0, "4"},
     };
     for (const Case& c : cases) {

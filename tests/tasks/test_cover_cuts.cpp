@@ -49,8 +49,7 @@ TEST(CoverCuts, MergedListsInDerivationOrderWithinTheLutSize) {
         run.derive_all();
         EXPECT_EQ(names(*run.d.get_toposigs()), "x y s");
         EXPECT_EQ(run.list(fx.x), (V{"a b/x", "/"}));
-        EXPECT_EQ(run.list(fx.s),
-                  (V{"a b c d/x y s", "x c d/y s", "a b y/x s", "x y/s", "/"}));
+        EXPECT_EQ(run.list(fx.s), (V{"a b c d/x y s", "x c d/y s", "a b y/x s", "x y/s", "/"}));
     }
     Tree fx;
     CutRun run(fx.cct, 3);

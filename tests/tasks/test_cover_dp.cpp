@@ -19,14 +19,14 @@ struct CompareCase {
 
 TEST(CoverDp, ComparisonKeysInModeOrder) {
     const CompareCase cases[] = {
-        {MA_COVER_AREA, {2, 5, 6, 1}, {3, 0, 2, 1}, true},  // cost first
-        {MA_COVER_AREA, {2, 5, 3, 1}, {2, 0, 4, 1}, true},  // then leaves
-        {MA_COVER_AREA, {2, 1, 3, 1}, {2, 2, 3, 1}, true},  // then depth
-        {MA_COVER_AREA, {2, 1, 3, 3}, {2, 1, 3, 2}, true},  // then more interiors
-        {MA_COVER_AREA, {2, 1, 3, 2}, {2, 1, 3, 2}, false}, // a full tie keeps the first
-        {MA_COVER_SPEED, {5, 1, 6, 1}, {1, 2, 2, 1}, true}, // depth first
-        {MA_COVER_SPEED, {2, 1, 6, 1}, {3, 1, 2, 1}, true}, // then cost
-        {MA_COVER_SPEED, {2, 1, 3, 1}, {2, 1, 4, 9}, true}, // then leaves
+        {MA_COVER_AREA, {2, 5, 6, 1}, {3, 0, 2, 1}, true},     // cost first
+        {MA_COVER_AREA, {2, 5, 3, 1}, {2, 0, 4, 1}, true},     // then leaves
+        {MA_COVER_AREA, {2, 1, 3, 1}, {2, 2, 3, 1}, true},     // then depth
+        {MA_COVER_AREA, {2, 1, 3, 3}, {2, 1, 3, 2}, true},     // then more interiors
+        {MA_COVER_AREA, {2, 1, 3, 2}, {2, 1, 3, 2}, false},    // a full tie keeps the first
+        {MA_COVER_SPEED, {5, 1, 6, 1}, {1, 2, 2, 1}, true},    // depth first
+        {MA_COVER_SPEED, {2, 1, 6, 1}, {3, 1, 2, 1}, true},    // then cost
+        {MA_COVER_SPEED, {2, 1, 3, 1}, {2, 1, 4, 9}, true},    // then leaves
         {MA_COVER_BALANCED, {2, 1, 4, 1}, {2, 2, 3, 1}, true}, // cost, then depth
         {MA_COVER_AREA, {2, 1, 4, 1}, {2, 2, 3, 1}, false},    // area: leaves before depth
         {MA_COVER_BALANCED, {1, 9, 9, 1}, {2, 0, 1, 1}, true},

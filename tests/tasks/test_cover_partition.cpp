@@ -105,8 +105,7 @@ const RetainCase retain_cases[] = {
          return d.must_retain(fx.driver(fx.lut("k", {nullptr, nullptr})));
      },
      true},
-    {"FragPlainLut", [](Retain& fx, MA_DYNAM& d) { return d.must_retain(fx.driver(fx.x)); },
-     false},
+    {"FragPlainLut", [](Retain& fx, MA_DYNAM& d) { return d.must_retain(fx.driver(fx.x)); }, false},
 };
 
 void PrintTo(const RetainCase& c, std::ostream* os) {

@@ -56,8 +56,8 @@ TEST(CoverProperty, RandomNetlistsKeepTheirFunctions) {
         for (unsigned short k = 2; k <= 6; ++k)
             for (const char* mode : {"area", "speed", "balanced"})
                 for (unsigned short fg : {0, 4}) {
-                    SCOPED_TRACE("seed " + std::to_string(seed) + " K " + std::to_string(k) +
-                                 " " + mode + " fg " + std::to_string(fg));
+                    SCOPED_TRACE("seed " + std::to_string(seed) + " K " + std::to_string(k) + " " +
+                                 mode + " fg " + std::to_string(fg));
                     CoverFixture fx;
                     build(fx, seed, std::min<std::int32_t>(k, 4));
                     const auto before = exhaustive_values(fx.cct);

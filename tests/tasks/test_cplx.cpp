@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../circuit/cct_fixture.h"
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmdoodle.h"
@@ -12,7 +13,6 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "../circuit/cct_fixture.h"
 
 using ::testing::ExitedWithCode;
 
@@ -102,14 +102,22 @@ TEST(CplxTasks, RefusalsConnectNothing) {
     ordinary.get_nugget(&ordinary)->create_sig("A");
     ASSERT_EQ(ordinary.get_tag(), 2);
     const char* const lines[] = {
-        "connect_doodle_pin 1 F I7 A",  "connect_doodle_pin 1 G I0 A",
-        "connect_doodle_pin 1 F I0 B",  "connect_doodle_pin 0 F I0 A",
-        "connect_doodle_pin x F I0 A",  "connect_doodle_pin 3 F I0 A",
-        "connect_doodle_pin 2 F I0 A",  "add_doodle_sig 0 B",
-        "add_doodle_sig 2 B",           "add_doodle_sig 3 B",
-        "add_complex 0 cx",             "add_complex 3 cx",
-        "add_complex 1 F",              "delete_cct 0",
-        "delete_cct 3",                 "delete_cct x",
+        "connect_doodle_pin 1 F I7 A",
+        "connect_doodle_pin 1 G I0 A",
+        "connect_doodle_pin 1 F I0 B",
+        "connect_doodle_pin 0 F I0 A",
+        "connect_doodle_pin x F I0 A",
+        "connect_doodle_pin 3 F I0 A",
+        "connect_doodle_pin 2 F I0 A",
+        "add_doodle_sig 0 B",
+        "add_doodle_sig 2 B",
+        "add_doodle_sig 3 B",
+        "add_complex 0 cx",
+        "add_complex 3 cx",
+        "add_complex 1 F",
+        "delete_cct 0",
+        "delete_cct 3",
+        "delete_cct x",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
@@ -158,10 +166,10 @@ TEST(CplxTasks, PushPopReplaceAndClone) {
     model->add_out_name("O", 0);
     ASSERT_EQ(t.run("add_complex 1 cx").second, "2");
     const char* const refused[] = {
-        "push_frag 1 2 2", "push_frag 1 0 2", "push_frag 1 1 9", "push_frag 9 1 2",
-        "pop_complex 1 0", "pop_complex 1 9", "replace_complex 1 cx 0",
-        "replace_complex 1 nope 3", "replace_complex 1 cx 2", "replace_complex 1 cx 1",
-        "clone_complex 0 cx",
+        "push_frag 1 2 2",        "push_frag 1 0 2",          "push_frag 1 1 9",
+        "push_frag 9 1 2",        "pop_complex 1 0",          "pop_complex 1 9",
+        "replace_complex 1 cx 0", "replace_complex 1 nope 3", "replace_complex 1 cx 2",
+        "replace_complex 1 cx 1", "clone_complex 0 cx",
     };
     for (const char* line : refused) {
         SCOPED_TRACE(line);

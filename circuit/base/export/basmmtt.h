@@ -58,7 +58,7 @@ public:
     void complement();
     void substitute_msb_with_constant(signed char c);
     void substitute_var_with_constant(unsigned short i, signed char c);
-    void if_then(MM_TT_FUNC* c, MM_TT_FUNC* t);                // both consumed
+    void if_then(MM_TT_FUNC* c, MM_TT_FUNC* t);                     // both consumed
     void substitute_var_with_func(unsigned short i, MM_TT_FUNC* g); // g consumed
     void substitute_var_with_var(unsigned short defunct, unsigned short equiv);
     // op is a 4-bit truth table: bit (2 * g + f) is the result for f = this, g = the argument.

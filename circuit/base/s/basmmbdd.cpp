@@ -647,8 +647,7 @@ void change_if_child(MM_BDD_NODE* n, MM_BDD_NODE* c) {
 void change_else_child(MM_BDD_NODE* n, MM_BDD_NODE* c) {
     MM_BDD_NODE* old = n->get_else_child();
     if (verbose)
-        KOR_MSG->issueDebug("\nchange_else %10x %10x %10x\n", node_id(n), node_id(old),
-                            node_id(c));
+        KOR_MSG->issueDebug("\nchange_else %10x %10x %10x\n", node_id(n), node_id(old), node_id(c));
     add_ref(c);
     remove_ref_to_node(old);
     un_hash(n);

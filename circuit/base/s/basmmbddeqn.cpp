@@ -37,10 +37,14 @@ constexpr std::size_t CONTEXT_WIDTH = 120;
 
 char op_code(char c) {
     switch (c) {
-    case '*': return 8;
-    case '+': return 14;
-    case '@': return 6;
-    default: return 0;
+    case '*':
+        return 8;
+    case '+':
+        return 14;
+    case '@':
+        return 6;
+    default:
+        return 0;
     }
 }
 
@@ -310,12 +314,12 @@ struct PEEL_TEXTS {
     const char* nothing;
 };
 
-const PEEL_TEXTS STANDARD = {"<%d>",   "!<%d>",   "(<%d>*",   "(!<%d>*",   "(<%d>+",
-                             "(!<%d>+", "(<%d>@", "((!<%d>*", ")+(<%d>*",
-                             "write_var_to_string, found nothing.\n"};
-const PEEL_TEXTS PACKER = {"I%d",   "~I%d",   "(I%d*",   "(~I%d*",   "(I%d+",
-                           "(~I%d+", "(I%d@", "((~I%d*", ")+(I%d*",
-                           "write_packer_var_string, found nothing.\n"};
+const PEEL_TEXTS STANDARD = {
+    "<%d>",    "!<%d>",  "(<%d>*",   "(!<%d>*",  "(<%d>+",
+    "(!<%d>+", "(<%d>@", "((!<%d>*", ")+(<%d>*", "write_var_to_string, found nothing.\n"};
+const PEEL_TEXTS PACKER = {
+    "I%d",    "~I%d",  "(I%d*",   "(~I%d*",  "(I%d+",
+    "(~I%d+", "(I%d@", "((~I%d*", ")+(I%d*", "write_packer_var_string, found nothing.\n"};
 
 // vorform with a format chosen at run time from the two tables above.
 #pragma GCC diagnostic push

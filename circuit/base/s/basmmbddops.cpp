@@ -245,9 +245,7 @@ void MM_BDD_FUNC::invert_var(unsigned short v) {
 }
 
 void MM_BDD_FUNC::substitute_var_with_constant(unsigned short v, signed char value) {
-    auto side = [value](MM_BDD_NODE* c) {
-        return value ? c->get_if_child() : c->get_else_child();
-    };
+    auto side = [value](MM_BDD_NODE* c) { return value ? c->get_if_child() : c->get_else_child(); };
     if (tests(top_, v)) {
         change_top(side(top_));
     } else {

@@ -557,8 +557,8 @@ bool MM_CCT::rename_signal(MM_SIG* sig, const char* name) {
 void MM_CCT::create_output_sig(MM_PIN* pin) {
     if (pin->get_sig())
         return;
-    const std::string base =
-        std::string(text_or_null(pin->get_frag()->get_name())) + '/' + text_or_null(pin->get_name());
+    const std::string base = std::string(text_or_null(pin->get_frag()->get_name())) + '/' +
+                             text_or_null(pin->get_name());
     std::string candidate = base;
     // A 32-bit counter: the names cannot run out.
     for (std::int32_t n = 1; find_sig_by_name(candidate.c_str()); ++n)

@@ -147,8 +147,8 @@ static void move_pins_inside(MM_CCT_NUGGET* outer, MM_FRAG* frag, MM_FRAG* compl
         if (!boundary_pin(complex, sig, outputs)) {
             const auto k = static_cast<unsigned short>(outputs ? complex->get_num_out_pins()
                                                                : complex->get_num_in_pins());
-            const char* name = outputs ? cn->get_known_out_pin_name(k + 1)
-                                       : cn->get_known_in_pin_name(k + 1);
+            const char* name =
+                outputs ? cn->get_known_out_pin_name(k + 1) : cn->get_known_in_pin_name(k + 1);
             outer->connect(outer->add_pin(complex, name, outputs), sig);
         }
         outer->disconnect(pin);
@@ -224,8 +224,7 @@ static MM_COMPLEX_NUGGET* complex_nugget(MM_CCT* cct, MM_FRAG* complex, const ch
     return cn;
 }
 
-void MM_CCT_NUGGET::push_complex(MM_FRAG* frag, MM_FRAG* complex, PLIST* in_pins,
-                                 PLIST* out_pins) {
+void MM_CCT_NUGGET::push_complex(MM_FRAG* frag, MM_FRAG* complex, PLIST* in_pins, PLIST* out_pins) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(get_cct(), complex, "Invalid Nugget.\n");
     if (frag == complex)
         KOR_MSG->issueFatal(2, "Complex frag %s cannot be pushed into itself.\n",
@@ -250,8 +249,7 @@ void MM_CCT::push_frag_into_complex(MM_FRAG* frag, MM_FRAG* complex) {
         return;
     }
     MM_CCT_PROXY* proxy = nugget_->get_proxy();
-    nugget_->push_complex(frag, complex, proxy->get_in_pins(complex),
-                          proxy->get_out_pins(complex));
+    nugget_->push_complex(frag, complex, proxy->get_in_pins(complex), proxy->get_out_pins(complex));
 }
 
 void MM_CCT::push_anno_into_complex(MM_ANNO* anno, MM_FRAG* complex) {

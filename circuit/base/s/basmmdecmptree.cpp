@@ -27,17 +27,28 @@ std::pair<std::int32_t, unsigned short> leaf_key(MM_DJD_NODE::OP op, unsigned sh
 
 MM_DJD_NODE::OP inverse_op(MM_DJD_NODE::OP op) {
     switch (op) {
-    case MM_DJD_NODE::OR: return MM_DJD_NODE::AND;
-    case MM_DJD_NODE::AND: return MM_DJD_NODE::OR;
-    case MM_DJD_NODE::XOR: return MM_DJD_NODE::XNOR;
-    case MM_DJD_NODE::XNOR: return MM_DJD_NODE::XOR;
-    case MM_DJD_NODE::MUX: return MM_DJD_NODE::NMUX;
-    case MM_DJD_NODE::NMUX: return MM_DJD_NODE::MUX;
-    case MM_DJD_NODE::ZERO: return MM_DJD_NODE::ONE;
-    case MM_DJD_NODE::ONE: return MM_DJD_NODE::ZERO;
-    case MM_DJD_NODE::BUF: return MM_DJD_NODE::INV;
-    case MM_DJD_NODE::INV: return MM_DJD_NODE::BUF;
-    default: return MM_DJD_NODE::NOOP;
+    case MM_DJD_NODE::OR:
+        return MM_DJD_NODE::AND;
+    case MM_DJD_NODE::AND:
+        return MM_DJD_NODE::OR;
+    case MM_DJD_NODE::XOR:
+        return MM_DJD_NODE::XNOR;
+    case MM_DJD_NODE::XNOR:
+        return MM_DJD_NODE::XOR;
+    case MM_DJD_NODE::MUX:
+        return MM_DJD_NODE::NMUX;
+    case MM_DJD_NODE::NMUX:
+        return MM_DJD_NODE::MUX;
+    case MM_DJD_NODE::ZERO:
+        return MM_DJD_NODE::ONE;
+    case MM_DJD_NODE::ONE:
+        return MM_DJD_NODE::ZERO;
+    case MM_DJD_NODE::BUF:
+        return MM_DJD_NODE::INV;
+    case MM_DJD_NODE::INV:
+        return MM_DJD_NODE::BUF;
+    default:
+        return MM_DJD_NODE::NOOP;
     }
 }
 

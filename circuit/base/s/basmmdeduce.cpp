@@ -19,8 +19,8 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "port_env.h"
-#include "qdh_prim.h"
 #include "port_msg.h"
+#include "qdh_prim.h"
 #include "ut_str.h"
 #include "vorform.h"
 
@@ -672,4 +672,3 @@ void MM_CCT::simulate() {
     pop_frag_iter(it);
     nugget->simulate_pulled();
 }
-

@@ -61,10 +61,13 @@ std::vector<MM_BDD_NODE*> topo_sort(MM_BDD_NODE* top) {
 MM_DJD_NODE* identity_of(MM_DECMP_TREE& tree, const MM_DJD_NODE* d) {
     switch (d->get_op()) {
     case MM_DJD_NODE::OR:
-    case MM_DJD_NODE::XOR: return tree.find_insert_zero();
+    case MM_DJD_NODE::XOR:
+        return tree.find_insert_zero();
     case MM_DJD_NODE::AND:
-    case MM_DJD_NODE::XNOR: return tree.find_insert_one();
-    default: return nullptr;
+    case MM_DJD_NODE::XNOR:
+        return tree.find_insert_one();
+    default:
+        return nullptr;
     }
 }
 
@@ -86,8 +89,8 @@ struct CASE3 {
 
 // One side of find_case3_elements: x is the two-term operator, y the other
 // side's node. `mine` and `theirs` are the parts this side and the other add.
-void shared_with(MM_DECMP_TREE& tree, MM_DJD_NODE* x, MM_DJD_NODE* y, CASE3& e,
-                 MM_DJD_NODE*& mine, MM_DJD_NODE*& theirs) {
+void shared_with(MM_DECMP_TREE& tree, MM_DJD_NODE* x, MM_DJD_NODE* y, CASE3& e, MM_DJD_NODE*& mine,
+                 MM_DJD_NODE*& theirs) {
     if (x->get_op() == MM_DJD_NODE::MUX || x->get_numterms() != 2)
         return;
     if (x->contains(y)) {
@@ -318,10 +321,18 @@ void MM_DJD_FUNC::write_eqn_to_string(UT_STROBJ* s, bool packer) {
         MM_DJD_NODE* n = piece.node;
         UT_ASSERT(n);
         switch (n->get_op()) {
-        case MM_DJD_NODE::ZERO: s->append("0"); break;
-        case MM_DJD_NODE::ONE: s->append("1"); break;
-        case MM_DJD_NODE::BUF: s->append(vorform(packer ? "I%d" : "<%d>", n->get_idx())); break;
-        case MM_DJD_NODE::INV: s->append(vorform(packer ? "~I%d" : "!<%d>", n->get_idx())); break;
+        case MM_DJD_NODE::ZERO:
+            s->append("0");
+            break;
+        case MM_DJD_NODE::ONE:
+            s->append("1");
+            break;
+        case MM_DJD_NODE::BUF:
+            s->append(vorform(packer ? "I%d" : "<%d>", n->get_idx()));
+            break;
+        case MM_DJD_NODE::INV:
+            s->append(vorform(packer ? "~I%d" : "!<%d>", n->get_idx()));
+            break;
         case MM_DJD_NODE::OR:
         case MM_DJD_NODE::AND:
         case MM_DJD_NODE::XOR:

@@ -29,10 +29,14 @@ MM_DLY* record_of(MM_SIG* sig) {
     return rec;
 }
 
-bool needs_update(const MM_DLY* rec) { return rec->sig && rec->dirty && !rec->fixed; }
+bool needs_update(const MM_DLY* rec) {
+    return rec->sig && rec->dirty && !rec->fixed;
+}
 
 // Pins whose arrival does not count: unconnected ones and cycle starts.
-bool counts(const MM_PIN* pin) { return pin->get_sig() && !pin->is_cycle_start(); }
+bool counts(const MM_PIN* pin) {
+    return pin->get_sig() && !pin->is_cycle_start();
+}
 
 double spec_delay(const MM_MODEL* model, unsigned short in_idx, unsigned short out_idx) {
     if (!model)
@@ -45,7 +49,9 @@ double spec_delay(const MM_MODEL* model, unsigned short in_idx, unsigned short o
     return default_pin_delay;
 }
 
-const MM_MODEL* model_of(MM_FRAG* frag) { return MM_MODEL::find_model(frag->get_pm_type()); }
+const MM_MODEL* model_of(MM_FRAG* frag) {
+    return MM_MODEL::find_model(frag->get_pm_type());
+}
 
 // The frag's delay at one output, its inputs' records being up to date.
 double frag_delay(MM_FRAG* frag, unsigned short out_idx) {

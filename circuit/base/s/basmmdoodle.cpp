@@ -89,7 +89,8 @@ void MM_DOODLE_CCT::clone_frags_from_complex(MM_FRAG* complex) {
     MM_CCT_NUGGET* nug = get_nugget(this);
     MM_COMPLEX_NUGGET* cn = MM_COMPLEX_NUGGET::cast(nug->get_nugget(complex));
     if (!cn)
-        KOR_MSG->issueFatal(2, "Frag %s is not a complex frag.\n", text_or_null(complex->get_name()));
+        KOR_MSG->issueFatal(2, "Frag %s is not a complex frag.\n",
+                            text_or_null(complex->get_name()));
     MM_CCT* body = cn->get_int_cct();
     PLIST_ITER it;
     body->push_sig_iter(it);
@@ -128,7 +129,6 @@ void MM_DOODLE_CCT::disconnect_pin(MM_PIN* pin) {
         KOR_MSG->issueFatal(2, "Cannot find pin by tag for disconnect_pin.\n");
     get_nugget(this)->disconnect(pin);
 }
-
 
 // ---- circuit operations
 

@@ -29,8 +29,12 @@ MM_LUTMAP_NUGGET* MM_LUTMAP_NUGGET::cast(MM_FRAG_NUGGET* nugget) {
     return static_cast<MM_LUTMAP_NUGGET*>(nugget);
 }
 
-const char* MM_LUTMAP_NUGGET::get_nugget_type() const { return lutmap_nugget_type(); }
-const char* MM_LUTMAP_NUGGET::get_model_type() const { return get_nugget_type(); }
+const char* MM_LUTMAP_NUGGET::get_nugget_type() const {
+    return lutmap_nugget_type();
+}
+const char* MM_LUTMAP_NUGGET::get_model_type() const {
+    return get_nugget_type();
+}
 
 const char* MM_LUTMAP_NUGGET::get_known_in_pin_name(unsigned short i) const {
     return MM_TYPE_CACHE::find_create_type(vorform("I%d", i));
@@ -40,7 +44,9 @@ const char* MM_LUTMAP_NUGGET::get_known_out_pin_name(unsigned short i) const {
     return MM_TYPE_CACHE::find_create_type(vorform("O%d", i));
 }
 
-void MM_LUTMAP_NUGGET::simulate(MM_FRAG*) { KOR_MSG->issueFatal(2, "can't simulate a LUTMAP.\n"); }
+void MM_LUTMAP_NUGGET::simulate(MM_FRAG*) {
+    KOR_MSG->issueFatal(2, "can't simulate a LUTMAP.\n");
+}
 
 signed char MM_LUTMAP_NUGGET::toggle_in_pin(unsigned short) {
     KOR_MSG->issueFatal(2, "can't toggle a LUTMAP.\n");

@@ -63,8 +63,8 @@ MM_MODEL::MM_MODEL(const char* type, unsigned short num_pins, signed char weak_0
     dangle_keys_.assign(num_pins_, nullptr);
     dangle_tie_keys_.assign(num_pins_, nullptr);
     dangle_err_keys_.assign(num_pins_, nullptr);
-    copy_propnames_.append(const_cast<char*>(MM_TYPE_CACHE::find_create_type(secure_config_propname)),
-                           4);
+    copy_propnames_.append(
+        const_cast<char*>(MM_TYPE_CACHE::find_create_type(secure_config_propname)), 4);
 }
 
 MM_MODEL::~MM_MODEL() {
@@ -85,7 +85,9 @@ MM_MODEL* MM_MODEL::find_model(const char* type) {
     return static_cast<MM_MODEL*>(model_type_hash().find_and_remove(const_cast<char*>(key), 0));
 }
 
-std::int32_t MM_MODEL::get_num_models() { return model_type_hash().get_num_entries(); }
+std::int32_t MM_MODEL::get_num_models() {
+    return model_type_hash().get_num_entries();
+}
 
 void MM_MODEL::visit_models(UT_HASH::VisitFunc visit, void* data) {
     model_type_hash().visit(visit, data);
@@ -133,9 +135,8 @@ void MM_MODEL::add_out_name(const char* name, signed char no_toggle) {
     ++num_lnm_pins_;
 }
 
-void MM_MODEL::add_two_sided_pin(const char* in_name, const char* out_name,
-                                 const char* pin_name, Qdm_Pin::PIN_DIRECTION type,
-                                 signed char no_toggle) {
+void MM_MODEL::add_two_sided_pin(const char* in_name, const char* out_name, const char* pin_name,
+                                 Qdm_Pin::PIN_DIRECTION type, signed char no_toggle) {
     if (names_locked())
         KOR_MSG->issueFatal(2, " can't add out_names, after we've created a rule.\n");
     add_lnm_pin(pin_name, type);
@@ -184,8 +185,12 @@ void MM_MODEL::set_key(std::vector<const char*>& keys, const char* key, const ch
     keys[i] = MM_TYPE_CACHE::find_create_type(key);
 }
 
-void MM_MODEL::set_global_key(const char* key) { set_key(global_keys_, key, "set_global_key"); }
-void MM_MODEL::set_dangle_key(const char* key) { set_key(dangle_keys_, key, "set_dangle_key"); }
+void MM_MODEL::set_global_key(const char* key) {
+    set_key(global_keys_, key, "set_global_key");
+}
+void MM_MODEL::set_dangle_key(const char* key) {
+    set_key(dangle_keys_, key, "set_dangle_key");
+}
 void MM_MODEL::set_dangle_tie_key(const char* key) {
     set_key(dangle_tie_keys_, key, "set_dangle_tie_key");
 }
@@ -345,7 +350,9 @@ std::int32_t MM_MODEL::get_num_copy_propnames() const {
     return copy_propnames_.get_num_live();
 }
 
-void MM_MODEL::push_copy_propname_iter(PLIST_ITER& iter) const { copy_propnames_.push_iter(iter); }
+void MM_MODEL::push_copy_propname_iter(PLIST_ITER& iter) const {
+    copy_propnames_.push_iter(iter);
+}
 
 const char* MM_MODEL::get_first_copy_propname(PLIST_ITER& iter) const {
     return static_cast<const char*>(copy_propnames_.first(iter));
@@ -355,7 +362,9 @@ const char* MM_MODEL::get_next_copy_propname(PLIST_ITER& iter) const {
     return static_cast<const char*>(copy_propnames_.next(iter));
 }
 
-void MM_MODEL::pop_copy_propname_iter(PLIST_ITER& iter) const { copy_propnames_.pop_iter(iter); }
+void MM_MODEL::pop_copy_propname_iter(PLIST_ITER& iter) const {
+    copy_propnames_.pop_iter(iter);
+}
 
 const char* MM_MODEL::get_global_key(unsigned short i) const {
     check_in(i);

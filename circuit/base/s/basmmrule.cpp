@@ -129,8 +129,7 @@ void MM_OUT_RULE::write_out_pattern(unsigned short i, MM_TOKEN_STREAM* ts) const
     ts->write_token(is_out_pattern_redundant(i) ? "X" : "*");
 }
 
-void MM_OUT_RULE::read_groups(MM_TOKEN_STREAM* ts, unsigned short num_in,
-                              unsigned short num_out) {
+void MM_OUT_RULE::read_groups(MM_TOKEN_STREAM* ts, unsigned short num_in, unsigned short num_out) {
     for (unsigned short i = 0; i < num_out; ++i)
         read_out_pattern(i, ts);
     for (unsigned short i = 0; i < num_in; ++i)
@@ -220,8 +219,8 @@ void MM_IN_RULE::set_in_pattern_shared(const char* in_name, const char* other,
 void MM_IN_RULE::set_out_action(unsigned short i, signed char never_0, signed char never_1,
                                 signed char never_Z) {
     check_idx(i, out_action_.size());
-    out_action_[i] = char((never_0 ? MM_NEVER_0 : 0) | (never_1 ? MM_NEVER_1 : 0) |
-                          (never_Z ? MM_NEVER_Z : 0));
+    out_action_[i] =
+        char((never_0 ? MM_NEVER_0 : 0) | (never_1 ? MM_NEVER_1 : 0) | (never_Z ? MM_NEVER_Z : 0));
 }
 
 void MM_IN_RULE::set_out_action(const char* name, signed char never_0, signed char never_1,
@@ -263,8 +262,12 @@ void MM_IN_RULE::set_bufinv_by_name(const char* in_name, signed char inverter) {
     set_bufinv_mark(inverter);
 }
 
-void MM_IN_RULE::set_buffer(const char* in_name) { set_bufinv_by_name(in_name, 0); }
-void MM_IN_RULE::set_inverter(const char* in_name) { set_bufinv_by_name(in_name, 1); }
+void MM_IN_RULE::set_buffer(const char* in_name) {
+    set_bufinv_by_name(in_name, 0);
+}
+void MM_IN_RULE::set_inverter(const char* in_name) {
+    set_bufinv_by_name(in_name, 1);
+}
 
 void MM_IN_RULE::set_single_output(char action) {
     if (get_num_out() != 1)
@@ -274,9 +277,15 @@ void MM_IN_RULE::set_single_output(char action) {
         in_action_redundant_[i] = 1;
 }
 
-void MM_IN_RULE::set_constant_0() { set_single_output(MM_NEVER_1 | MM_NEVER_Z); }
-void MM_IN_RULE::set_constant_1() { set_single_output(MM_NEVER_0 | MM_NEVER_Z); }
-void MM_IN_RULE::set_constant_Z() { set_single_output(MM_NEVER_0 | MM_NEVER_1); }
+void MM_IN_RULE::set_constant_0() {
+    set_single_output(MM_NEVER_1 | MM_NEVER_Z);
+}
+void MM_IN_RULE::set_constant_1() {
+    set_single_output(MM_NEVER_0 | MM_NEVER_Z);
+}
+void MM_IN_RULE::set_constant_Z() {
+    set_single_output(MM_NEVER_0 | MM_NEVER_1);
+}
 
 void MM_IN_RULE::set_all_outputs_Z() {
     for (unsigned short i = 0, n = get_num_out(); i < n; ++i)
@@ -326,8 +335,7 @@ void MM_IN_RULE::read_in_pattern(unsigned short i, MM_TOKEN_STREAM* ts) {
     ts->shift_token();
 }
 
-void MM_IN_RULE::write_in_pattern(MM_MODEL* model, unsigned short i,
-                                  MM_TOKEN_STREAM* ts) const {
+void MM_IN_RULE::write_in_pattern(MM_MODEL* model, unsigned short i, MM_TOKEN_STREAM* ts) const {
     char code = get_in_pattern(i);
     if (code >= MM_VAL_ANY && code <= MM_VAL_Z) {
         ts->write_token(value_tokens[int(code)]);
@@ -369,8 +377,7 @@ void MM_IN_RULE::write_out_action(unsigned short i, MM_TOKEN_STREAM* ts) const {
     ts->write_token(action_tokens[int(action)]);
 }
 
-void MM_IN_RULE::read_groups(MM_TOKEN_STREAM* ts, unsigned short num_in,
-                             unsigned short num_out) {
+void MM_IN_RULE::read_groups(MM_TOKEN_STREAM* ts, unsigned short num_in, unsigned short num_out) {
     for (unsigned short i = 0; i < num_in; ++i)
         read_in_pattern(i, ts);
     for (unsigned short i = 0; i < num_in; ++i)
@@ -488,4 +495,3 @@ MM_OUT_RULE* MM_MODEL::find_matching_out_rule(MM_FRAG* frag) {
             return rule;
     return nullptr;
 }
-

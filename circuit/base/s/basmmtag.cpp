@@ -20,7 +20,9 @@ static std::int32_t tag_of(void* key) {
 MM_TAG_HASH::MM_TAG_HASH(unsigned int buckets) : UT_HASH(buckets, 0) {}
 
 // The tag is its own hash value.
-std::uintptr_t MM_TAG_HASH::hash_func(void* key) { return reinterpret_cast<std::uintptr_t>(key); }
+std::uintptr_t MM_TAG_HASH::hash_func(void* key) {
+    return reinterpret_cast<std::uintptr_t>(key);
+}
 
 // Tags may have any sign, so they are compared, never subtracted.
 int MM_TAG_HASH::comp_func(void* key, void* item) {

@@ -133,11 +133,15 @@ void MM_TOKEN_STREAM::write_long(std::int32_t value) {
     emit(text);
 }
 
-void MM_TOKEN_STREAM::write_newline() { emit("\n"); }
+void MM_TOKEN_STREAM::write_newline() {
+    emit("\n");
+}
 
 void MM_TOKEN_STREAM::write_indent(std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i)
         emit("    ");
 }
 
-void MM_TOKEN_STREAM::write_comment_open() { emit("// "); }
+void MM_TOKEN_STREAM::write_comment_open() {
+    emit("// ");
+}

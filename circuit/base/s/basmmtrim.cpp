@@ -229,8 +229,8 @@ bool MM_CCT::trim_frag(MM_FRAG* frag) {
 signed char MM_CCT::can_trim_constant_frag(MM_FRAG* frag) const {
     if (!frag->is_0_or_1()) {
         // A tristate driver that only ever drives the value its observed signal is stuck at.
-        MM_SIG* sig = frag->get_num_out_pins() == 1 ? frag->get_out_pin_by_count(0)->get_sig()
-                                                    : nullptr;
+        MM_SIG* sig =
+            frag->get_num_out_pins() == 1 ? frag->get_out_pin_by_count(0)->get_sig() : nullptr;
         if (!sig || sig->is_redundant())
             return 0;
         if (!(sig->is_stuck_at_1() && frag_drives_value_or_z(nugget_, frag, true)) &&
@@ -456,7 +456,7 @@ static MM_PIN* find_global_pin(const char* key) {
 
 // The loads of the signal in list order, each with the model of its frag (null: none).
 static std::vector<std::pair<MM_PIN*, MM_MODEL*>> modelled_loads(MM_CCT_NUGGET* nugget,
-                                                                  MM_SIG* sig) {
+                                                                 MM_SIG* sig) {
     std::vector<std::pair<MM_PIN*, MM_MODEL*>> loads;
     PLIST_ITER it;
     sig->push_load_pin_iter(it);

@@ -80,7 +80,8 @@ MM_TT_FUNC::~MM_TT_FUNC() {
 void MM_TT_FUNC::assign(MM_TT_FUNC* f) {
     if (f->num_vars_ != num_vars_)
         KOR_MSG->issueFatal(
-            2, "number of variables %d in this differs from function to be assigned num_vars_ %d.\n",
+            2,
+            "number of variables %d in this differs from function to be assigned num_vars_ %d.\n",
             num_vars_, f->num_vars_);
     std::memcpy(words_, f->words_, num_words_ * sizeof(unsigned int));
 }
@@ -106,9 +107,9 @@ void MM_TT_FUNC::sanity_check() const {
         if (num_words_ != 1)
             KOR_MSG->issueFatal(2, "function has %d variables and %d != 1 words.\n", n, num_words_);
         if (n < 5 && (words_[0] & ~low_mask(1u << n)) != 0)
-            KOR_MSG->issueFatal(2,
-                                "unneeded %d most significant bits in truth table %d are non-zero.\n",
-                                1 << n, words_[0]);
+            KOR_MSG->issueFatal(
+                2, "unneeded %d most significant bits in truth table %d are non-zero.\n", 1 << n,
+                words_[0]);
     } else if (num_words_ != words_for(n)) {
         KOR_MSG->issueFatal(2, "function has %d variables and %d != %d words.\n", n, num_words_,
                             words_for(n));
@@ -180,7 +181,8 @@ void MM_TT_FUNC::remove_var(unsigned short i) {
 
 void MM_TT_FUNC::swap_msb_with_var(unsigned short i) {
     if (i > max_idx(num_vars_))
-        KOR_MSG->issueFatal(2, "swap_msb_with_var index %d is greater than max allowable index %d.\n",
+        KOR_MSG->issueFatal(2,
+                            "swap_msb_with_var index %d is greater than max allowable index %d.\n",
                             i, max_idx(num_vars_));
     if (i == num_vars_ - 1)
         return;
@@ -257,10 +259,11 @@ void MM_TT_FUNC::invert_msb() {
 
 bool MM_TT_FUNC::is_var_redundant(unsigned short i) {
     if (num_vars_ == 0)
-        KOR_MSG->issueFatal(2, "is_var_redundant index %d cannot apply to a zero variable function.\n",
-                            i);
+        KOR_MSG->issueFatal(
+            2, "is_var_redundant index %d cannot apply to a zero variable function.\n", i);
     if (i > max_idx(num_vars_))
-        KOR_MSG->issueFatal(2, "is_var_redundant index %d is greater than max allowable index %d.\n",
+        KOR_MSG->issueFatal(2,
+                            "is_var_redundant index %d is greater than max allowable index %d.\n",
                             i, max_idx(num_vars_));
     swap_msb_with_var(i);
     bool redundant = is_msb_redundant();
@@ -459,8 +462,8 @@ void MM_TT_FUNC::binary_op(char op, MM_TT_FUNC* g) {
 
 MM_TT_FUNC* MM_TT_FUNC::calculate_cofactor(unsigned int v, unsigned short b) {
     if (b >= num_vars_)
-        KOR_MSG->issueFatal(2, "in calculate_cofactor(), num_bits = %d >= number of variables %d.\n",
-                            b, num_vars_);
+        KOR_MSG->issueFatal(
+            2, "in calculate_cofactor(), num_bits = %d >= number of variables %d.\n", b, num_vars_);
     // The entries with the b highest variables equal to v form one block of
     // 2^(n-b) entries; the cofactor repeats that block over the whole table.
     MM_TT_FUNC* cof = new MM_TT_FUNC(this);

@@ -28,9 +28,12 @@ enum MINTERM_FORM { STANDARD_FORM, PACKER_FORM, WC_FORM };
 // A literal of variable j in the given form.
 const char* literal(int form, unsigned short j, bool positive) {
     switch (form) {
-    case STANDARD_FORM: return vorform(positive ? "<%d>" : "!<%d>", j);
-    case PACKER_FORM: return vorform(positive ? "I%d" : "~I%d", j);
-    default: return vorform(positive ? "F%d" : "~F%d", j + 1);
+    case STANDARD_FORM:
+        return vorform(positive ? "<%d>" : "!<%d>", j);
+    case PACKER_FORM:
+        return vorform(positive ? "I%d" : "~I%d", j);
+    default:
+        return vorform(positive ? "F%d" : "~F%d", j + 1);
     }
 }
 
@@ -93,10 +96,14 @@ MM_TT_FUNC* parse_leaf(const char** pos) {
 
 char op_code(char c) {
     switch (c) {
-    case '*': return 8;
-    case '+': return 14;
-    case '@': return 6;
-    default: KOR_MSG->issueFatal(2, "parse_term, bad op.\n");
+    case '*':
+        return 8;
+    case '+':
+        return 14;
+    case '@':
+        return 6;
+    default:
+        KOR_MSG->issueFatal(2, "parse_term, bad op.\n");
     }
 }
 
@@ -159,7 +166,8 @@ MM_TT_FUNC* MM_TT_FUNC::read_from_name(const char* text) {
 void MM_TT_FUNC::write_minterms(UT_STROBJ* s, int form) const {
     if (num_vars_ < 2)
         KOR_MSG->issueFatal(
-            2, "write_minterm_to_string() requires at least 2 variables but this func has only %d.\n",
+            2,
+            "write_minterm_to_string() requires at least 2 variables but this func has only %d.\n",
             num_vars_);
     unsigned int entries = 1u << num_vars_;
     if (form == STANDARD_FORM) {

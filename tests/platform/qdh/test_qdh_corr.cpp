@@ -81,8 +81,7 @@ TEST(QdhCorr, BlocksTrashcansPinsAndMerges) {
     corr.AddNetworkMerge(a, y, true);
     EXPECT_TRUE(corr.AreNetworksMerged(a, y));
     EXPECT_FALSE(corr.AreNetworksMerged(y, a));
-    EXPECT_EQ(p.b.get_qdm()->GetNativeQdm()->find_corr(p.logical, p.physical)->merges().size(),
-              1u);
+    EXPECT_EQ(p.b.get_qdm()->GetNativeQdm()->find_corr(p.logical, p.physical)->merges().size(), 1u);
 }
 
 TEST(QdhCorr, TheRecordOutlivesItsHandleAndSurvivesSaveAndLoad) {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "qdm.h"
 #include "port_msg.h"
+#include "qdm.h"
 #include "qdm_io.h"
 
 inline std::string qdm_read_text_file(const std::string& path) {

@@ -21,9 +21,9 @@ std::string replace_once(std::string text, const std::string& from, const std::s
 } // namespace
 
 TEST(QdmRoundTrip, CanonicalFixturesReadAndWriteBackByteForByte) {
-    for (std::string file : {qdm_good("library.qdb"), qdm_good("logical.qdb"),
-                             qdm_good("mapped.qdb"), std::string(KOR_SOURCE_DIR) +
-                                                         "/examples/demo.qdb"}) {
+    for (std::string file :
+         {qdm_good("library.qdb"), qdm_good("logical.qdb"), qdm_good("mapped.qdb"),
+          std::string(KOR_SOURCE_DIR) + "/examples/demo.qdb"}) {
         SCOPED_TRACE(file);
         Qdm qdm(file.c_str(), "test", "1", false);
         ASSERT_TRUE(qdm.Open(file.c_str(), nullptr));
@@ -45,8 +45,7 @@ TEST(QdmRoundTrip, ValuesOfEveryKindSurvive) {
     Qdm_View* view = design->GetViewByName("EXPANDED");
     EXPECT_EQ(design->GetPropertyByName("ROOT")->GetObjectValue(), view->GetBlock());
     EXPECT_EQ(view->find_block_tag(4)->GetHierName(), "grp/inv1");
-    EXPECT_EQ(view->find_network_tag(5)->GetTopSignal()->GetBlock()->GetName(),
-              std::string("grp"));
+    EXPECT_EQ(view->find_network_tag(5)->GetTopSignal()->GetBlock()->GetName(), std::string("grp"));
 }
 
 TEST(QdmRoundTrip, BuiltDatabaseWritesReadsAndWritesIdentically) {
@@ -90,8 +89,8 @@ struct BadFile {
 class QdmMalformed : public QdmFiles {
 protected:
     static std::vector<BadFile> rows() {
-        const std::string demo = qdm_read_text_file(std::string(KOR_SOURCE_DIR) +
-                                                    "/examples/demo.qdb");
+        const std::string demo =
+            qdm_read_text_file(std::string(KOR_SOURCE_DIR) + "/examples/demo.qdb");
         const std::string mapped = qdm_read_text_file(qdm_good("mapped.qdb"));
         const std::string top = "/designs/0/views/0/top";
         return {
@@ -119,18 +118,23 @@ protected:
              top + "/signals/0/pins/1: dangling id 99"},
             {"wrong kind", replace_once(demo, "\"net\": 3,", "\"net\": 4,"),
              top + "/signals/0/net: id 4 is a block, expected a network"},
-            {"pin outside", replace_once(demo, "\"signals\": [],", "\"signals\": [ { \"id\": 10, "
-                                         "\"name\": \"z\", \"net\": 3, \"pins\": [5], "
-                                         "\"properties\": [] } ],"),
+            {"pin outside",
+             replace_once(demo, "\"signals\": [],",
+                          "\"signals\": [ { \"id\": 10, "
+                          "\"name\": \"z\", \"net\": 3, \"pins\": [5], "
+                          "\"properties\": [] } ],"),
              "/blocks/0/signals/0/pins/0: pin \"A\" is neither in the signal's block"},
             {"two networks",
-             replace_once(replace_once(demo, "\"networks\": [", "\"networks\": [ { \"id\": 20, "
+             replace_once(replace_once(demo, "\"networks\": [",
+                                       "\"networks\": [ { \"id\": 20, "
                                        "\"name\": \"b\", \"properties\": [] },"),
-                          "\"signals\": [],", "\"signals\": [ { \"id\": 10, \"name\": \"b\", "
+                          "\"signals\": [],",
+                          "\"signals\": [ { \"id\": 10, \"name\": \"b\", "
                           "\"net\": 20, \"pins\": [8], \"properties\": [] } ],"),
              "pins/0: pin \"I\" joins signals of two networks, \"a\" and \"b\""},
             {"duplicate property",
-             replace_once(demo, "\"value\": \"TP1\" }", "\"value\": \"TP1\" }, { \"name\": "
+             replace_once(demo, "\"value\": \"TP1\" }",
+                          "\"value\": \"TP1\" }, { \"name\": "
                           "\"PART\", \"type\": \"bool\" }"),
              "/designs/0/properties/1/name: duplicate property name \"PART\""},
             {"duplicate tag", replace_once(mapped, "\"tag\": 3,", "\"tag\": 2,"),
@@ -193,8 +197,7 @@ TEST_F(QdmFiles, OpenWithWorkNameWritesTheWorkFileAndNeverTheInput) {
     EXPECT_EQ(qdm->GetDbName(), work);
     Qdm_Txn* txn = new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
     EXPECT_EQ(qdm->GetTxn(), txn);
-    Qdm_View::NewView("FRAGCOVERED", qdm->GetNativeQdm()->GetDesignItr().Next(), true, false,
-                      true);
+    Qdm_View::NewView("FRAGCOVERED", qdm->GetNativeQdm()->GetDesignItr().Next(), true, false, true);
     delete txn;
     EXPECT_EQ(qdm->GetTxn(), nullptr);
     EXPECT_EQ(qdm_read_text_file(in), before);
@@ -263,8 +266,7 @@ TEST_F(QdmFiles, NamedExportSequenceLeavesTheTarget) {
     Qdm* qdm = new Qdm(in.c_str(), "test", "1", false);
     ASSERT_TRUE(qdm->Open(in.c_str(), work.c_str()));
     Qdm_Txn* txn = new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
-    Qdm_View::NewView("FRAGCOVERED", qdm->GetNativeQdm()->GetDesignItr().Next(), true, false,
-                      true);
+    Qdm_View::NewView("FRAGCOVERED", qdm->GetNativeQdm()->GetDesignItr().Next(), true, false, true);
     std::string name = qdm->GetDbName();
     delete txn;
     delete qdm;

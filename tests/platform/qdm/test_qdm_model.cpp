@@ -32,8 +32,8 @@ TEST(QdmConnect, RoleFollowsTheSignalsOwnerAndPinsKeepAttachmentOrder) {
     Hier h;
     Qdm_Signal* outer = Qdm_Signal::NewSignal("a", h.top, true, true);
     Qdm_Signal* inner = Qdm_Signal::NewSignal("x", h.grp, true, true);
-    h.in->AddSignalInternal(outer, true, true);  // IN's block owns it: inner side of IN
-    h.gi->AddSignalInternal(outer, true, true);  // the parent of grp owns it: outer side of I
+    h.in->AddSignalInternal(outer, true, true); // IN's block owns it: inner side of IN
+    h.gi->AddSignalInternal(outer, true, true); // the parent of grp owns it: outer side of I
     h.buf->GetPin(0)->AddSignalInternal(inner, true, true);
     h.gi->AddSignalInternal(inner, true, true);
     EXPECT_EQ(h.in->GetChildSignal(), outer);
@@ -52,8 +52,7 @@ TEST(QdmConnect, NetworksOfSignalsInsideBlocksAreNamedAfterTheBlock) {
     Qdm_Block* sub = h.b.block(h.grp, "sub");
     EXPECT_STREQ(Qdm_Signal::NewSignal("a", h.top, true, true)->GetNetwork()->GetName(), "a");
     EXPECT_STREQ(Qdm_Signal::NewSignal("x", h.grp, true, true)->GetNetwork()->GetName(), "grp/x");
-    EXPECT_STREQ(Qdm_Signal::NewSignal("y", sub, true, true)->GetNetwork()->GetName(),
-                 "grp/sub/y");
+    EXPECT_STREQ(Qdm_Signal::NewSignal("y", sub, true, true)->GetNetwork()->GetName(), "grp/sub/y");
     EXPECT_EQ(Qdm_Signal::NewSignal("z", nullptr, true, true), nullptr);
     EXPECT_EQ(h.view->GetNumNetworks(), 3);
 }
@@ -154,9 +153,9 @@ TEST(QdmProperties, WrongKindAndForeignRemovalAreFatal) {
     EXPECT_EXIT(h.buf->GetPropertyByName("SLEW")->GetInt32Value(), ::testing::ExitedWithCode(3),
                 "property \"SLEW\" of block \"grp/buf\" is a string property, read as int32");
     h.b.prop(h.grp, "X");
-    EXPECT_EXIT(h.buf->RemoveProperty(h.grp->GetPropertyByName("X")),
-                ::testing::ExitedWithCode(3), "RemoveProperty: property \"X\" is not a property "
-                                              "of block \"grp/buf\"");
+    EXPECT_EXIT(h.buf->RemoveProperty(h.grp->GetPropertyByName("X")), ::testing::ExitedWithCode(3),
+                "RemoveProperty: property \"X\" is not a property "
+                "of block \"grp/buf\"");
 }
 
 TEST(QdmViews, ANewViewOfAUsedNameReplacesTheOldWithItsRecords) {
