@@ -1,13 +1,14 @@
 # Set-up, build and test entry points. `make test` installs whatever system
 # package is missing, builds both flavours and runs every test in each.
-PACKAGES := cmake ninja-build g++ ccache tcl-dev libgtest-dev libgmock-dev nlohmann-json3-dev
+PACKAGES := cmake ninja-build g++ ccache tcl-dev libgtest-dev libgmock-dev nlohmann-json3-dev \
+            clang-format
 CORES := $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
-.PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean
+.PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean format format-check
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -31,7 +32,7 @@ build/%/build.ninja: | deps
 werror asan: %: build/%/build.ninja
 	cmake --build build/$* -j$(CORES)
 
-test: werror asan
+test: format-check werror asan
 	cd build/werror && ctest --output-on-failure -j$(CORES)
 	cd build/asan && ctest --output-on-failure -j$(CORES)
 
@@ -50,6 +51,16 @@ fuzz: build/fuzz/build.ninja
 
 bench: werror
 	@for b in build/werror/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Formatting: `make format` rewrites the tracked C++ files; the check fails on
+# any file that differs from .clang-format.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+format: | deps
+	clang-format -i $(FORMAT_FILES)
+
+format-check: | deps
+	@clang-format --dry-run -Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf build
