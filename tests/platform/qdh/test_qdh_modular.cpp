@@ -1,10 +1,10 @@
 // Modular-design records and the file converter.
 #include <gtest/gtest.h>
 
-#include "../qdm/qdm_test_util.h"
 #include "qdh_fileconv.h"
 #include "qdh_modular.h"
 #include "qdm_builder.h"
+#include "qdm_test_util.h"
 
 TEST(QdhModular, RecordsReadFromAFile) {
     Qdm qdm("m", "test", "1", false);
