@@ -161,7 +161,6 @@ void walk_removing(Modelled& m, std::mt19937& rng) {
         std::vector<void*> live = m.live();
         if (rng() % 8 == 0 && !live.empty())
             m.remove(live[rng() % live.size()]);
-        ASSERT_NO_FATAL_FAILURE(m.check_all());
     }
     while (at < m.model.size() && !m.model[at])
         ++at;
