@@ -144,6 +144,39 @@ public:
         *at = to;
     }
 
+    // The lowest position of p, or -1.
+    std::int32_t lowest(const void* p) const {
+        auto it = map_.find(p);
+        return it == map_.end() ? -1 : it->second.first;
+    }
+
+    // What PLIST::check finds broken in the gaps of the used slots (data[0 .. used))
+    // or in the index, or null.
+    const char* check(void* const* data, std::int32_t used, std::int32_t front,
+                      std::int32_t num_gaps) const {
+        std::int32_t marked = 0;
+        for (std::int32_t slot = 0; slot < used; ++slot) {
+            if (!gaps.has(slot))
+                continue;
+            if (data[slot])
+                return "a gap holds an entry";
+            ++marked;
+        }
+        if (marked != num_gaps || gaps.count() != num_gaps)
+            return "the gap tree does not mark gaps_ used slots";
+        for (std::int32_t i = 0, slot = 0; i < used - num_gaps; ++i, ++slot) {
+            while (gaps.has(slot))
+                ++slot;
+            if ((num_gaps > 0 ? gaps.find(i) : i) != slot)
+                return "a busy slot is not found past the gaps";
+        }
+        return matches(data, used, front) ? nullptr
+                                          : "the index does not map exactly the live entries";
+    }
+
+    PLIST_GAPS gaps;
+
+private:
     // Whether the index maps each non-null one of the used slots to its position
     // (front + slot) and nothing else, each pointer's positions ascending.
     bool matches(void* const* data, std::int32_t used, std::int32_t front) const {
@@ -163,15 +196,6 @@ public:
                used - static_cast<std::int32_t>(std::count(data, data + used, nullptr));
     }
 
-    // The lowest position of p, or -1.
-    std::int32_t lowest(const void* p) const {
-        auto it = map_.find(p);
-        return it == map_.end() ? -1 : it->second.first;
-    }
-
-    PLIST_GAPS gaps;
-
-private:
     struct Slots {
         std::int32_t first;
         std::vector<std::int32_t> more; // ascending, all above first; empty as a rule
@@ -302,28 +326,10 @@ const char* PLIST::check() const {
         return "the null used slots are not the holes and the gaps";
     if (gaps_ > 0 && !index_)
         return "a list without an index has gaps";
-    if (index_) {
-        std::int32_t marked = 0;
-        for (std::int32_t slot = 0; slot < used_; ++slot) {
-            if (!index_->gaps.has(slot))
-                continue;
-            if (data_[slot])
-                return "a gap holds an entry";
-            ++marked;
-        }
-        if (marked != gaps_ || index_->gaps.count() != gaps_)
-            return "the gap tree does not mark gaps_ used slots";
-        for (std::int32_t i = 0, slot = 0; i < get_num_busy(); ++i, ++slot) {
-            while (index_->gaps.has(slot))
-                ++slot;
-            if (slot_at(i) != slot)
-                return "a busy slot is not found past the gaps";
-        }
-        if (!index_->matches(data_, used_, front_))
-            return "the index does not map exactly the live entries";
-    } else if (index_wanted_ && used_ >= INDEX_MIN) {
+    if (!index_ && index_wanted_ && used_ >= INDEX_MIN)
         return "a wanted index is not built";
-    }
+    if (const char* broken = index_ ? index_->check(data_, used_, front_, gaps_) : nullptr)
+        return broken;
     std::int32_t bound = 0;
     if (top_iter_ && top_iter_->prev_)
         return "the iterator stack is not linked both ways";
