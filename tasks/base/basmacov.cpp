@@ -4,7 +4,6 @@
 #include "basmacov.h"
 #include "basmalutmp.h"
 #include "basmamgr.h"
-#include "basmmcct.h"
 #include "port_msg.h"
 #include "ut_cmdargs.h"
 
@@ -12,8 +11,9 @@ static const char KOR_UNIT[] = "basmacov";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmacov_msg_init;
 
-static const char cover_usage[] = "usage: cover <cct_tag> [<lut_size>]\n";
+// Without the size, the host's "-cl" must give it.
 static const char cover_cl_usage[] = "usage: cover <cct_tag> requires -cl command line arg\n";
+static const char cover_usage[] = "usage: cover <cct_tag> [<lut_size>]\n";
 
 int MA_COVER_TASK::parseargs(int argc, char** argv) {
     if (argc == 2) {
@@ -52,7 +52,7 @@ MA_COVER_TASK::SETTINGS MA_COVER_TASK::apply_switches(std::int32_t lut_size,
 }
 
 int MA_COVER_TASK::execute() {
-    MM_CCT* cct = cct_tag_ ? MM_CCT::find_cct_by_tag(cct_tag_) : nullptr;
+    MM_CCT* cct = find_cct(cct_tag_);
     if (!cct || lut_size_ == 0)
         return 1;
     settings_ = apply_switches(lut_size_, MA_MAPMGR::get_utargs());
