@@ -4,16 +4,15 @@
 // basmacuts.
 //
 // Model operations used: MM_CCT's signal and frag walks, get_max_sig_tag,
-// get_max_frag_tag, get_nugget, compact_lut; MM_FRAG::is_lut, is_0_or_1,
+// get_max_frag_tag, compact_lut; MM_FRAG::is_lut, is_0_or_1,
 // get_single_out_pin and its pin walks; MM_SIG::no_merge, get_single_drive_pin,
 // get_num_load_pins, get_num_phantom_connections and its load walk;
-// MM_PIN::no_collapse_lut; MM_LUT_NUGGET::is_var_redundant.
+// MM_PIN::no_collapse_lut; MM_FRAG::is_lut_var_redundant.
 #include <vector>
 
 #include "basmadynam.h"
 #include "basmawalk.h"
 #include "basmmcct.h"
-#include "basmmlut.h"
 #include "port_msg.h"
 
 static Port_MsgDispatcherInit basmadynam_msg_init;
@@ -186,9 +185,8 @@ signed char MA_DYNAM::compute_must_retain(MM_FRAG* frag) {
 }
 
 signed char MA_DYNAM::has_unconnected_used_input(MM_FRAG* frag) const {
-    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(cct_->get_nugget(frag));
-    return ma_any_in_pin(frag, [lut](MM_PIN* pin) {
-        return !pin->get_sig() && !lut->is_var_redundant(pin->get_idx());
+    return ma_any_in_pin(frag, [frag](MM_PIN* pin) {
+        return !pin->get_sig() && !frag->is_lut_var_redundant(pin->get_idx());
     });
 }
 
