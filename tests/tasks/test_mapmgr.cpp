@@ -159,7 +159,8 @@ TEST(CommandTable, EveryBuiltCommandRefusesTooManyWordsWithItsUsageText) {
         const auto& records = capture.get_records();
         std::size_t first = 0;
         if (!records.empty() && records[0].text == "\nCommand: ")
-            first = 13;
+            while (first < records.size() && records[first++].text != "\n")
+                ;
         ASSERT_LT(first, records.size());
         EXPECT_EQ(records[first].text.rfind("usage:", 0), 0u);
     }
