@@ -35,24 +35,22 @@ const char* ma_debug_name(const char* name) {
     return name ? name : "NULL";
 }
 
-std::string ma_debug_text(const MM_FRAG* frag) {
+template <class OBJ> static std::string text_of(const OBJ* obj) {
     UT_STROBJ text;
     {
         MM_TOKEN_STREAM ts(&text);
-        frag->write(&ts);
+        obj->write(&ts);
         ts.flush();
     }
     return text.get_text();
 }
 
+std::string ma_debug_text(const MM_FRAG* frag) {
+    return text_of(frag);
+}
+
 std::string ma_debug_text(const MM_SIG* sig) {
-    UT_STROBJ text;
-    {
-        MM_TOKEN_STREAM ts(&text);
-        sig->write(&ts);
-        ts.flush();
-    }
-    return text.get_text();
+    return text_of(sig);
 }
 
 // ---- the dump file
