@@ -210,7 +210,7 @@ void MA_FAN_TASK::say_usage(MA_DEBUG_OUT& out) const {
 }
 
 std::int32_t MA_FAN_TASK::find_start_by_name(const char* name) const {
-    const MM_CCT* cct = ma_current_cct();
+    MM_CCT* cct = ma_current_cct();
     const MM_TAGGED* start = kind_.by_sig ? static_cast<const MM_TAGGED*>(find_named_sig(cct, name))
                                           : find_named_frag(cct, name);
     return start ? start->get_tag() : 0;
