@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,12 +14,20 @@
 
 namespace {
 
-// The names in the dump blocks on standard output, in order.
+// The names in the dump blocks on standard output, in order: each block opens a line
+// "MM_FRAG( <tag> <name> " or "MM_SIG( <tag> <name> ".
 std::vector<std::string> dumped(const std::string& text) {
-    static const std::regex block(R"(\nMM_(?:FRAG|SIG)\( -?\d+ (\S+) )");
     std::vector<std::string> names;
-    for (std::sregex_iterator it(text.begin(), text.end(), block), end; it != end; ++it)
-        names.push_back((*it)[1]);
+    for (std::size_t at = text.find("\nMM_"); at != std::string::npos;
+         at = text.find("\nMM_", at + 1)) {
+        const bool block =
+            text.compare(at, 10, "\nMM_FRAG( ") == 0 || text.compare(at, 9, "\nMM_SIG( ") == 0;
+        if (!block)
+            continue;
+        const std::size_t tag = text.find("( ", at) + 2;
+        const std::size_t name = text.find(' ', tag) + 1;
+        names.push_back(text.substr(name, text.find(' ', name) - name));
+    }
     return names;
 }
 
