@@ -7,6 +7,7 @@
 
 #include "basmadbgdump.h"
 #include "basmadebug.h"
+#include "basmatskmgr.h"
 #include "basmmsignug.h"
 #include "inspect_fixture.h"
 #include "test_files.h"
@@ -198,6 +199,7 @@ TEST(Source, RunsInAFreshInterpreterSharingCircuitsAndDebugState) {
     t.lut("f", "1", {}, "o");
     const std::string script = kor_test::shared_temp_path("inner.tcl");
     kor_test::write_all(script, "if {[info exists outer]} { error seen }\n"
+                                "find_frag 1 f\n"
                                 "set d [create_doodle]\n"
                                 "mark_frag -p\n"
                                 "exit\n"
@@ -212,8 +214,9 @@ TEST(Source, RunsInAFreshInterpreterSharingCircuitsAndDebugState) {
               std::string::npos);
     EXPECT_NE(printed.second.find("completed successfully!\n"), std::string::npos);
     EXPECT_TRUE(ma_debug_state().marked.empty());
-    // The doodle it made is reachable by its tag; the caller's loop is not done.
+    // The doodle it made is reachable by its tag, and its exit stays its own.
     EXPECT_EQ(t.run("current_cct 2").first, 0);
+    EXPECT_FALSE(t.mapmgr.get_tskmgr()->is_done());
     kor_test::write_all(script, "dumpf 0\n");
     auto failed = t.say("source " + script);
     EXPECT_EQ(failed.first, 1);
