@@ -31,11 +31,6 @@ int MA_SUMMARY_TASK::execute() {
 
 // ---- circuit text dump and whole-circuit simulation
 
-// The registered circuit of the tag; null for tag 0 and for an unknown tag.
-static MM_CCT* find_cct(std::int32_t tag) {
-    return tag ? MM_CCT::find_cct_by_tag(tag) : nullptr;
-}
-
 int MA_DUMP_CCT_TASK::parseargs(int argc, char** argv) {
     if (!check_word_count(argc, 2, 2, "usage: dump_cct <cct_tag>\n"))
         return 1;

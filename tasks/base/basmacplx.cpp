@@ -11,15 +11,6 @@ static const char KOR_UNIT[] = "basmacplx";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmacplx_msg_init;
 
-// The circuit of a tag, null for tag 0 or an unknown tag.
-static MM_CCT* find_cct(std::int32_t tag) {
-    return tag ? MM_CCT::find_cct_by_tag(tag) : nullptr;
-}
-
-static MM_DOODLE_CCT* find_doodle(std::int32_t tag) {
-    return tag ? MM_DOODLE_CCT::find_doodle_by_tag(tag) : nullptr;
-}
-
 // ---- add_complex
 
 int MA_ADD_COMPLEX_TASK::parseargs(int argc, char** argv) {

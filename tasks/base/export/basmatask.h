@@ -12,12 +12,27 @@
 
 #include "tc/tc_task.h"
 
+class MM_CCT;
+class MM_DOODLE_CCT;
+class MM_FACTORY;
+class MM_FRAG;
+class MM_SIG;
+
 class MA_TASK : public TC_TASK {
 protected:
     // False, after printing the usage text, when argc is outside [lo, hi].
     static bool check_word_count(int argc, int lo, int hi, const char* usage);
     // A whole decimal word into a tag, count, flag or order; false otherwise.
     static bool parse_number(const char* word, std::int32_t& member);
+
+    // Registry lookups: tag 0, an unknown tag, a null circuit or a null name give null.
+    static MM_CCT* find_cct(std::int32_t tag);
+    static MM_DOODLE_CCT* find_doodle(std::int32_t tag);
+    static MM_FACTORY* find_factory(std::int32_t tag);
+    static MM_FRAG* find_frag(MM_CCT* cct, std::int32_t tag);
+    static MM_SIG* find_sig(MM_CCT* cct, std::int32_t tag);
+    static MM_FRAG* find_named_frag(MM_CCT* cct, const char* name);
+    static MM_SIG* find_named_sig(MM_CCT* cct, const char* name);
 };
 
 // A name argument kept between calls: an owned copy of the word, released
