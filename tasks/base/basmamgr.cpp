@@ -8,7 +8,9 @@
 #include "basmacov.h"
 #include "basmacplx.h"
 #include "basmadecmp.h"
+#include "basmadrc.h"
 #include "basmamsg.h"
+#include "basmatie.h"
 #include "basmatrim.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
@@ -104,14 +106,14 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {54, "abort_on_error", make_task<MA_ABORT_ON_ERROR_TASK>},
     {55, "test_error", make_task<MA_TEST_LOC_ERR_TASK>},
     {56, "print_status", make_task<MA_PRINT_STATUS_TASK>},
-    {57, "logical_drc", nullptr},
+    {57, "logical_drc", make_task<MA_LOGICAL_DRC_TASK>},
     {58, "cct_summary", make_task<MA_SUMMARY_TASK>},
     {59, "timer", make_task<MA_TIMER_TASK>},
     {60, "read_physical", nullptr},
     {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
     {62, "do_base_guide", nullptr},
     {63, "guide_report", nullptr},
-    {64, "tie_off", nullptr},
+    {64, "tie_off", make_task<MA_TIE_OFF_TASK>},
     {65, "dump_fanin_by_frag", nullptr},
     {66, "dump_fanin_by_sig", nullptr},
     {67, "dump_fanout_by_frag", nullptr},
