@@ -154,12 +154,7 @@ int MA_INSERT_INV_TASK::execute() {
         return 1;
     set_long_result(0);
     MM_CCT* cct = find_cct(cct_tag_);
-    MM_FRAG* frag = find_named_frag(cct, frag_name_.get());
-    if (!frag)
-        return 0;
-    MM_PIN* pin = frag->find_in_pin_by_name(pin_name_.get());
-    if (!pin)
-        pin = frag->find_out_pin_by_name(pin_name_.get());
+    MM_PIN* pin = find_named_pin(find_named_frag(cct, frag_name_.get()), pin_name_.get());
     if (!pin)
         return 0;
     MM_FRAG* inv = cct->insert_inverter(pin, inv_name_.get());

@@ -3,6 +3,7 @@
 #include "basmmcct.h"
 #include "basmmdoodle.h"
 #include "basmmfactory.h"
+#include "basmmfrag.h"
 #include "port_msg.h"
 #include "ut_str.h"
 
@@ -45,6 +46,13 @@ MM_FRAG* MA_TASK::find_named_frag(MM_CCT* cct, const char* name) {
 
 MM_SIG* MA_TASK::find_named_sig(MM_CCT* cct, const char* name) {
     return cct && name ? cct->find_sig_by_name(name) : nullptr;
+}
+
+MM_PIN* MA_TASK::find_named_pin(MM_FRAG* frag, const char* name) {
+    if (!frag || !name)
+        return nullptr;
+    MM_PIN* pin = frag->find_in_pin_by_name(name);
+    return pin ? pin : frag->find_out_pin_by_name(name);
 }
 
 void MA_NAME_ARG::set(const char* word) {
