@@ -179,6 +179,11 @@ TEST(PinCorrelation, MisuseIsFatal) {
                 "nugget already has pinrefs.\n");
     EXPECT_EXIT(f->correlate_nonprim_pin(a, lg.client(blk), 0, 0), ExitedWithCode(3),
                 "nugget has pinres.\n");
+    // A frag not named yet is named "NULL".
+    MM_FRAG* pad = MM_CCT::create_model_frag("IPAD");
+    EXPECT_EXIT(t.nug->toggle_pin(pad->find_out_pin_by_name("SRC")), ExitedWithCode(3),
+                "pin SRC on frag NULL cannot be toggled.\n");
+    t.nug->delete_frag(pad);
     auto* anno = new MM_ANNO(f, lg.client(buf));
     t.nug->add_anno(anno);
     t.fn(f)->set_anno(anno);
