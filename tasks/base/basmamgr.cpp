@@ -50,9 +50,9 @@ template <class T> TC_TASK* make_task() {
 
 // Rows are never added, moved or removed; a command fills in its creator when built.
 const std::array<MA_COMMAND_ROW, 81> command_table = {{
-    {1, "create_factory", nullptr},
-    {2, "delete_factory", nullptr},
-    {3, "create_cct", nullptr},
+    {1, "create_factory", make_task<MA_CREATE_FACTORY_TASK>},
+    {2, "delete_factory", make_task<MA_DELETE_FACTORY_TASK>},
+    {3, "create_cct", make_task<MA_CREATE_CCT_TASK>},
     {4, "delete_cct", make_task<MA_DELETE_CCT_TASK>},
     {5, "build_cct", nullptr},
     {6, "read_cct", make_task<MA_READ_CCT_TASK>},
