@@ -42,9 +42,13 @@ test: format-check werror asan
 update-goldens: werror
 	cd build/werror && KOR_UPDATE_GOLDENS=1 ctest -R '^script\.' -j$(CORES)
 
+# `make run` runs kormap with RUN_ARGS, then the stage example in build/werror/run/
+# (emptied first, so that its mapped.mmm never lands in the source tree).
 RUN_ARGS ?= -s examples/first.tcl
 run: werror
 	./build/werror/bin/kormap $(RUN_ARGS)
+	rm -rf build/werror/run && mkdir -p build/werror/run
+	cd build/werror/run && ../bin/kormap -s ../../../examples/map_stages.tcl
 
 # Fuzzing (a developer command, not part of the tests): each target runs for
 # FUZZ_SECONDS seconds.

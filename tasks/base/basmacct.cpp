@@ -1,9 +1,53 @@
 #include "basmacct.h"
 
 #include "basmmcct.h"
+#include "basmmfactory.h"
 #include "port_msg.h"
 
 static Port_MsgDispatcherInit basmacct_msg_init;
+
+static const char create_factory_usage[] = "usage: create_factory\n";
+
+int MA_CREATE_FACTORY_TASK::parseargs(int argc, char**) {
+    return check_word_count(argc, 1, 1, create_factory_usage) ? 0 : 1;
+}
+
+int MA_CREATE_FACTORY_TASK::execute() {
+    set_long_result((new MM_FACTORY)->get_tag());
+    return 0;
+}
+
+static const char delete_factory_usage[] = "usage: delete_factory <factory_tag>\n";
+
+int MA_DELETE_FACTORY_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, delete_factory_usage))
+        return 1;
+    return parse_number(argv[1], factory_tag_) ? 0 : 1;
+}
+
+int MA_DELETE_FACTORY_TASK::execute() {
+    MM_FACTORY* factory = find_factory(factory_tag_);
+    if (!factory)
+        return 1;
+    delete factory;
+    return 0;
+}
+
+static const char create_cct_usage[] = "usage: create_cct <factory_tag>\n";
+
+int MA_CREATE_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, create_cct_usage))
+        return 1;
+    return parse_number(argv[1], factory_tag_) ? 0 : 1;
+}
+
+int MA_CREATE_CCT_TASK::execute() {
+    MM_FACTORY* factory = find_factory(factory_tag_);
+    if (!factory)
+        return 1;
+    set_long_result((new MM_CCT(factory))->get_tag());
+    return 0;
+}
 
 static const char delete_cct_usage[] = "usage: delete_cct <cct_tag>\n";
 

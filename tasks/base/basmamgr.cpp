@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "basmabufinv.h"
 #include "basmacct.h"
 #include "basmacmdtab.h"
 #include "basmacov.h"
@@ -10,8 +11,13 @@
 #include "basmadbglist.h"
 #include "basmadbgobj.h"
 #include "basmadebug.h"
+#include "basmadecmp.h"
+#include "basmadrc.h"
 #include "basmafind.h"
 #include "basmalutcmd.h"
+#include "basmamsg.h"
+#include "basmatie.h"
+#include "basmatrim.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
 #include "port_msg.h"
@@ -50,9 +56,9 @@ template <class T> TC_TASK* make_task() {
 
 // Rows are never added, moved or removed; a command fills in its creator when built.
 const std::array<MA_COMMAND_ROW, 81> command_table = {{
-    {1, "create_factory", nullptr},
-    {2, "delete_factory", nullptr},
-    {3, "create_cct", nullptr},
+    {1, "create_factory", make_task<MA_CREATE_FACTORY_TASK>},
+    {2, "delete_factory", make_task<MA_DELETE_FACTORY_TASK>},
+    {3, "create_cct", make_task<MA_CREATE_CCT_TASK>},
     {4, "delete_cct", make_task<MA_DELETE_CCT_TASK>},
     {5, "build_cct", nullptr},
     {6, "read_cct", make_task<MA_READ_CCT_TASK>},
@@ -78,42 +84,42 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {26, "add_doodle_frag", make_task<MA_ADD_DOODLE_FRAG_TASK>},
     {27, "add_doodle_sig", make_task<MA_ADD_DOODLE_SIG_TASK>},
     {28, "connect_doodle_pin", make_task<MA_CONNECT_DOODLE_PIN_TASK>},
-    {29, "sort_loads", nullptr},
-    {30, "push_forward", nullptr},
-    {31, "push_backward", nullptr},
-    {32, "push_bufinv", nullptr},
-    {33, "add_buffer", nullptr},
-    {34, "replicate_lut", nullptr},
+    {29, "sort_loads", make_task<MA_SORT_LOADS_TASK>},
+    {30, "push_forward", make_task<MA_PUSH_FORWARD_TASK>},
+    {31, "push_backward", make_task<MA_PUSH_BACKWARD_TASK>},
+    {32, "push_bufinv", make_task<MA_PUSH_BUFINV_TASK>},
+    {33, "add_buffer", make_task<MA_ADD_BUFFER_TASK>},
+    {34, "replicate_lut", make_task<MA_REPLICATE_LUT_TASK>},
     {35, "cover", make_task<MA_COVER_TASK>},
-    {36, "trim", nullptr},
-    {37, "set_no_clip", nullptr},
-    {38, "trim_frag", nullptr},
-    {39, "trim_sig", nullptr},
-    {40, "trim_anno", nullptr},
-    {41, "add_constant", nullptr},
-    {42, "merge_constants", nullptr},
-    {43, "gather_constants", nullptr},
+    {36, "trim", make_task<MA_TRIM_TASK>},
+    {37, "set_no_clip", make_task<MA_SET_NO_CLIP_TASK>},
+    {38, "trim_frag", make_task<MA_TRIM_FRAG_TASK>},
+    {39, "trim_sig", make_task<MA_TRIM_SIG_TASK>},
+    {40, "trim_anno", make_task<MA_TRIM_ANNO_TASK>},
+    {41, "add_constant", make_task<MA_ADD_CONSTANT_TASK>},
+    {42, "merge_constants", make_task<MA_MERGE_CONSTANTS_TASK>},
+    {43, "gather_constants", make_task<MA_GATHER_CONSTANTS_TASK>},
     {44, "compact_lut", make_task<MA_COMPACT_LUT_TASK>},
     {45, "sort_lut", make_task<MA_SORT_LUT_TASK>},
     {46, "process_lutmaps", nullptr},
     {47, "read_qdm", nullptr},
     {48, "write_qdm", nullptr},
-    {49, "decompose_cct", nullptr},
+    {49, "decompose_cct", make_task<MA_DECOMPOSE_CCT_TASK>},
     {50, "compact_cct", make_task<MA_COMPACT_CCT_TASK>},
     {51, "convert_to_model", make_task<MA_CONV_TO_MODEL_TASK>},
     {52, "convert_to_lut", make_task<MA_CONV_TO_LUT_TASK>},
-    {53, "insert_inverter", nullptr},
-    {54, "abort_on_error", nullptr},
-    {55, "test_error", nullptr},
-    {56, "print_status", nullptr},
-    {57, "logical_drc", nullptr},
+    {53, "insert_inverter", make_task<MA_INSERT_INV_TASK>},
+    {54, "abort_on_error", make_task<MA_ABORT_ON_ERROR_TASK>},
+    {55, "test_error", make_task<MA_TEST_LOC_ERR_TASK>},
+    {56, "print_status", make_task<MA_PRINT_STATUS_TASK>},
+    {57, "logical_drc", make_task<MA_LOGICAL_DRC_TASK>},
     {58, "cct_summary", make_task<MA_SUMMARY_TASK>},
-    {59, "timer", nullptr},
+    {59, "timer", make_task<MA_TIMER_TASK>},
     {60, "read_physical", nullptr},
     {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
     {62, "do_base_guide", nullptr},
     {63, "guide_report", nullptr},
-    {64, "tie_off", nullptr},
+    {64, "tie_off", make_task<MA_TIE_OFF_TASK>},
     {65, "dump_fanin_by_frag", make_task<MA_DUMP_FANIN_BY_FRAG_TASK>},
     {66, "dump_fanin_by_sig", make_task<MA_DUMP_FANIN_BY_SIG_TASK>},
     {67, "dump_fanout_by_frag", make_task<MA_DUMP_FANOUT_BY_FRAG_TASK>},

@@ -13,7 +13,8 @@
 #                stdout as "== FILE" and its lines ("== FILE missing" if none)
 #
 # @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
-# folders are shown as @SRC@ and @B@, and message line numbers as N.
+# folders are shown as @SRC@ and @B@, and message line numbers as N wherever a
+# message begins (a message without a line end is followed by the next one on its line).
 #
 # With KOR_UPDATE_GOLDENS set, the run's outputs become the expected ones: NAME.out
 # is rewritten, NAME.err and NAME.status too, or removed when they would hold the
@@ -26,7 +27,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 subst() { sed -e "s|@SRC@|$src|g" -e "s|@B@|$b|g"; }
 mask() {
     sed -E -e "s|$b|@B@|g" -e "s|$src|@SRC@|g" \
-        -e 's/^(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/'
+        -e 's/(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/g'
 }
 
 if [ -f "$src/$name.copy" ]; then

@@ -114,3 +114,27 @@ TEST(CctCommands, AMalformedDumpEndsTheRunWithTheReadersMessage) {
         },
         ExitedWithCode(3), "basmmsig:[0-9]+: was expecting sig control\\.");
 }
+
+TEST(FactoryCommands, TagsCircuitsAndRefusals) {
+    MA_MAPMGR mapmgr;
+    ASSERT_EQ(eval(mapmgr, "create_factory"), 0);
+    EXPECT_STREQ(mapmgr.get_result(), "1");
+    ASSERT_EQ(eval(mapmgr, "create_factory"), 0);
+    EXPECT_STREQ(mapmgr.get_result(), "2");
+    ASSERT_EQ(eval(mapmgr, "create_cct 1"), 0);
+    const std::string cct = mapmgr.get_result();
+    EXPECT_NE(MM_CCT::find_cct_by_tag(std::stoi(cct)), nullptr);
+
+    EXPECT_EQ(eval(mapmgr, "delete_factory 2"), 0);
+    for (const char* refused :
+         {"create_cct 2", "create_cct 0", "delete_factory 2", "delete_factory 0", "create_cct x"})
+        EXPECT_NE(eval(mapmgr, refused), 0) << refused;
+
+    testing::internal::CaptureStdout();
+    EXPECT_NE(eval(mapmgr, "create_factory x"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: create_factory\n");
+
+    EXPECT_EXIT(eval(mapmgr, "delete_factory 1"), ExitedWithCode(3), "1 outstanding ccts.\n");
+    EXPECT_EQ(eval(mapmgr, "delete_cct " + cct), 0);
+    EXPECT_EQ(eval(mapmgr, "delete_factory 1"), 0);
+}

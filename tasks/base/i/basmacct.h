@@ -5,6 +5,36 @@
 
 #include "basmatask.h"
 
+// `create_factory`: a new factory; the result is its tag.
+class MA_CREATE_FACTORY_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "create_factory"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+};
+
+// `delete_factory <factory_tag>`: destroys the factory, which must carry no circuit.
+class MA_DELETE_FACTORY_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "delete_factory"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t factory_tag_ = 0;
+};
+
+// `create_cct <factory_tag>`: a new empty circuit on the factory; the result is its tag.
+class MA_CREATE_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "create_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t factory_tag_ = 0;
+};
+
 // `delete_cct <cct_tag>`: destroys the circuit; a complex frag's body is refused, since
 // the complex frag owns it.
 class MA_DELETE_CCT_TASK : public MA_TASK {

@@ -1,0 +1,5 @@
+print_status hello
+abort_on_error
+test_error
+abort_on_error
+print_status never

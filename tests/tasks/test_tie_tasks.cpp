@@ -1,0 +1,156 @@
+// The tie-off pass, evaluated in a map manager over circuits of cell models
+// registered in C++.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "basmamgr.h"
+#include "basmmanno.h"
+#include "model_fixture.h"
+
+using ::testing::ExitedWithCode;
+
+namespace {
+
+struct TieFixture : ModelFixture {
+    MA_MAPMGR mapmgr;
+
+    // The status and what the run printed on stdout.
+    std::pair<int, std::string> tie_off() {
+        testing::internal::CaptureStdout();
+        int status = mapmgr.eval_script(("tie_off " + std::to_string(cct->get_tag())).c_str());
+        return {status ? 1 : 0, testing::internal::GetCapturedStdout()};
+    }
+    // A model, registered once per process, with tie keys given as "name=KEY".
+    static MM_MODEL* model(const char* type, std::vector<std::string> ins) {
+        if (MM_MODEL* m = MM_MODEL::find_model(type))
+            return m;
+        auto* m = new MM_MODEL(type, static_cast<unsigned short>(ins.size() + 1), 0, 0);
+        for (const std::string& in : ins) {
+            auto eq = in.find('=');
+            m->add_in_name(in.substr(0, eq).c_str(), 0);
+            if (eq != std::string::npos)
+                m->set_dangle_tie_key(in.substr(eq + 1).c_str());
+        }
+        m->add_out_name("Q", 0);
+        return m;
+    }
+    // A cell of the model with the named inputs on driven signals and Q on an observed one.
+    MM_FRAG* cell_of(const char* name, const char* type, std::vector<std::string> ins,
+                     std::vector<std::string> connected) {
+        MM_FRAG* f = cell(name, model(type, ins));
+        for (const std::string& pin : connected) {
+            MM_SIG* s = cct->find_sig_by_name(pin.c_str());
+            connect(f->find_in_pin_by_name(pin.c_str()), s ? s : valued(pin.c_str(), Val::Any));
+        }
+        MM_SIG* q = sig((std::string(name) + "_q").c_str());
+        nug->get_nugget(q)->set_no_clip();
+        connect(out(f), q);
+        return f;
+    }
+    MM_FRAG* ff(const char* name) {
+        return cell_of(name, "FDCE", {"D", "CE=VCC", "C"}, {"D", "C"});
+    }
+    std::vector<std::string> frag_names() {
+        std::vector<std::string> names;
+        PLIST_ITER it;
+        cct->push_frag_iter(it);
+        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+            names.push_back(f->get_name());
+        cct->pop_frag_iter(it);
+        return names;
+    }
+    // The signal on the frag's input pin, looked up again by name.
+    MM_PIN* pin(const char* frag, const char* pin) {
+        return cct->find_frag_by_name(frag)->find_in_pin_by_name(pin);
+    }
+};
+
+} // namespace
+
+TEST(TieOff, VccOnAnUnconnectedClockEnable) {
+    TieFixture t;
+    t.ff("ff1")->set_config("INIT:R");
+    EXPECT_EQ(t.tie_off(), std::make_pair(0, std::string("Trimming Constant frag: ff1_CE_tie \n")));
+    MM_FRAG* ff1 = t.cct->find_frag_by_name("ff1");
+    ASSERT_NE(ff1, nullptr);
+    EXPECT_STREQ(ff1->get_config(), "INIT:R");
+    MM_SIG* tie = t.pin("ff1", "CE")->get_sig();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_STREQ(tie->get_name(), "ff1_CE_tiesig");
+    EXPECT_TRUE(tie->is_stuck_at_1());
+    EXPECT_FALSE(t.pin("ff1", "CE")->is_inverted());
+    EXPECT_EQ(tie->get_num_drive_pins(), 0) << "the constant table was trimmed";
+    EXPECT_EQ(t.frag_names(), std::vector<std::string>{"ff1"});
+    EXPECT_STREQ(t.pin("ff1", "D")->get_sig()->get_name(), "D");
+    EXPECT_CCT_OK(t.cct);
+}
+
+TEST(TieOff, GndInvGivesConstantZeroAndAnInvertedPin) {
+    TieFixture t;
+    t.cell_of("g", "GI", {"A", "X=GND_INV"}, {"A"});
+    EXPECT_EQ(t.tie_off().first, 0);
+    MM_PIN* x = t.pin("g", "X");
+    ASSERT_NE(x->get_sig(), nullptr);
+    EXPECT_STREQ(x->get_sig()->get_name(), "g_X_tiesig");
+    EXPECT_TRUE(x->get_sig()->is_stuck_at_0());
+    EXPECT_TRUE(x->is_inverted());
+    EXPECT_CCT_OK(t.cct);
+}
+
+TEST(TieOff, TwoDanglingPinsInOneRewrite) {
+    TieFixture t;
+    t.cell_of("two", "TWO", {"A=VCC", "B=GND", "C"}, {"C"});
+    EXPECT_EQ(t.tie_off().second,
+              "Trimming Constant frag: two_A_tie \nTrimming Constant frag: two_B_tie \n");
+    EXPECT_TRUE(t.pin("two", "A")->get_sig()->is_stuck_at_1());
+    EXPECT_TRUE(t.pin("two", "B")->get_sig()->is_stuck_at_0());
+    EXPECT_EQ(t.frag_names(), std::vector<std::string>{"two"});
+    EXPECT_CCT_OK(t.cct);
+}
+
+TEST(TieOff, AnAnnotationGroupComesBackWhole) {
+    TieFixture t;
+    MM_FRAG* ff1 = t.ff("ff1");
+    MM_FRAG* a1 = t.cell_of("a1", "FDCE", {"D", "CE=VCC", "C"}, {"D", "CE", "C"});
+    MM_FRAG* a2 = t.cell_of("a2", "FDCE", {"D", "CE=VCC", "C"}, {"D", "CE", "C"});
+    auto* group = new MM_ANNO(static_cast<signed char>(0));
+    t.nug->add_anno(group);
+    for (MM_FRAG* f : {ff1, a1, a2}) {
+        group->add_frag(f);
+        t.fn(f)->set_anno(group);
+    }
+    EXPECT_EQ(t.tie_off().first, 0);
+    auto names = t.frag_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a1", "a2", "ff1"}));
+    EXPECT_STREQ(t.pin("ff1", "CE")->get_sig()->get_name(), "ff1_CE_tiesig");
+    EXPECT_STREQ(t.pin("a1", "CE")->get_sig()->get_name(), "CE");
+    EXPECT_CCT_OK(t.cct);
+}
+
+TEST(TieOff, NothingToTieChangesNothing) {
+    TieFixture t;
+    t.cell_of("ff1", "FDCE", {"D", "CE=VCC", "C"}, {"D", "CE", "C"});
+    t.cell_of("g", "GI", {"A", "X=GND_INV"}, {"A", "X"});
+    const std::int32_t frags = t.cct->get_num_frags();
+    const std::int32_t sigs = t.cct->get_num_sigs();
+    const std::int32_t max_tag = t.cct->get_max_frag_tag();
+    EXPECT_EQ(t.tie_off(), std::make_pair(0, std::string()));
+    EXPECT_EQ(t.cct->get_num_frags(), frags);
+    EXPECT_EQ(t.cct->get_num_sigs(), sigs);
+    EXPECT_EQ(t.cct->get_max_frag_tag(), max_tag);
+    EXPECT_EQ(t.mapmgr.eval_script("tie_off 0"), 1);
+}
+
+TEST(TieOff, AnUnknownKeyEndsTheRun) {
+    EXPECT_EXIT(
+        {
+            TieFixture t;
+            t.cell_of("p", "PU", {"A=PULLUP"}, {});
+            t.tie_off();
+        },
+        ExitedWithCode(3), "Unknown tie-off value 'PULLUP'");
+}
