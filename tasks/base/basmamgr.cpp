@@ -196,6 +196,10 @@ const char* MA_MAPMGR::get_result() const {
     return tskmgr_->get_result();
 }
 
+const char* MA_MAPMGR::get_error_info() const {
+    return tskmgr_->get_error_info();
+}
+
 void MA_MAPMGR::init_utargs(UT_CMDARGS* args) {
     init_once(utargs_, args);
 }
