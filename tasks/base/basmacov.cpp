@@ -41,7 +41,7 @@ MA_COVER_TASK::SETTINGS MA_COVER_TASK::apply_switches(std::int32_t lut_size,
         settings.fg_size = static_cast<unsigned short>(lut_size);
         settings.lut_size = args->getsw("-k", 0)->getargnum(0);
         if (settings.lut_size == 0)
-            settings.lut_size = lut_size + 1;
+            settings.lut_size = std::int64_t{lut_size} + 1;
         return settings;
     }
     if (args->findsw("-cl"))
@@ -57,8 +57,9 @@ int MA_COVER_TASK::execute() {
         return 1;
     settings_ = apply_switches(lut_size_, MA_MAPMGR::get_utargs());
     if (settings_.lut_size < 1 || settings_.lut_size > max_lut_size) {
-        KOR_MSG->issueError("cover: LUT size %d is out of range (1 to %d).\n",
-                            static_cast<int>(settings_.lut_size), static_cast<int>(max_lut_size));
+        KOR_MSG->issueError("cover: LUT size %lld is out of range (1 to %d).\n",
+                            static_cast<long long>(settings_.lut_size),
+                            static_cast<int>(max_lut_size));
         return 1;
     }
     KOR_MSG->issueStatus("Running cover...\n");

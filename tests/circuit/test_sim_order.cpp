@@ -189,6 +189,7 @@ struct REF_SIM {
         pulled();
     }
     void simulate() {
+        MM_LUT_NUGGET::set_fold_constants(0);
         if (!Port_Env::GetEnv("SKIP_BOOT_CYCLES"))
             MM_CCT_NUGGET::set_boot_all_cycles(1);
         each_frag([&](MM_FRAG* f) { nug->simulate_frag(f); });
@@ -225,6 +226,11 @@ struct REF_SIM {
                 from_frag(f);
         });
         pulled();
+        MM_LUT_NUGGET::set_fold_constants(1);
+        each_frag([&](MM_FRAG* f) {
+            if (f->is_lut())
+                nug->simulate_frag(f);
+        });
     }
 };
 

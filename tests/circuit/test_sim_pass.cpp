@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ENV_ROW{"25xyz", false, {"sim_recursion_limit 25\n"}, {"observe restart\n"}},
         ENV_ROW{"-7", false, {"sim_recursion_limit -7\n"}, {"observe restart\n"}},
         ENV_ROW{"99999999999", false, {"sim_recursion_limit 2147483647\n"}, {"observe restart\n"}},
+        ENV_ROW{
+            "-99999999999", false, {"sim_recursion_limit -2147483648\n"}, {"observe restart\n"}},
         ENV_ROW{nullptr, true, {}, {}}));
 
 TEST(SimulateEnvDeath, UnparsableLimitIsFatal) {
@@ -77,7 +79,7 @@ TEST(SimulateEnvDeath, UnparsableLimitIsFatal) {
 
 // Every limit gives the same marks on a chain; only a limit shorter than the chain cuts.
 TEST(SimulateChain, LimitsGiveTheSameMarks) {
-    for (const char* limit : {"0", "1", "3", "100", "-1"}) {
+    for (const char* limit : {"0", "1", "3", "100", "-1", "-99999999999"}) {
         setenv("VOR_MAP_SIM_RECURSION_LIMIT", limit, 1);
         SimFixture fx;
         std::vector<MM_SIG*> sigs = make_chain(fx, 10);
@@ -88,7 +90,8 @@ TEST(SimulateChain, LimitsGiveTheSameMarks) {
             EXPECT_FALSE(s->is_redundant()) << limit << " " << s->get_name();
         }
         const Texts debug = cap.get_texts(Port_MsgLevel::Debug);
-        const bool cut = std::atoi(limit) > 0 && std::atoi(limit) < 10;
+        const long long value = std::strtoll(limit, nullptr, 10);
+        const bool cut = value > 0 && value < 10;
         EXPECT_EQ(std::count(debug.begin(), debug.end(), "hit forward limit\n") > 0, cut) << limit;
         EXPECT_EQ(std::count(debug.begin(), debug.end(), "observe restart\n"),
                   std::string(limit) == "0" ? 0 : 1);
@@ -161,6 +164,45 @@ TEST(SimulatePulled, TristateWithPullUpNeverFloats) {
     EXPECT_EQ(SimFixture::flags(s), "1");
     EXPECT_EQ(SimFixture::flags(fx.out(load)->get_sig()), "1");
     EXPECT_FALSE(fx.is_pulled(s));
+    EXPECT_EQ(MM_CCT_NUGGET::get_pulled_sigs()->get_num_live(), 0);
+}
+
+// A tristate buffer: its input's values, or Z; an input that may float gives anything.
+class TRISTATE_NUGGET : public SIM_NUGGET {
+public:
+    TRISTATE_NUGGET() : SIM_NUGGET(1, 1) {}
+    void simulate(MM_FRAG* frag) override {
+        const MM_SIG* s = frag->get_in_pin_by_count(0)->get_sig();
+        const bool any = !s || !s->is_never_Z();
+        MM_PIN* out = frag->get_out_pin_by_count(0);
+        out->set_never_0(this, !any && s->is_never_0());
+        out->set_never_1(this, !any && s->is_never_1());
+        out->set_never_Z(this, 0);
+    }
+};
+
+// s1 (tristate 1 and pull-up) is pulled; the drain holds it at 1, which lets the
+// tristate buffer drive s2 only 1 or Z, so the value rule puts s2 (with its own
+// pull-up) on the list during the drain, and the same drain holds it at 1.
+TEST(SimulatePulled, DrainReachesTheSignalItAdds) {
+    SimFixture fx;
+    MM_SIG* s1 = fx.sig("s1");
+    MM_SIG* s2 = fx.sig("s2");
+    fx.connect(fx.out(fx.driver("tri", MAY{false, true, true})), s1);
+    fx.connect(fx.out(fx.driver("pull1", MAY{false, true, false}, 0, 1)), s1);
+    MM_FRAG* buf = fx.nug->create_frag(new TRISTATE_NUGGET);
+    fx.name_frag(buf, "tbuf");
+    fx.nug->add_frag(buf);
+    fx.connect(fx.in(buf, 0), s1);
+    fx.connect(fx.out(buf), s2);
+    fx.connect(fx.out(fx.driver("pull2", MAY{false, true, false}, 0, 1)), s2);
+    MM_FRAG* load = fx.sink("load", s2);
+    fx.cct->simulate();
+    EXPECT_EQ(SimFixture::flags(s1), "1");
+    EXPECT_EQ(SimFixture::flags(s2), "1");
+    EXPECT_EQ(SimFixture::flags(fx.out(load)->get_sig()), "1");
+    EXPECT_FALSE(fx.is_pulled(s1));
+    EXPECT_FALSE(fx.is_pulled(s2));
     EXPECT_EQ(MM_CCT_NUGGET::get_pulled_sigs()->get_num_live(), 0);
 }
 

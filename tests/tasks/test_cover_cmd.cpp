@@ -18,7 +18,7 @@ struct CmdCase {
     int parse_status;
     const char* usage; // printed by parseargs, or ""
     int exec_status;
-    int lut_size;        // LUT size the switches give (when parsed)
+    long long lut_size;  // LUT size the switches give (when parsed)
     unsigned short fg;   // FG size the cover ran with
     MA_COVER_MODE mode;  // mode it ran with
     const char* message; // error or warning, or ""
@@ -26,13 +26,23 @@ struct CmdCase {
 
 const char usage_words[] = "usage: cover <cct_tag> [<lut_size>]\n";
 const char usage_cl[] = "usage: cover <cct_tag> requires -cl command line arg\n";
-const char* const range = "cover: LUT size %d is out of range (1 to 16).\n";
+const char* const range = "cover: LUT size %lld is out of range (1 to 16).\n";
 
 const CmdCase cmd_cases[] = {
     {"SizeArgument", {"T", "4"}, "", 0, "", 0, 4, 0, MA_COVER_AREA, ""},
     {"SizeWithoutArgumentObject", {"T", "3"}, nullptr, 0, "", 0, 3, 0, MA_COVER_AREA, ""},
     {"KTakesTheSizeAsFg", {"T", "4"}, "-k 6", 0, "", 0, 6, 4, MA_COVER_AREA, ""},
     {"KZeroIsOneMore", {"T", "4"}, "-k 0", 0, "", 0, 5, 4, MA_COVER_AREA, ""},
+    {"KZeroOnTheLargestSize",
+     {"T", "2147483647"},
+     "-k 0",
+     0,
+     "",
+     1,
+     2147483648,
+     65535,
+     MA_COVER_AREA,
+     "2147483648"},
     {"KMasksClAndCf", {"T", "4"}, "-k 6 -cl 3 -cf 2", 0, "", 0, 6, 4, MA_COVER_AREA, ""},
     {"ClOverridesTheSize", {"T", "4"}, "-cl 6", 0, "", 0, 6, 0, MA_COVER_AREA, ""},
     {"ClAndCf", {"T", "4"}, "-cl 5 -cf 3", 0, "", 0, 5, 3, MA_COVER_AREA, ""},
@@ -108,7 +118,7 @@ TEST_P(CoverCommand, Row) {
     std::string expected = c.message;
     if (!expected.empty() && expected[0] != 'U') {
         char text[100];
-        std::snprintf(text, sizeof text, range, std::stoi(expected));
+        std::snprintf(text, sizeof text, range, std::stoll(expected));
         expected = text;
     }
     EXPECT_EQ(message, expected);

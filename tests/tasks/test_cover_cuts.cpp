@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "cover_fixture.h"
 #include "port_msg.h"
@@ -105,6 +106,43 @@ TEST(CoverCuts, CutBecomesFanoutFreeOnceItAbsorbsTheOutsideLoad) {
               (std::vector<bool>{true, false, true, true, false, true, true, true}));
 }
 
+// Sets VOR_MAP_MULTI_OUT_CUT_LIMIT (null: unsets it) and, at the end, puts back
+// both the variable and the limit the cover last read from it, so that the tests
+// can share one process.
+class CutLimitEnv {
+public:
+    explicit CutLimitEnv(const char* value) : limit_(MA_DYNAM::multi_limit) {
+        if (const char* old = std::getenv(NAME))
+            saved_ = old;
+        set(value);
+    }
+    ~CutLimitEnv() {
+        set(saved_ ? saved_->c_str() : nullptr);
+        MA_DYNAM::multi_limit = limit_;
+    }
+
+private:
+    static void set(const char* value) {
+        if (value)
+            setenv(NAME, value, 1);
+        else
+            unsetenv(NAME);
+    }
+    static constexpr const char* NAME = "VOR_MAP_MULTI_OUT_CUT_LIMIT";
+    std::optional<std::string> saved_;
+    std::int32_t limit_;
+};
+
+// The signals named by the limit warnings.
+std::vector<std::string> warned_sigs(const Port_MsgCapture& capture) {
+    std::vector<std::string> warned;
+    for (const std::string& w : capture.get_texts(Port_MsgLevel::Warning)) {
+        const auto at = w.find("root at the signal ") + 19;
+        warned.push_back(w.substr(at, w.find('.', at) - at));
+    }
+    return warned;
+}
+
 struct LimitCase {
     const char* name;
     const char* value; // null: unset
@@ -120,20 +158,14 @@ class CoverCutLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(CoverCutLimit, CutsThatAreNotFanoutFree) {
     const LimitCase& lc = GetParam();
-    if (lc.value)
-        setenv("VOR_MAP_MULTI_OUT_CUT_LIMIT", lc.value, 1);
+    CutLimitEnv env(lc.value);
     Reconverge fx;
     Port_MsgCapture capture;
     CutRun run(fx.cct, 4);
     run.derive_all();
     EXPECT_EQ(run.d.get_cutlist(fx.s)->get_count(), lc.cuts_at_s);
-    std::vector<std::string> warned;
-    for (const std::string& w : capture.get_texts(Port_MsgLevel::Warning)) {
-        const auto at = w.find("root at the signal ") + 19;
-        warned.push_back(w.substr(at, w.find('.', at) - at));
-    }
-    EXPECT_EQ(warned, lc.warned);
-    if (lc.value && std::string(lc.value) == "1") {
+    EXPECT_EQ(warned_sigs(capture), lc.warned);
+    if (lc.value && std::atoi(lc.value) == 1) {
         EXPECT_EQ(capture.get_texts(Port_MsgLevel::Warning).at(0),
                   "Cover did not consider all possible solutions root at the signal s. The "
                   "number of solutions considered can be controlled by the environment variable "
@@ -145,12 +177,37 @@ INSTANTIATE_TEST_SUITE_P(Values, CoverCutLimit,
                          ::testing::Values(LimitCase{"Unset", nullptr, 8, {}},
                                            LimitCase{"Zero", "0", 8, {}},
                                            LimitCase{"One", "1", 7, {"s"}},
-                                           LimitCase{"TrailingLetters", "12abc", 8, {}},
+                                           LimitCase{"TrailingLetters", "1abc", 7, {"s"}},
                                            LimitCase{"Negative", "-1", 5, {"x", "y", "z", "s"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// s = LUT(x, y, z) where x and z also feed LUTs of their own: merging y's cuts
+// makes one cut that is not fanout-free (x inside), merging z's another (z inside).
+// The count runs over all fan-ins of s, so limit 1 drops the second and warns once.
+TEST(CoverCuts, OneCountOfCutsThatAreNotFanoutFreeForAllFaninsOfARoot) {
+    for (const char* limit : {"0", "1"}) {
+        CutLimitEnv env(limit);
+        CoverFixture fx;
+        MM_SIG* x = fx.lut("x", {fx.input("a"), fx.input("b"), fx.input("h")});
+        MM_SIG* y = fx.lut("y", {fx.input("c"), fx.input("d")});
+        MM_SIG* z = fx.lut("z", {fx.input("e"), fx.input("g")});
+        MM_SIG* s = fx.lut("s", {x, y, z});
+        fx.lut("o", {x, fx.input("k")});
+        fx.lut("o2", {z, fx.input("m")});
+        Port_MsgCapture capture;
+        CutRun run(fx.cct, 4);
+        run.derive_all();
+        const bool one = std::string(limit) == "1";
+        V at_s{"x c d z/y s", "x y z/s", "/"};
+        if (!one)
+            at_s.insert(at_s.begin(), "x y e g/z s");
+        EXPECT_EQ(run.list(s), at_s) << limit;
+        EXPECT_EQ(warned_sigs(capture), one ? V{"s"} : V{}) << limit;
+    }
+}
+
 TEST(CoverCuts, LimitThatIsNotANumberIsFatal) {
-    setenv("VOR_MAP_MULTI_OUT_CUT_LIMIT", "xyz", 1);
+    CutLimitEnv env("xyz");
     Reconverge fx;
     EXPECT_EXIT(CutRun(fx.cct, 4), ::testing::ExitedWithCode(3),
                 "Couldn't parse VOR_MAP_MULTI_OUT_CUT_LIMIT");

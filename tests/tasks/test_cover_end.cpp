@@ -3,6 +3,9 @@
 // wider LUTs, overflow costs or exhaust the stack.
 #include <gtest/gtest.h>
 
+#include "basmmmodel.h"
+#include "basmmrule.h"
+#include "basmmruler.h"
 #include "cover_fixture.h"
 #include "pc/pc_constraint.h"
 
@@ -125,6 +128,94 @@ TEST(CoverEnd, ChainOf150000LutsNeedsNoDeepStack) {
     const W widths = lut_widths(fx.cct);
     EXPECT_EQ(widths.size(), static_cast<std::size_t>(n / 3));
     EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 4);
+}
+
+// q = f(y, c), x = f(a, q), y = f(x, b), o = f(y, d): y feeds back through q.
+struct Feedback : CoverFixture {
+    MM_SIG* a = input("a");
+    MM_SIG* b = input("b");
+    MM_SIG* c = input("c");
+    MM_SIG* d = input("d");
+    MM_SIG* y = sig("y");
+    MM_SIG* q = lut("q", {y, c});
+    MM_SIG* x = lut("x", {a, q});
+    MM_SIG* o = lut("o", {lut_onto(y, {x, b}), d});
+};
+
+TEST(CoverEnd, FeedbackLoopIsCoveredThroughItsCyclePoint) {
+    {
+        Feedback fx;
+        {
+            CoverPlan plan(fx.cct, 4);
+            EXPECT_EQ(cut_text(plan.kept(fx.y)), "a y c b/q x y");
+        }
+        EXPECT_EQ(cover(fx.cct, 4), 0);
+        MM_FRAG* ly = fx.driver(fx.y);
+        std::string reads;
+        for (std::int32_t i = 0; i < ly->get_num_in_pins(); ++i)
+            reads += fx.in(ly, i)->get_sig()->get_name();
+        EXPECT_EQ(reads, "bayc");
+        // y = x XOR b = a XOR q XOR b = a XOR y XOR c XOR b: the XOR of all four.
+        MM_BDD_FUNC* xor4 = MM_BDD_FUNC::read_from_name(CoverFixture::xor_of(4).c_str());
+        EXPECT_TRUE(MM_LUT_NUGGET::cast(fx.nug->get_nugget(ly))->get_func()->is_equivalent(xor4));
+        delete xor4;
+        EXPECT_EQ(fx.named("q"), nullptr);
+        EXPECT_EQ(fx.named("x"), nullptr);
+        EXPECT_CCT_OK(fx.cct);
+    }
+    Feedback fx;
+    {
+        CoverPlan plan(fx.cct, 3);
+        EXPECT_EQ(cut_text(plan.kept(fx.x)), "a y c/q x");
+        EXPECT_EQ(cut_text(plan.kept(fx.y)), "x b/y");
+    }
+    EXPECT_EQ(cover(fx.cct, 3), 0);
+    EXPECT_EQ(lut_widths(fx.cct), (W{3, 2, 2}));
+    EXPECT_EQ(fx.named("q"), nullptr);
+    EXPECT_CCT_OK(fx.cct);
+}
+
+// A flip-flop of a library model reads x, which would otherwise be an interior of
+// s's cone, and drives the LUT t. The flip-flop stays (a frag that is not a LUT),
+// x bounds the cones (one of its loads is retained) and keeps its LUT, and the
+// flip-flop's output q is a leaf of t's cone.
+TEST(CoverEnd, FlipFlopBoundsTheConesAndItsOutputIsALeaf) {
+    static MM_MODEL* dff = [] {
+        auto* m = new MM_MODEL("COVERDFF", 2, 0, 0);
+        m->add_in_name("D", 0);
+        m->add_out_name("Q", 0);
+        auto* rule = new MM_IN_RULE(m);
+        rule->read("* * 01");
+        m->add_in_rule(rule);
+        return m;
+    }();
+    CoverFixture fx;
+    MM_SIG* x = fx.lut("x", {fx.input("a"), fx.input("b")});
+    MM_SIG* y = fx.lut("y", {x, fx.input("c")});
+    MM_SIG* s = fx.lut("s", {y, fx.input("d")});
+    MM_FRAG* ff = fx.nug->create_frag(new MM_RULE_NUGGET(dff));
+    fx.name_frag(ff, "ff");
+    fx.nug->add_frag(ff);
+    fx.connect(fx.in(ff, 0), x);
+    MM_SIG* q = fx.sig("q");
+    fx.connect(fx.out(ff), q);
+    MM_SIG* r = fx.lut("r", {q, fx.input("e")});
+    MM_SIG* t = fx.lut("t", {r, fx.input("g")});
+    const auto before = exhaustive_values(fx.cct);
+    {
+        CoverPlan plan(fx.cct, 4);
+        EXPECT_EQ(plan.kept(), (V{"x: a b/x", "s: x c d/y s", "t: q e g/r t"}));
+    }
+    EXPECT_EQ(cover(fx.cct, 4), 0);
+    EXPECT_EQ(fx.in(ff, 0)->get_sig(), x);
+    EXPECT_EQ(fx.out(ff)->get_sig(), q);
+    EXPECT_EQ(lut_widths(fx.cct), (W{2, 3, 3}));
+    EXPECT_EQ(fx.named("y"), nullptr);
+    EXPECT_EQ(fx.named("r"), nullptr);
+    EXPECT_EQ(fx.driver(t)->get_num_in_pins(), 3);
+    EXPECT_EQ(fx.named("s"), s);
+    EXPECT_EQ(changed_sigs(before, fx.cct), V{});
+    EXPECT_CCT_OK(fx.cct);
 }
 
 } // namespace

@@ -61,6 +61,9 @@ public:
     MM_LUT_NUGGET* replicate();
     signed char no_decompose_lut() const { return no_decompose_lut_; }
     void set_no_decompose_lut() { no_decompose_lut_ = 1; }
+    // Whether simulation substitutes constant inputs into the function for good (the
+    // default). Off, it substitutes them into a copy only, which gives the same marks.
+    static void set_fold_constants(signed char on) { fold_constants_ = on; }
 
 private:
     static void intern_type();
@@ -70,6 +73,7 @@ private:
     void set_all_redundant(MM_FRAG* frag, signed char on);
 
     static const char* lut_nugget_type_;
+    static signed char fold_constants_;
 
     MM_BDD_FUNC* func_;
     signed char no_decompose_lut_ = 0;

@@ -13,6 +13,7 @@
 #include "basmmdeduce.h"
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
+#include "basmmlut.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmpinnug.h"
@@ -384,9 +385,12 @@ void push_frame(Step step, MM_SIG* sig, MM_FRAG* frag, bool with_backward, bool 
     sim_stack().emplace_back(step, sig, frag, with_backward, limited, depth);
 }
 
-// The depth of a callee of a limited step; unlimited steps carry no depth.
+// The depth of a callee of a limited step; unlimited steps carry no depth. A
+// negative limit never reaches 0 and is not decremented, so it cannot wrap.
 std::int32_t callee_depth(const MM_SIM_FRAME& f) {
-    return f.limited ? f.depth - 1 : 0;
+    if (!f.limited)
+        return 0;
+    return f.depth > 0 ? f.depth - 1 : f.depth;
 }
 
 } // namespace
@@ -644,8 +648,24 @@ static void simulate_limited_passes(MM_CCT* cct, MM_CCT_NUGGET* nugget, std::int
     } while (hit_backward_limit);
 }
 
+// A value derived from signals that are still fresh may widen again later in the
+// passes (a rule frag's output for an input that still floats), so look-up tables
+// fold in only the constants that the simulation ends with: every look-up table is
+// simulated once more with folding on, which changes its function but none of its
+// marks.
+static void fold_lut_constants(MM_CCT* cct, MM_CCT_NUGGET* nugget) {
+    MM_LUT_NUGGET::set_fold_constants(1);
+    PLIST_ITER it;
+    cct->push_frag_iter(it);
+    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        if (f->is_lut())
+            nugget->simulate_frag(f);
+    cct->pop_frag_iter(it);
+}
+
 void MM_CCT::simulate() {
     MM_CCT_NUGGET* nugget = get_nugget(this);
+    MM_LUT_NUGGET::set_fold_constants(0);
     if (!Port_Env::GetEnv("SKIP_BOOT_CYCLES"))
         MM_CCT_NUGGET::set_boot_all_cycles(1);
     simulate_all_frags(this, nugget);
@@ -671,4 +691,5 @@ void MM_CCT::simulate() {
             simulate_from_frag(f);
     pop_frag_iter(it);
     nugget->simulate_pulled();
+    fold_lut_constants(this, nugget);
 }

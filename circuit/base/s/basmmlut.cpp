@@ -3,6 +3,7 @@
 // string, the small function edits of restructuring, and the simulation.
 #include "basmmlut.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmlut_msg_init;
 
 const char* MM_LUT_NUGGET::lut_nugget_type_ = nullptr;
+signed char MM_LUT_NUGGET::fold_constants_ = 1;
 
 void MM_LUT_NUGGET::intern_type() {
     if (!lut_nugget_type_)
@@ -251,7 +253,10 @@ void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
         return;
     }
 
-    // Merge inputs on one signal into the lowest, and substitute constants.
+    // Merge inputs on one signal into the lowest, and substitute constants; while
+    // constants are not folded, into a copy of the function once one turns up.
+    std::unique_ptr<MM_BDD_FUNC> unfolded;
+    MM_BDD_FUNC* func = func_;
     bool all_z = true;
     for (std::int32_t i = 0; i < n; ++i) {
         const unsigned short vi = static_cast<unsigned short>(i);
@@ -260,15 +265,20 @@ void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
             continue;
         for (std::int32_t j = i + 1; j < n; ++j)
             if (frag->get_in_pin_by_count(j)->get_sig() == sig)
-                func_->substitute_var_with_var(static_cast<unsigned short>(j), vi);
-        if (!sig->no_constant_propagate() && (sig->is_stuck_at_0() || sig->is_stuck_at_1()))
-            func_->substitute_var_with_constant(vi, sig->is_never_0() ? 1 : 0);
-        if (!func_->is_var_redundant(vi) && !sig->is_stuck_at_Z())
+                func->substitute_var_with_var(static_cast<unsigned short>(j), vi);
+        if (!sig->no_constant_propagate() && (sig->is_stuck_at_0() || sig->is_stuck_at_1())) {
+            if (!fold_constants_ && !unfolded) {
+                unfolded = std::make_unique<MM_BDD_FUNC>(func_);
+                func = unfolded.get();
+            }
+            func->substitute_var_with_constant(vi, sig->is_never_0() ? 1 : 0);
+        }
+        if (!func->is_var_redundant(vi) && !sig->is_stuck_at_Z())
             all_z = false;
     }
 
     reset_marks(out);
-    const MM_BDD_NODE* top = func_->get_top();
+    const MM_BDD_NODE* top = func->get_top();
     if (top->is_zero()) {
         out->set_never_1(this, 1);
         set_0(1);
@@ -279,17 +289,17 @@ void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
         set_floating(frag, out);
     }
 
-    if (func_->is_buf() || func_->is_inv()) {
+    if (func->is_buf() || func->is_inv()) {
         MM_PIN* in = nullptr;
         for (std::int32_t i = 0; i < n && !in; ++i)
-            if (!func_->is_var_redundant(static_cast<unsigned short>(i)))
+            if (!func->is_var_redundant(static_cast<unsigned short>(i)))
                 in = frag->get_in_pin_by_count(i);
-        if (!in && func_->is_buf())
+        if (!in && func->is_buf())
             KOR_MSG->issueFatal(2, "simulate to buf, but no in pin.\n");
         if (!in)
             KOR_MSG->issueFatal(2, "simulate to inv, but no in pin.\n");
         set_bufinv_in_pin(in);
-        set_inv(func_->is_inv());
+        set_inv(func->is_inv());
     }
 
     // Unused inputs matter to nobody, unless they sit on a constant or on no signal.
@@ -297,7 +307,7 @@ void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
         MM_PIN* pin = frag->get_in_pin_by_count(i);
         MM_SIG* sig = pin->get_sig();
         if (sig && !sig->is_stuck_at_0() && !sig->is_stuck_at_1() &&
-            func_->is_var_redundant(static_cast<unsigned short>(i)))
+            func->is_var_redundant(static_cast<unsigned short>(i)))
             pin->set_redundant(this, 1);
     }
 }

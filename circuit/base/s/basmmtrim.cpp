@@ -31,8 +31,9 @@ static Port_MsgDispatcherInit basmmtrim_msg_init;
 // Set at load: removed constant signals leave no STUCK_AT mark on their networks.
 static const bool no_stuck_at = Port_Env::GetEnv("VOR_MAP_NO_STUCK_AT") != nullptr;
 
+// A missing name is spelt "NULL" in messages, as in the simulation's.
 static const char* text_or_null(const char* text) {
-    return text ? text : "(null)";
+    return text ? text : "NULL";
 }
 
 // Replaces the property of that name, if any, with a 32-bit integer one.
@@ -85,7 +86,8 @@ void MM_CCT_NUGGET::remove_sig(MM_SIG* sig) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_sig has NULL xref.\n");
     xref->set_sig(nullptr);
-    // A buffer/inverter annotation must not keep pointing at the deleted signal.
+    // Deliberately unbound: a buffer/inverter annotation still bound to the signal
+    // would otherwise keep pointing at a deleted one.
     if (MM_ANNO* anno = sig_nugget->get_anno(); anno && anno->get_bufinv_sig() == sig)
         anno->set_bufinv_sig(nullptr);
     sigs_->remove_by_idx(sig, sig_nugget->get_idx());
@@ -341,6 +343,8 @@ MM_SIG* MM_CCT::add_constant_sig(signed char value, const char* name) {
     return sig;
 }
 
+// Deliberately false for a signal and itself: the merge would remove the signal
+// after moving its loads onto it, and so disconnect every one of them.
 signed char MM_CCT::can_merge_constant_sigs(MM_SIG* from, MM_SIG* to) const {
     if (from == to || from->get_num_drive_pins() > 0 || to->get_num_drive_pins() > 0 ||
         from->no_clip() || from->get_num_phantom_connections() != 0)

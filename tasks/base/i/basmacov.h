@@ -15,7 +15,8 @@ public:
 
     // What the host's switches make of the command's LUT size.
     struct SETTINGS {
-        std::int32_t lut_size;
+        // 64 bits: "-k 0" makes one more than the largest 32-bit size.
+        std::int64_t lut_size;
         unsigned short fg_size = 0;
         const char* mode = "area";
     };
