@@ -1,10 +1,5 @@
-// Operations declared by their own units but not built yet: each one stops the run.
-#include "basmmanno.h"
-#include "basmmcct.h"
-#include "basmmcomplex.h"
+// The factory's replaceable operations that are not built yet: each one stops the run.
 #include "basmmfactory.h"
-#include "basmmfrag.h"
-#include "basmmsig.h"
 #include "port_msg.h"
 
 static const char KOR_UNIT[] = "basmmpending";
@@ -15,24 +10,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
 }
 
-signed char MM_SIG::has_pad_load() {
-    not_built("MM_SIG::has_pad_load");
-}
-signed char MM_SIG::has_context_pseudo() {
-    not_built("MM_SIG::has_context_pseudo");
-}
-signed char MM_SIG::only_active() {
-    not_built("MM_SIG::only_active");
-}
-signed char MM_SIG::only_unique_pim() {
-    not_built("MM_SIG::only_unique_pim");
-}
-
-signed char MM_ANNO::is_interior(MM_FRAG*) {
-    not_built("MM_ANNO::is_interior");
-}
-
-// The factory's replaceable operations that the import and the export will use.
 signed char MM_FACTORY::is_terminal(Qdh_PrimBlock*) {
     not_built("MM_FACTORY::is_terminal");
 }
