@@ -176,6 +176,21 @@ void LNW::create_prop(Qdm_Network* net, LN_PROPERTY* prop) {
 
 // ---- design files
 
+// A new file written as a stream of the environment; the failures of the open,
+// the write and the close are fatal, each with its own text.
+template <class Write>
+static void write_native(const char* file, const char* open_failed, const char* write_failed,
+                         const char* close_failed, Write write) {
+    UT_PTRFILE stream(UT_STREAM::NEW_FILE);
+    if (!Port_File::open(file, &stream, 1))
+        KOR_MSG->issueFatal(2, open_failed, file);
+    LNW::create_ln_env();
+    if (!write(&stream))
+        KOR_MSG->issueFatal(2, write_failed, file);
+    if (!Port_File::close(&stream))
+        KOR_MSG->issueFatal(2, close_failed, file);
+}
+
 LN_DESIGN* LNW::create_design(const char* file, signed char fast) {
     if (use_fileconv) {
         if (!Port_File::canread(file))
@@ -205,14 +220,9 @@ void LNW::write_design(const char* file, LN_DESIGN* design) {
             KOR_MSG->issueFatal(2, "Cannot write Lnm file as Qdm.\n");
         return;
     }
-    UT_PTRFILE stream(UT_STREAM::NEW_FILE);
-    if (!Port_File::open(file, &stream, 1))
-        KOR_MSG->issueFatal(2, "Cannot open lnm file %s.\n", file);
-    create_ln_env();
-    if (!ln_env->write_design(&stream, design))
-        KOR_MSG->issueFatal(2, "Cannot write lnm file %s.\n", file);
-    if (!Port_File::close(&stream))
-        KOR_MSG->issueFatal(2, "Cannot close lnm file %s.\n", file);
+    write_native(file, "Cannot open lnm file %s.\n", "Cannot write lnm file %s.\n",
+                 "Cannot close lnm file %s.\n",
+                 [design](UT_STREAM* stream) { return ln_env->write_design(stream, design); });
 }
 
 LN_LIBRARY* LNW::create_library(const char* file) {
@@ -236,14 +246,10 @@ void LNW::write_library(const char* file, LN_LIBRARY* library) {
             KOR_MSG->issueFatal(2, "Cannot write Library file as Qdm.\n");
         return;
     }
-    UT_PTRFILE stream(UT_STREAM::NEW_FILE);
-    if (!Port_File::open(file, &stream, 1))
-        KOR_MSG->issueFatal(2, "Problem opening model library file %s.\n", file);
-    create_ln_env();
-    if (!ln_env->write_library(&stream, library))
-        KOR_MSG->issueFatal(2, "Problem writing model library file %s.\n", file);
-    if (!Port_File::close(&stream))
-        KOR_MSG->issueFatal(2, "Problem closing model library file %s.\n", file);
+    write_native(file, "Problem opening model library file %s.\n",
+                 "Problem writing model library file %s.\n",
+                 "Problem closing model library file %s.\n",
+                 [library](UT_STREAM* stream) { return ln_env->write_library(stream, library); });
 }
 
 void LNW::create_qdm_library(const char* file, Qdm*& qdm, Qdm_Txn*& txn) {

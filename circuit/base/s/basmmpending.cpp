@@ -1,8 +1,5 @@
-// The factory's replaceable operations not built yet: each one stops the run.
-#include "basmmcct.h"
-#include "basmmcomplex.h"
+// The factory's replaceable operations that are not built yet: each one stops the run.
 #include "basmmfactory.h"
-#include "basmmfrag.h"
 #include "port_msg.h"
 
 static const char KOR_UNIT[] = "basmmpending";
@@ -13,7 +10,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
 }
 
-// The factory's replaceable operations that the import and the export will use.
 signed char MM_FACTORY::is_terminal(Qdh_PrimBlock*) {
     not_built("MM_FACTORY::is_terminal");
 }
