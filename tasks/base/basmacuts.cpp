@@ -118,12 +118,14 @@ void MA_DYNAM::derive_cutlist(std::int32_t i) {
     list->append(new MA_CUT(sig));
     delete fanins;
     set_cutlist(i, list);
-    if (not_free > multi_limit && multi_limit != 0)
+    if (not_free > multi_limit && multi_limit != 0) {
+        ++cut_stats_.limit_warnings;
         KOR_MSG->issueWarning(
             "Cover did not consider all possible solutions root at the signal %s. The number of "
             "solutions considered can be controlled by the environment variable "
             "VOR_MAP_MULTI_OUT_CUT_LIMIT. The current value of this limit is %d.\n",
             sig->get_name(), static_cast<int>(multi_limit));
+    }
 }
 
 // Merges the fan-ins' lists pairwise, fan-in by fan-in: the cuts of each further
@@ -155,6 +157,7 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
 
 void MA_DYNAM::merge_pair(MM_SIG* sig, MA_CUT* a, MA_CUT* b, DARRAY_CUTPTR* merged,
                           std::int32_t& not_free) {
+    ++cut_stats_.pairs;
     const int size = a->get_size() + b->get_size() - a->num_shared_leafsigs(b);
     if (size > lut_size_ || a->any_leafsig_inside(b) || b->any_leafsig_inside(a))
         return;
