@@ -7,7 +7,8 @@
 // must survive still there. One row per run: LUT count, LUT depth, the cover's time
 // beside the time to read the dump, what the cut enumeration did (pairs of cuts
 // tested, those rejected by signatures alone, limit warnings), the simulation time,
-// the memory the read dump takes and the peak memory the cover adds to it.
+// the memory the read dump takes and the peak memory the cover adds to it (at full
+// size; the small matrix shares one process and one heap).
 //
 //   bench_cover            the matrix at 100k+ gates, each run in its own process
 //   bench_cover --small    the same matrix at a few thousand gates, in this process
@@ -90,21 +91,16 @@ std::uint64_t vector_word(const std::string& name, std::int32_t w) {
 // One run; answers the number of failed checks after printing its row.
 int run(const std::string& dump, const std::string& name, std::int32_t gates, int k,
         const char* mode) {
-    MM_CCT* reference = read_dump(dump);
-    auto start = std::chrono::steady_clock::now();
-    reference->simulate();
-    const double sim_time = seconds_since(start);
-    const LutSim before(reference, vector_words, vector_word);
-    const std::vector<std::string> survivors = gen_must_survive(reference);
-    delete reference;
-
+    // The copy to cover is read first, so that its memory and the cover's are
+    // measured on a fresh heap.
     const double before_read = status_mb("VmRSS");
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     MM_CCT* cct = read_dump(dump);
     const double read_time = seconds_since(start);
     const double read_mb = status_mb("VmRSS") - before_read;
     cct->simulate();
     const std::int32_t unloaded_before = unloaded_luts(cct);
+    const std::vector<std::string> survivors = gen_must_survive(cct);
     reset_peak_memory();
     const double before_cover = status_mb("VmRSS");
     start = std::chrono::steady_clock::now();
@@ -116,6 +112,13 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
     const double cover_time = seconds_since(start);
     const double cover_mb = status_mb("VmHWM") - before_cover;
     const MA_DYNAM::CUT_STATS& stats = dynam.get_cut_stats();
+
+    MM_CCT* reference = read_dump(dump);
+    start = std::chrono::steady_clock::now();
+    reference->simulate();
+    const double sim_time = seconds_since(start);
+    const LutSim before(reference, vector_words, vector_word);
+    delete reference;
 
     int failed = 0;
     auto fail = [&failed](const std::string& what) {
