@@ -9,6 +9,8 @@
 // purpose: they are the reference).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "../../bench/cover_netlist.h"
@@ -48,9 +50,9 @@ std::uint64_t fnv1a(const std::string& text) {
 // the LUT count, length and digest of the dump after covering the netlist with LUTs
 // of k inputs under the limit.
 std::string covered(const GenNetlist& n, int k, int limit) {
-    const std::string in = ::testing::TempDir() + "cover_diff_in.mmm";
-    const std::string out = ::testing::TempDir() + "cover_diff_" + n.kind + "_" +
-                            std::to_string(k) + "_" + std::to_string(limit) + ".mmm";
+    const std::string stem = ::testing::TempDir() + "cover_diff_" + std::to_string(getpid()) + "_";
+    const std::string in = stem + "in.mmm";
+    const std::string out = stem + std::to_string(k) + "_" + std::to_string(limit) + ".mmm";
     kor_test::write_all(in, gen_dump(n));
     setenv("VOR_MAP_MULTI_OUT_CUT_LIMIT", std::to_string(limit).c_str(), 1);
     MM_CCT cct(static_cast<MM_FACTORY*>(nullptr));
