@@ -74,13 +74,10 @@ MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
             return false;
         });
         add_interiorsig(root_);
+        fanout_free_ = cut->is_fanout_free();
     } else {
-        for (std::int32_t i = 0; i < cut->get_num_leafsigs(); ++i)
-            add_leafsig(cut->get_leafsig(i));
-        for (std::int32_t i = 0; i < cut->get_num_interiorsigs(); ++i)
-            add_interiorsig(cut->get_interiorsig(i));
+        copy_contents(cut);
     }
-    fanout_free_ = cut->is_fanout_free();
     cost_ = lut_cost(get_num_leafsigs());
 }
 
