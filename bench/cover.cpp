@@ -1,11 +1,11 @@
 // The LUT cover on large generated netlists: a ripple-carry adder, an array
 // multiplier and random logic, and in and-inverter form a majority voter, the
 // multiplier and random logic, each covered for K = 4 and 6 in the three modes.
-// Every run reads the netlist's dump twice, records every signal's values under
-// seeded random vectors on the first copy, covers the second and checks it: no LUT
-// wider than K, the same values on every surviving signal, and every signal that
-// must survive still there. One row per run: LUT count, LUT depth, the cover's time
-// beside the time to read the dump, what the cut enumeration did (pairs of cuts
+// Every run reads the netlist's dump twice, covers the first copy, records every
+// signal's values under seeded random vectors on the second and checks the cover:
+// no LUT wider than K, the same values on every surviving signal, and every signal
+// that must survive still there. One row per run: LUT count, LUT depth, the cover's
+// processor time beside the time to read the dump, what the cut enumeration did (pairs of cuts
 // tested, those rejected by signatures alone, limit warnings), the simulation time,
 // the memory the read dump takes and the peak memory the cover adds to it (at full
 // size; the small matrix shares one process and one heap).
@@ -13,9 +13,9 @@
 //   bench_cover            the matrix at 100k+ gates, each run in its own process
 //   bench_cover --small    the same matrix at a few thousand gates, in this process
 //   bench_cover --run DUMP NAME GATES K MODE   one run (what the matrix starts)
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "basmalutmp.h"
-#include "bench_timer.h"
 #include "cover_netlist.h"
 
 namespace {
@@ -47,6 +46,14 @@ double status_mb(const char* field) {
         if (line.compare(0, key.size(), key) == 0)
             return std::atof(line.c_str() + key.size()) / 1024.0;
     return 0;
+}
+
+// Processor seconds of this process: on a machine that other jobs share, wall
+// time says more about the load than about the cover.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // Starts a new peak of resident memory (VmHWM) at the memory in use now.
@@ -94,29 +101,29 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
     // The copy to cover is read first, so that its memory and the cover's are
     // measured on a fresh heap.
     const double before_read = status_mb("VmRSS");
-    auto start = std::chrono::steady_clock::now();
+    double start = cpu_seconds();
     MM_CCT* cct = read_dump(dump);
-    const double read_time = seconds_since(start);
+    const double read_time = cpu_seconds() - start;
     const double read_mb = status_mb("VmRSS") - before_read;
     cct->simulate();
     const std::int32_t unloaded_before = unloaded_luts(cct);
     const std::vector<std::string> survivors = gen_must_survive(cct);
     reset_peak_memory();
     const double before_cover = status_mb("VmRSS");
-    start = std::chrono::steady_clock::now();
+    start = cpu_seconds();
     MA_LUT_DYNAM dynam(cct, mode, 0);
     {
         Port_MsgCapture quiet; // the cover's trace line and any limit warnings
         dynam.cover(0, static_cast<unsigned short>(k));
     }
-    const double cover_time = seconds_since(start);
+    const double cover_time = cpu_seconds() - start;
     const double cover_mb = status_mb("VmHWM") - before_cover;
     const MA_DYNAM::CUT_STATS& stats = dynam.get_cut_stats();
 
     MM_CCT* reference = read_dump(dump);
-    start = std::chrono::steady_clock::now();
+    start = cpu_seconds();
     reference->simulate();
-    const double sim_time = seconds_since(start);
+    const double sim_time = cpu_seconds() - start;
     const LutSim before(reference, vector_words, vector_word);
     delete reference;
 
@@ -173,13 +180,21 @@ struct Design {
     GenNetlist netlist;
 };
 
+// The netlist with no constant input: in and-inverter form a constant spreads
+// through the ANDs and leaves little logic to cover.
+GenNetlist without_constants(GenNetlist n) {
+    std::fill(n.constant.begin(), n.constant.end(), -1);
+    return n;
+}
+
 std::vector<Design> designs(bool small) {
-    return {{"adder", gen_adder(small ? 600 : 20000)},
-            {"multiplier", gen_multiplier(small ? 22 : 130)},
-            {"random", gen_random(small ? 3000 : 100000, 1)},
-            {"aig-voter", gen_aig_voter(small ? 101 : 1001)},
-            {"aig-multiplier", gen_aig_form(gen_multiplier(small ? 8 : 32))},
-            {"aig-random", gen_aig_form(gen_random(small ? 1000 : 30000, 1, 12))}};
+    return {
+        {"adder", gen_adder(small ? 600 : 20000)},
+        {"multiplier", gen_multiplier(small ? 22 : 130)},
+        {"random", gen_random(small ? 3000 : 100000, 1)},
+        {"aig-voter", gen_aig_voter(small ? 101 : 1001)},
+        {"aig-multiplier", gen_aig_form(gen_multiplier(small ? 8 : 32))},
+        {"aig-random", gen_aig_form(without_constants(gen_random(small ? 1000 : 30000, 1, 12)))}};
 }
 
 std::string write_dump(const Design& d) {
