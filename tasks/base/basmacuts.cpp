@@ -20,6 +20,19 @@ static Port_MsgDispatcherInit basmacuts_msg_init;
 
 std::int32_t MA_DYNAM::multi_limit = 200;
 
+namespace {
+
+// The bits set in x, in a few word operations (std::popcount is a library call
+// unless the build targets a processor with the instruction).
+int bit_count(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+} // namespace
+
 void MA_DYNAM::init_cutlists() {
     const std::int32_t n = get_num_toposigs();
     cutlists_.emplace(n);
@@ -141,9 +154,22 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
         if (in_temp)
             in = fake_source_cutlist(fanins->get(f));
         auto* merged = new DARRAY_CUTPTR(4);
-        for (std::int32_t jb = 0; jb < in->get_count(); ++jb)
-            for (std::int32_t ja = 0; ja < acc->get_count(); ++ja)
-                merge_pair(sig, acc->get(ja), in->get(jb), merged, not_free);
+        // The inputs' signatures of the accumulated cuts side by side: when the bits
+        // of a pair's union exceed K, so do its leaves, and most pairs end there.
+        inputs_.clear();
+        for (std::int32_t ja = 0; ja < acc->get_count(); ++ja)
+            inputs_.push_back(acc->get(ja)->get_input_signature());
+        for (std::int32_t jb = 0; jb < in->get_count(); ++jb) {
+            MA_CUT* b = in->get(jb);
+            const std::uint64_t b_inputs = b->get_input_signature();
+            cut_stats_.pairs += acc->get_count();
+            for (std::int32_t ja = 0; ja < acc->get_count(); ++ja) {
+                if (bit_count(inputs_[static_cast<std::size_t>(ja)] | b_inputs) > lut_size_)
+                    ++cut_stats_.quick_rejects;
+                else
+                    merge_pair(sig, acc->get(ja), b, merged, not_free);
+            }
+        }
         if (in_temp)
             delete_cuts(in);
         if (acc_temp)
@@ -156,16 +182,14 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
 
 void MA_DYNAM::merge_pair(MM_SIG* sig, MA_CUT* a, MA_CUT* b, DARRAY_CUTPTR* merged,
                           std::int32_t& not_free) {
-    ++cut_stats_.pairs;
     const int size = a->get_size() + b->get_size() - a->num_shared_leafsigs(b);
     if (size > lut_size_ || a->any_leafsig_inside(b) || b->any_leafsig_inside(a))
         return;
-    auto* cut = new MA_CUT(sig, a, b);
-    if (!cut->is_fanout_free() && ++not_free > multi_limit && multi_limit != 0) {
-        delete cut;
+    // A cut beyond the limit would be deleted at once: it is not made.
+    const signed char fanout_free = MA_CUT::merged_fanout_free(sig, a, b);
+    if (!fanout_free && ++not_free > multi_limit && multi_limit != 0)
         return;
-    }
-    merged->append(cut);
+    merged->append(new MA_CUT(sig, a, b, fanout_free));
 }
 
 std::int32_t MA_DYNAM::max_fanout_topoidx(std::int32_t t) {

@@ -163,4 +163,6 @@ private:
     // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
     std::vector<std::int32_t> max_fanout_;
     CUT_STATS cut_stats_;
+    // The input signatures of the accumulated cuts of a merge step.
+    std::vector<std::uint64_t> inputs_;
 };
