@@ -22,29 +22,39 @@ bool has_tag(const std::vector<std::int32_t>& tags, std::int32_t tag) {
 }
 
 // Appends to order the signals of more (distinct, in their order) that tags lacks,
-// but skip; their tags join tags (ascending, more_tags being more's tags ascending)
-// and the signature. Time of the two sizes.
+// but skip; their tags join tags (ascending, more_tags being more's tags ascending,
+// merged in place from the back) and the signature. Time of the two sizes.
 void append_new(DARRAY_MMSIGPTR& order, std::vector<std::int32_t>& tags, std::uint64_t& signature,
                 const DARRAY_MMSIGPTR& more, const std::vector<std::int32_t>& more_tags,
                 const MM_SIG* skip) {
-    const auto old = static_cast<std::ptrdiff_t>(tags.size());
     const std::uint64_t old_signature = signature;
     auto known = [&](std::int32_t tag) {
-        return (old_signature >> (static_cast<std::uint32_t>(tag) & 63) & 1) &&
-               std::binary_search(tags.begin(), tags.begin() + old, tag);
+        return (old_signature >> (static_cast<std::uint32_t>(tag) & 63) & 1) && has_tag(tags, tag);
     };
-    const std::int32_t skip_tag = skip ? skip->get_tag() : -1;
+    std::size_t added = 0;
     for (std::int32_t i = 0; i < more.get_count(); ++i) {
         MM_SIG* sig = more.get(i);
         if (sig == skip || known(sig->get_tag()))
             continue;
         order.append(sig);
         signature |= std::uint64_t{1} << (static_cast<std::uint32_t>(sig->get_tag()) & 63);
+        ++added;
     }
-    for (std::int32_t tag : more_tags)
-        if (tag != skip_tag && !known(tag))
-            tags.push_back(tag);
-    std::inplace_merge(tags.begin(), tags.begin() + old, tags.end());
+    const std::int32_t skip_tag = skip ? skip->get_tag() : -1;
+    auto i = static_cast<std::ptrdiff_t>(tags.size()) - 1;
+    auto j = static_cast<std::ptrdiff_t>(more_tags.size()) - 1;
+    tags.resize(tags.size() + added);
+    auto k = static_cast<std::ptrdiff_t>(tags.size()) - 1;
+    while (j >= 0 && k > i) {
+        const std::int32_t tag = more_tags[static_cast<std::size_t>(j)];
+        const std::int32_t mine = i >= 0 ? tags[static_cast<std::size_t>(i)] : -1;
+        if (tag == skip_tag || tag == mine)
+            --j;
+        else if (mine > tag)
+            tags[static_cast<std::size_t>(k--)] = tags[static_cast<std::size_t>(i--)];
+        else
+            tags[static_cast<std::size_t>(k--)] = more_tags[static_cast<std::size_t>(j--)];
+    }
 }
 
 // Whether x feeds a frag outside the cone with that root, leaves and interiors.
@@ -59,9 +69,16 @@ bool exterior_fanout(MM_SIG* x, const MM_SIG* root, LEAF is_leaf, INTERIOR is_in
 
 } // namespace
 
-MA_CUT::MA_CUT(MM_SIG* root) : root_(root), leafsigs_(5), interiorsigs_(5) {}
+MA_CUT::MA_CUT(MM_SIG* root) : MA_CUT(root, 5, 5) {}
 
-MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* c) : MA_CUT(root) {
+MA_CUT::MA_CUT(MM_SIG* root, std::int32_t leaves, std::int32_t interiors)
+    : root_(root), leafsigs_(leaves), interiorsigs_(interiors) {
+    leaf_tags_.reserve(static_cast<std::size_t>(leaves));
+    interior_tags_.reserve(static_cast<std::size_t>(interiors));
+}
+
+MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* c)
+    : MA_CUT(root, c->get_size(), c->get_num_interiorsigs() + 1) {
     require_driver(root);
     include_cut(c);
     add_interiorsig(root);
@@ -72,7 +89,9 @@ MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b) : MA_CUT(root, a, b, 1) {
     fanout_free_ = merged_fanout_free(root, a, b);
 }
 
-MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b, signed char fanout_free) : MA_CUT(root) {
+MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b, signed char fanout_free)
+    : MA_CUT(root, a->get_size() + b->get_size(),
+             a->get_num_interiorsigs() + b->get_num_interiorsigs() + 1) {
     require_driver(root);
     include_cut(a);
     include_cut(b);

@@ -68,6 +68,8 @@ public:
     void dump_interiorsigs() const {}
 
 protected:
+    // An empty cut of root with room for that many leaves and interiors.
+    MA_CUT(MM_SIG* root, std::int32_t leaves, std::int32_t interiors);
     // The leaves and interiors of c, with the order and the flag (this cut empty).
     void copy_contents(const MA_CUT* c);
 
