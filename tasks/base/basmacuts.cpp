@@ -22,13 +22,16 @@ std::int32_t MA_DYNAM::multi_limit = 200;
 
 namespace {
 
-// The bits set in x, in a few word operations (std::popcount is a library call
-// unless the build targets a processor with the instruction).
-int bit_count(std::uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555u;
-    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+// Appends to passing the positions of the signatures whose union with b has at
+// most k bits: a tight loop over the signatures side by side, made for processors
+// with a population-count instruction as well as for any other.
+__attribute__((target_clones("popcnt", "default"))) void
+select_small_unions(const std::vector<std::uint64_t>& signatures, std::uint64_t b, int k,
+                    std::vector<std::int32_t>& passing) {
+    passing.clear();
+    for (std::size_t j = 0; j < signatures.size(); ++j)
+        if (__builtin_popcountll(signatures[j] | b) <= k)
+            passing.push_back(static_cast<std::int32_t>(j));
 }
 
 } // namespace
@@ -162,13 +165,12 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
         for (std::int32_t jb = 0; jb < in->get_count(); ++jb) {
             MA_CUT* b = in->get(jb);
             const std::uint64_t b_inputs = b->get_input_signature();
+            select_small_unions(inputs_, b_inputs, lut_size_, passing_);
             cut_stats_.pairs += acc->get_count();
-            for (std::int32_t ja = 0; ja < acc->get_count(); ++ja) {
-                if (bit_count(inputs_[static_cast<std::size_t>(ja)] | b_inputs) > lut_size_)
-                    ++cut_stats_.quick_rejects;
-                else
-                    merge_pair(sig, acc->get(ja), b, merged, not_free);
-            }
+            cut_stats_.quick_rejects +=
+                acc->get_count() - static_cast<std::int32_t>(passing_.size());
+            for (std::int32_t ja : passing_)
+                merge_pair(sig, acc->get(ja), b, merged, not_free);
         }
         if (in_temp)
             delete_cuts(in);

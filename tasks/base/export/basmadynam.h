@@ -163,6 +163,8 @@ private:
     // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
     std::vector<std::int32_t> max_fanout_;
     CUT_STATS cut_stats_;
-    // The input signatures of the accumulated cuts of a merge step.
+    // The input signatures of the accumulated cuts of a merge step, and the
+    // positions of those that pass with the cut in hand.
     std::vector<std::uint64_t> inputs_;
+    std::vector<std::int32_t> passing_;
 };
