@@ -180,21 +180,13 @@ struct Design {
     GenNetlist netlist;
 };
 
-// The netlist with no constant input: in and-inverter form a constant spreads
-// through the ANDs and leaves little logic to cover.
-GenNetlist without_constants(GenNetlist n) {
-    std::fill(n.constant.begin(), n.constant.end(), -1);
-    return n;
-}
-
 std::vector<Design> designs(bool small) {
-    return {
-        {"adder", gen_adder(small ? 600 : 20000)},
-        {"multiplier", gen_multiplier(small ? 22 : 130)},
-        {"random", gen_random(small ? 3000 : 100000, 1)},
-        {"aig-voter", gen_aig_voter(small ? 101 : 1001)},
-        {"aig-multiplier", gen_aig_form(gen_multiplier(small ? 8 : 32))},
-        {"aig-random", gen_aig_form(without_constants(gen_random(small ? 1000 : 30000, 1, 12)))}};
+    return {{"adder", gen_adder(small ? 600 : 20000)},
+            {"multiplier", gen_multiplier(small ? 22 : 130)},
+            {"random", gen_random(small ? 3000 : 100000, 1)},
+            {"aig-voter", gen_aig_voter(small ? 101 : 1001)},
+            {"aig-multiplier", gen_aig_form(gen_multiplier(small ? 8 : 32))},
+            {"aig-random", gen_aig_random(small ? 3000 : 100000, 1)}};
 }
 
 std::string write_dump(const Design& d) {

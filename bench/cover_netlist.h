@@ -327,6 +327,40 @@ inline GenNetlist gen_aig_voter(std::int32_t num_inputs) {
     return aig.take();
 }
 
+// Random logic in and-inverter form: each AND reads two distinct signals among the
+// last `window` ones, each inverted at random, so that a narrow window makes much
+// reconvergence. Signals without loads are outputs.
+inline GenNetlist gen_aig_random(std::int32_t num_gates, std::uint64_t seed,
+                                 std::int32_t window = 16) {
+    std::mt19937_64 rng(seed);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    GenAig aig("aig-random");
+    std::vector<GenAig::Lit> nodes;
+    for (std::int32_t i = 0; i < std::max<std::int32_t>(8, num_gates / 20); ++i)
+        nodes.push_back(aig.input());
+    const std::size_t num_inputs = nodes.size();
+    std::vector<bool> loaded(num_inputs, false);
+    while (nodes.size() - num_inputs < static_cast<std::size_t>(num_gates)) {
+        const std::size_t span =
+            std::min<std::size_t>(static_cast<std::size_t>(window), nodes.size());
+        const std::size_t x = nodes.size() - 1 - pick(span);
+        const std::size_t y = nodes.size() - 1 - pick(span);
+        if (x == y)
+            continue;
+        const GenAig::Lit out = aig.and2(nodes[x] ^ static_cast<GenAig::Lit>(pick(2)),
+                                         nodes[y] ^ static_cast<GenAig::Lit>(pick(2)));
+        if (out <= nodes.back())
+            continue; // an AND made before
+        loaded[x] = loaded[y] = true;
+        nodes.push_back(out);
+        loaded.push_back(false);
+    }
+    for (std::size_t i = num_inputs; i < nodes.size(); ++i)
+        if (!loaded[i])
+            aig.output(nodes[i]);
+    return aig.take();
+}
+
 // The netlist as a circuit text dump. Signal s has tag s + 1, gate g tag g + 1.
 inline std::string gen_dump(const GenNetlist& n) {
     std::vector<bool> observed(static_cast<std::size_t>(n.num_sigs()), false);

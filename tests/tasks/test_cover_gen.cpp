@@ -87,6 +87,18 @@ TEST(CoverNetlist, AndInverterFormsComputeTheOriginalFunctions) {
               7); // a full adder
 }
 
+TEST(CoverNetlist, RandomAndInverterLogicIsSeededAndMadeOfAnds) {
+    const GenNetlist n = gen_aig_random(500, 4, 8);
+    EXPECT_EQ(gen_dump(n), gen_dump(gen_aig_random(500, 4, 8)));
+    EXPECT_NE(gen_dump(n), gen_dump(gen_aig_random(500, 5, 8)));
+    std::int32_t ands = 0;
+    for (const GenGate& g : n.gates) {
+        ASSERT_TRUE(g.ins.size() == 2 ? g.ins[0] != g.ins[1] : g.eqn == "!<0>");
+        ands += g.ins.size() == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(ands, 500);
+}
+
 TEST(CoverNetlist, VoterAnswersTheMajority) {
     for (std::int32_t n : {1, 3, 7, 9, 11}) {
         const GenNetlist voter = gen_aig_voter(n);
