@@ -13,9 +13,9 @@
 
 #include <cstdlib>
 
-#include "../../bench/cover_netlist.h"
 #include "basmadynam.h"
 #include "basmalutmp.h"
+#include "cover_netlist.h"
 #include "test_files.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "../../bench/cover_netlist.h"
 #include "basmmfactory.h"
+#include "cover_netlist.h"
 
 namespace {
 
