@@ -44,9 +44,9 @@ public:
     unsigned short get_size() const { return is_trivial() ? 1 : get_num_leafsigs(); }
     // Signatures: one bit per signal, by tag modulo 64, so that a bit the other set
     // lacks proves a signal absent, and the bits of a union undercount its signals.
-    // The inputs are the leaves, or the root of a trivial cut.
+    // The inputs are the leaves, or the root of a trivial cut; the interiors have
+    // theirs too.
     std::uint64_t get_input_signature() const;
-    std::uint64_t get_interior_signature() const { return interior_signature_; }
     // Whether the merge of a and b under root would be fanout-free, without making it.
     static signed char merged_fanout_free(MM_SIG* root, MA_CUT* a, MA_CUT* b);
 
