@@ -1,18 +1,21 @@
 // The LUT cover on large generated netlists: a ripple-carry adder, an array
+// multiplier and random logic, and in and-inverter form a majority voter, the
 // multiplier and random logic, each covered for K = 4 and 6 in the three modes.
-// Every run reads the netlist's dump twice, records every signal's values under
-// seeded random vectors on the first copy, covers the second and checks it: no LUT
-// wider than K, the same values on every surviving signal, and every signal that
-// must survive still there. One row per run: LUT count, LUT depth, cover and
-// simulation times and the run's peak memory.
+// Every run reads the netlist's dump twice, covers the first copy, records every
+// signal's values under seeded random vectors on the second and checks the cover:
+// no LUT wider than K, the same values on every surviving signal, and every signal
+// that must survive still there. One row per run: LUT count, LUT depth, the cover's
+// processor time beside the time to read the dump, what the cut enumeration did (pairs of cuts
+// tested, those rejected by signatures alone, limit warnings), the simulation time,
+// the memory the read dump takes and the peak memory the cover adds to it (at full
+// size; the small matrix shares one process and one heap).
 //
 //   bench_cover            the matrix at 100k+ gates, each run in its own process
 //   bench_cover --small    the same matrix at a few thousand gates, in this process
 //   bench_cover --run DUMP NAME GATES K MODE   one run (what the matrix starts)
-#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +24,6 @@
 #include <vector>
 
 #include "basmalutmp.h"
-#include "bench_timer.h"
 #include "cover_netlist.h"
 
 namespace {
@@ -32,6 +34,31 @@ MM_CCT* read_dump(const std::string& file) {
     auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
     cct->read_mmm(file.c_str(), static_cast<Qdh_PrimDesign*>(nullptr));
     return cct;
+}
+
+// A figure of /proc/self/status in MB ("VmRSS", the resident memory now, or
+// "VmHWM", its peak).
+double status_mb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atof(line.c_str() + key.size()) / 1024.0;
+    return 0;
+}
+
+// Processor seconds of this process: on a machine that other jobs share, wall
+// time says more about the load than about the cover.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Starts a new peak of resident memory (VmHWM) at the memory in use now.
+void reset_peak_memory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The longest chain of LUTs.
@@ -71,24 +98,34 @@ std::uint64_t vector_word(const std::string& name, std::int32_t w) {
 // One run; answers the number of failed checks after printing its row.
 int run(const std::string& dump, const std::string& name, std::int32_t gates, int k,
         const char* mode) {
-    MM_CCT* reference = read_dump(dump);
-    auto start = std::chrono::steady_clock::now();
-    reference->simulate();
-    const double sim_time = seconds_since(start);
-    const LutSim before(reference, vector_words, vector_word);
-    const std::vector<std::string> survivors = gen_must_survive(reference);
-    delete reference;
-
+    // The copy to cover is read first, so that its memory and the cover's are
+    // measured on a fresh heap.
+    const double before_read = status_mb("VmRSS");
+    double start = cpu_seconds();
     MM_CCT* cct = read_dump(dump);
+    const double read_time = cpu_seconds() - start;
+    const double read_mb = status_mb("VmRSS") - before_read;
     cct->simulate();
     const std::int32_t unloaded_before = unloaded_luts(cct);
-    start = std::chrono::steady_clock::now();
+    const std::vector<std::string> survivors = gen_must_survive(cct);
+    reset_peak_memory();
+    const double before_cover = status_mb("VmRSS");
+    start = cpu_seconds();
     MA_LUT_DYNAM dynam(cct, mode, 0);
     {
         Port_MsgCapture quiet; // the cover's trace line and any limit warnings
         dynam.cover(0, static_cast<unsigned short>(k));
     }
-    const double cover_time = seconds_since(start);
+    const double cover_time = cpu_seconds() - start;
+    const double cover_mb = status_mb("VmHWM") - before_cover;
+    const MA_DYNAM::CUT_STATS& stats = dynam.get_cut_stats();
+
+    MM_CCT* reference = read_dump(dump);
+    start = cpu_seconds();
+    reference->simulate();
+    const double sim_time = cpu_seconds() - start;
+    const LutSim before(reference, vector_words, vector_word);
+    delete reference;
 
     int failed = 0;
     auto fail = [&failed](const std::string& what) {
@@ -116,21 +153,25 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
     const std::int32_t dead = unloaded_luts(cct) - unloaded_before;
     if (dynam.get_num_refused_collapses() > dead)
         fail("refused collapses of LUTs that still drive a load");
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("| %-10s | %7d | %d | %-8s | %7d | %5d | %5d | %8.3f | %8.3f | %7.1f |%s\n",
-                name.c_str(), gates, k, mode, luts, dead, lut_depth(cct), cover_time, sim_time,
-                static_cast<double>(usage.ru_maxrss) / 1024.0, failed ? " FAILED" : "");
+    std::printf("| %-14s | %7d | %d | %-8s | %7d | %5d | %5d | %8.3f | %7.3f | %7.1f | %11lld | "
+                "%11lld | %5d | %7.3f | %7.1f | %8.1f |%s\n",
+                name.c_str(), gates, k, mode, luts, dead, lut_depth(cct), cover_time, read_time,
+                cover_time / read_time, static_cast<long long>(stats.pairs),
+                static_cast<long long>(stats.quick_rejects), stats.limit_warnings, sim_time,
+                read_mb, cover_mb, failed ? " FAILED" : "");
     std::fflush(stdout);
     delete cct;
     return failed;
 }
 
 void print_header() {
-    std::printf("| netlist    |   gates | K | mode     |    LUTs |  dead | depth | cover s  |   "
-                "sim s  | peak MB |\n"
-                "|------------|---------|---|----------|---------|-------|-------|----------|------"
-                "----|---------|\n");
+    std::printf(
+        "| netlist        |   gates | K | mode     |    LUTs |  dead | depth |  cover s | "
+        " read s | cov/rd |       pairs |  quick rej. | warns |   sim s | read MB | cover MB "
+        "|\n"
+        "|----------------|---------|---|----------|---------|-------|-------|----------|-"
+        "--------|--------|-------------|-------------|-------|---------|---------|--------"
+        "--|\n");
     std::fflush(stdout); // before the rows of the child processes
 }
 
@@ -142,7 +183,10 @@ struct Design {
 std::vector<Design> designs(bool small) {
     return {{"adder", gen_adder(small ? 600 : 20000)},
             {"multiplier", gen_multiplier(small ? 22 : 130)},
-            {"random", gen_random(small ? 3000 : 100000, 1)}};
+            {"random", gen_random(small ? 3000 : 100000, 1)},
+            {"aig-voter", gen_aig_voter(small ? 101 : 1001)},
+            {"aig-multiplier", gen_aig_form(gen_multiplier(small ? 8 : 32))},
+            {"aig-random", gen_aig_random(small ? 3000 : 100000, 1)}};
 }
 
 std::string write_dump(const Design& d) {

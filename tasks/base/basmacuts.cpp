@@ -20,6 +20,22 @@ static Port_MsgDispatcherInit basmacuts_msg_init;
 
 std::int32_t MA_DYNAM::multi_limit = 200;
 
+namespace {
+
+// Appends to passing the positions of the signatures whose union with b has at
+// most k bits: a tight loop over the signatures side by side, made for processors
+// with a population-count instruction as well as for any other.
+__attribute__((target_clones("popcnt", "default"))) void
+select_small_unions(const std::vector<std::uint64_t>& signatures, std::uint64_t b, int k,
+                    std::vector<std::int32_t>& passing) {
+    passing.clear();
+    for (std::size_t j = 0; j < signatures.size(); ++j)
+        if (__builtin_popcountll(signatures[j] | b) <= k)
+            passing.push_back(static_cast<std::int32_t>(j));
+}
+
+} // namespace
+
 void MA_DYNAM::init_cutlists() {
     const std::int32_t n = get_num_toposigs();
     cutlists_.emplace(n);
@@ -117,12 +133,14 @@ void MA_DYNAM::derive_cutlist(std::int32_t i) {
     list->append(new MA_CUT(sig));
     delete fanins;
     set_cutlist(i, list);
-    if (not_free > multi_limit && multi_limit != 0)
+    if (not_free > multi_limit && multi_limit != 0) {
+        ++cut_stats_.limit_warnings;
         KOR_MSG->issueWarning(
             "Cover did not consider all possible solutions root at the signal %s. The number of "
             "solutions considered can be controlled by the environment variable "
             "VOR_MAP_MULTI_OUT_CUT_LIMIT. The current value of this limit is %d.\n",
             sig->get_name(), static_cast<int>(multi_limit));
+    }
 }
 
 // Merges the fan-ins' lists pairwise, fan-in by fan-in: the cuts of each further
@@ -139,9 +157,21 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
         if (in_temp)
             in = fake_source_cutlist(fanins->get(f));
         auto* merged = new DARRAY_CUTPTR(4);
-        for (std::int32_t jb = 0; jb < in->get_count(); ++jb)
-            for (std::int32_t ja = 0; ja < acc->get_count(); ++ja)
-                merge_pair(sig, acc->get(ja), in->get(jb), merged, not_free);
+        // The inputs' signatures of the accumulated cuts side by side: when the bits
+        // of a pair's union exceed K, so do its leaves, and most pairs end there.
+        inputs_.clear();
+        for (std::int32_t ja = 0; ja < acc->get_count(); ++ja)
+            inputs_.push_back(acc->get(ja)->get_input_signature());
+        for (std::int32_t jb = 0; jb < in->get_count(); ++jb) {
+            MA_CUT* b = in->get(jb);
+            const std::uint64_t b_inputs = b->get_input_signature();
+            select_small_unions(inputs_, b_inputs, lut_size_, passing_);
+            cut_stats_.pairs += acc->get_count();
+            cut_stats_.quick_rejects +=
+                acc->get_count() - static_cast<std::int32_t>(passing_.size());
+            for (std::int32_t ja : passing_)
+                merge_pair(sig, acc->get(ja), b, merged, not_free);
+        }
         if (in_temp)
             delete_cuts(in);
         if (acc_temp)
@@ -157,12 +187,11 @@ void MA_DYNAM::merge_pair(MM_SIG* sig, MA_CUT* a, MA_CUT* b, DARRAY_CUTPTR* merg
     const int size = a->get_size() + b->get_size() - a->num_shared_leafsigs(b);
     if (size > lut_size_ || a->any_leafsig_inside(b) || b->any_leafsig_inside(a))
         return;
-    auto* cut = new MA_CUT(sig, a, b);
-    if (!cut->is_fanout_free() && ++not_free > multi_limit && multi_limit != 0) {
-        delete cut;
+    // A cut beyond the limit would be deleted at once: it is not made.
+    const signed char fanout_free = MA_CUT::merged_fanout_free(sig, a, b);
+    if (!fanout_free && ++not_free > multi_limit && multi_limit != 0)
         return;
-    }
-    merged->append(cut);
+    merged->append(new MA_CUT(sig, a, b, fanout_free));
 }
 
 std::int32_t MA_DYNAM::max_fanout_topoidx(std::int32_t t) {

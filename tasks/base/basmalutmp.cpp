@@ -65,7 +65,9 @@ std::int64_t MA_LUT_SOL::lut_cost(std::int32_t num_leaves) {
     return excess >= 63 ? INT64_MAX : std::int64_t{1} << excess;
 }
 
-MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
+MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut)
+    : MA_CUT(cut->get_root(), cut->is_trivial() ? 5 : cut->get_num_leafsigs(),
+             cut->is_trivial() ? 1 : cut->get_num_interiorsigs()) {
     if (cut->is_trivial()) {
         MM_FRAG* frag = driver_of(root_, "Cannot get drive pin from sig %s\n");
         ma_any_in_pin(frag, [this](MM_PIN* pin) {
@@ -74,13 +76,10 @@ MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
             return false;
         });
         add_interiorsig(root_);
+        fanout_free_ = cut->is_fanout_free();
     } else {
-        for (std::int32_t i = 0; i < cut->get_num_leafsigs(); ++i)
-            add_leafsig(cut->get_leafsig(i));
-        for (std::int32_t i = 0; i < cut->get_num_interiorsigs(); ++i)
-            add_interiorsig(cut->get_interiorsig(i));
+        copy_contents(cut);
     }
-    fanout_free_ = cut->is_fanout_free();
     cost_ = lut_cost(get_num_leafsigs());
 }
 

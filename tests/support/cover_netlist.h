@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,6 +190,174 @@ inline GenNetlist gen_random(std::int32_t num_gates, std::uint64_t seed, std::in
         if (loads[static_cast<std::size_t>(s)] == 0 || pick(50) == 0)
             n.outputs.push_back(s);
     return n;
+}
+
+// And-inverter form: 2-input ANDs whose inputs may be inverted, as logic synthesis
+// hands them to a mapper. A literal is 2 x signal + 1 when inverted; an inversion is
+// folded into the function of the AND that reads it, and an inverted output gets an
+// inverter of its own.
+class GenAig {
+public:
+    using Lit = std::int32_t;
+
+    explicit GenAig(std::string kind) { n_.kind = std::move(kind); }
+
+    static Lit neg(Lit x) { return x ^ 1; }
+    Lit input(signed char value = -1) { return 2 * n_.add_input(value); }
+    // One AND per pair of literals, as a structurally hashed graph keeps them.
+    Lit and2(Lit x, Lit y) {
+        if (x > y)
+            std::swap(x, y);
+        const std::uint64_t key =
+            static_cast<std::uint64_t>(x) << 32 | static_cast<std::uint32_t>(y);
+        auto [it, added] = ands_.try_emplace(key, 0);
+        if (!added)
+            return it->second;
+        const std::string eqn =
+            std::string("(") + (x & 1 ? "!" : "") + "<0>*" + (y & 1 ? "!" : "") + "<1>)";
+        it->second = 2 * n_.add_gate({x >> 1, y >> 1}, eqn);
+        return it->second;
+    }
+    Lit or2(Lit x, Lit y) { return neg(and2(neg(x), neg(y))); }
+    // Three ANDs, one of them x * y, which a carry beside it shares: a full adder
+    // takes seven.
+    Lit xor2(Lit x, Lit y) { return and2(neg(and2(x, y)), neg(and2(neg(x), neg(y)))); }
+    void output(Lit x) {
+        const std::int32_t s = x & 1 ? n_.add_gate({x >> 1}, "!<0>") : x >> 1;
+        n_.outputs.push_back(s);
+    }
+    GenNetlist take() { return std::move(n_); }
+
+private:
+    GenNetlist n_;
+    std::unordered_map<std::uint64_t, Lit> ands_;
+};
+
+// The and-inverter form of a netlist of the 2-input gates and inverters above.
+inline GenNetlist gen_aig_form(const GenNetlist& n) {
+    using Lit = GenAig::Lit;
+    GenAig aig("aig-" + n.kind);
+    std::vector<Lit> lit;
+    for (std::int32_t s = 0; s < n.num_inputs; ++s)
+        lit.push_back(aig.input(n.constant[static_cast<std::size_t>(s)]));
+    auto inv = GenAig::neg;
+    for (const GenGate& g : n.gates) {
+        const Lit x = lit[static_cast<std::size_t>(g.ins[0])];
+        if (g.ins.size() == 1) {
+            lit.push_back(inv(x)); // only inverters have one input
+            continue;
+        }
+        const Lit y = lit[static_cast<std::size_t>(g.ins[1])];
+        const std::string& e = g.eqn;
+        const bool inverted = e[0] == '!';
+        const std::string body = inverted ? e.substr(1) : e;
+        Lit out = 0;
+        if (body == "(<0>*<1>)")
+            out = aig.and2(x, y);
+        else if (body == "(!<0>*<1>)")
+            out = aig.and2(inv(x), y);
+        else if (body == "(<0>*!<1>)")
+            out = aig.and2(x, inv(y));
+        else if (body == "(!<0>*!<1>)")
+            out = aig.and2(inv(x), inv(y));
+        else if (body == "(<0>+<1>)")
+            out = aig.or2(x, y);
+        else if (body == "(!<0>+<1>)")
+            out = aig.or2(inv(x), y);
+        else
+            out = aig.xor2(x, y); // "(<0>@<1>)"
+        lit.push_back(inverted ? inv(out) : out);
+    }
+    for (std::int32_t s : n.outputs)
+        aig.output(lit[static_cast<std::size_t>(s)]);
+    return aig.take();
+}
+
+// A majority voter in and-inverter form: a tree of full adders counts the ones
+// among the inputs (odd count), and the output says whether the count exceeds half.
+inline GenNetlist gen_aig_voter(std::int32_t num_inputs) {
+    using Lit = GenAig::Lit;
+    GenAig aig("aig-voter");
+    std::vector<Lit> bits;
+    for (std::int32_t i = 0; i < num_inputs; ++i)
+        bits.push_back(aig.input());
+    // The count of ones of bits[from, from + n) as a little-endian word: a ripple
+    // adder sums the counts of two halves with the remaining bit as its carry in.
+    // The recursion is as deep as log2 of the inputs.
+    std::function<std::vector<Lit>(std::size_t, std::size_t)> count = [&](std::size_t from,
+                                                                          std::size_t n) {
+        if (n == 1)
+            return std::vector<Lit>{bits[from]};
+        if (n == 2) {
+            const Lit x = bits[from], y = bits[from + 1];
+            return std::vector<Lit>{aig.xor2(x, y), aig.and2(x, y)};
+        }
+        const std::size_t half = (n - 1) / 2;
+        std::vector<Lit> a = count(from, half);
+        std::vector<Lit> b = count(from + half, n - 1 - half);
+        Lit carry = bits[from + n - 1];
+        std::vector<Lit> sum;
+        for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+            if (i >= a.size() || i >= b.size()) {
+                const Lit x = i < a.size() ? a[i] : b[i];
+                sum.push_back(aig.xor2(x, carry));
+                carry = aig.and2(x, carry);
+                continue;
+            }
+            const Lit p = aig.xor2(a[i], b[i]);
+            sum.push_back(aig.xor2(p, carry));
+            carry = aig.or2(aig.and2(a[i], b[i]), aig.and2(p, carry));
+        }
+        sum.push_back(carry);
+        return sum;
+    };
+    const std::vector<Lit> ones = count(0, static_cast<std::size_t>(num_inputs));
+    // ones > num_inputs / 2, from the least significant bit up: greater so far.
+    const auto half = static_cast<std::uint32_t>(num_inputs / 2);
+    Lit greater = -1;
+    for (std::size_t i = 0; i < ones.size(); ++i) {
+        const bool one = i < 32 && ((half >> i) & 1);
+        if (greater < 0)
+            greater = one ? -1 : ones[i];
+        else
+            greater = one ? aig.and2(ones[i], greater) : aig.or2(ones[i], greater);
+    }
+    aig.output(greater);
+    return aig.take();
+}
+
+// Random logic in and-inverter form: each AND reads two distinct signals among the
+// last `window` ones, each inverted at random, so that a narrow window makes much
+// reconvergence. Signals without loads are outputs.
+inline GenNetlist gen_aig_random(std::int32_t num_gates, std::uint64_t seed,
+                                 std::int32_t window = 16) {
+    std::mt19937_64 rng(seed);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    GenAig aig("aig-random");
+    std::vector<GenAig::Lit> nodes;
+    for (std::int32_t i = 0; i < std::max<std::int32_t>(8, num_gates / 20); ++i)
+        nodes.push_back(aig.input());
+    const std::size_t num_inputs = nodes.size();
+    std::vector<bool> loaded(num_inputs, false);
+    while (nodes.size() - num_inputs < static_cast<std::size_t>(num_gates)) {
+        const std::size_t span =
+            std::min<std::size_t>(static_cast<std::size_t>(window), nodes.size());
+        const std::size_t x = nodes.size() - 1 - pick(span);
+        const std::size_t y = nodes.size() - 1 - pick(span);
+        if (x == y)
+            continue;
+        const GenAig::Lit out = aig.and2(nodes[x] ^ static_cast<GenAig::Lit>(pick(2)),
+                                         nodes[y] ^ static_cast<GenAig::Lit>(pick(2)));
+        if (out <= nodes.back())
+            continue; // an AND made before
+        loaded[x] = loaded[y] = true;
+        nodes.push_back(out);
+        loaded.push_back(false);
+    }
+    for (std::size_t i = num_inputs; i < nodes.size(); ++i)
+        if (!loaded[i])
+            aig.output(nodes[i]);
+    return aig.take();
 }
 
 // The netlist as a circuit text dump. Signal s has tag s + 1, gate g tag g + 1.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ut_darray.h"
 
@@ -24,7 +25,9 @@ public:
     MA_CUT(MM_SIG* root, MA_CUT* c);
     // a and b merged under root.
     MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b);
-    ~MA_CUT();
+    // The same, with the fanout-free flag that merged_fanout_free answered.
+    MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b, signed char fanout_free);
+    ~MA_CUT() = default;
     MA_CUT(const MA_CUT&) = delete;
     MA_CUT& operator=(const MA_CUT&) = delete;
 
@@ -39,6 +42,13 @@ public:
     signed char is_fanout_free() const { return fanout_free_; }
     // Leaves as the LUT would count them: a trivial cut is its root.
     unsigned short get_size() const { return is_trivial() ? 1 : get_num_leafsigs(); }
+    // Signatures: one bit per signal, by tag modulo 64, so that a bit the other set
+    // lacks proves a signal absent, and the bits of a union undercount its signals.
+    // The inputs are the leaves, or the root of a trivial cut; the interiors have
+    // theirs too.
+    std::uint64_t get_input_signature() const;
+    // Whether the merge of a and b under root would be fanout-free, without making it.
+    static signed char merged_fanout_free(MM_SIG* root, MA_CUT* a, MA_CUT* b);
 
     void include_cut(MA_CUT* c);
     // Each appends the signal unless it is there already.
@@ -58,15 +68,29 @@ public:
     void dump_interiorsigs() const {}
 
 protected:
+    // An empty cut of root with room for that many leaves and interiors.
+    MA_CUT(MM_SIG* root, std::int32_t leaves, std::int32_t interiors);
+    // The leaves and interiors of c, with the order and the flag (this cut empty).
+    void copy_contents(const MA_CUT* c);
+
     MM_SIG* root_;
     DARRAY_MMSIGPTR leafsigs_;
     DARRAY_MMSIGPTR interiorsigs_;
     signed char fanout_free_ = 1;
 
 private:
-    // Membership marks: the cut's serial identifies its marks in the shared tables.
-    std::uint32_t serial_;
-
+    static std::uint64_t tag_bit(const MM_SIG* sig);
     static void require_driver(MM_SIG* root);
-    signed char merged_fanout_free(MA_CUT* a, MA_CUT* b) const;
+    // Whether sig is an input of this cut: a leaf, or the root of a trivial cut.
+    bool is_input(const MM_SIG* sig) const;
+    bool has_leaf_tag(std::int32_t tag) const;
+    bool has_interior_tag(std::int32_t tag) const;
+
+    // The tags of the leaves and of the interiors in ascending order, so that a
+    // membership test, a count of shared leaves and a merge of two cuts take time
+    // of the sizes of the cuts, and the signatures of both sets.
+    std::vector<std::int32_t> leaf_tags_;
+    std::vector<std::int32_t> interior_tags_;
+    std::uint64_t leaf_signature_ = 0;
+    std::uint64_t interior_signature_ = 0;
 };

@@ -92,6 +92,16 @@ public:
     // VOR_MAP_MULTI_OUT_CUT_LIMIT at the start of every sub-circuit.
     static std::int32_t multi_limit;
 
+    // What the cut enumeration did, for benchmarks: the pairs of cuts it tested for a
+    // merge, those that the leaf and interior signatures alone ruled out, and the
+    // limit warnings it issued.
+    struct CUT_STATS {
+        std::int64_t pairs = 0;
+        std::int64_t quick_rejects = 0;
+        std::int32_t limit_warnings = 0;
+    };
+    const CUT_STATS& get_cut_stats() const { return cut_stats_; }
+
     MM_CCT* get_cct() const { return cct_; }
     unsigned short get_lut_size() const { return lut_size_; }
     void set_lut_size(unsigned short k) { lut_size_ = k; }
@@ -152,4 +162,9 @@ private:
     std::vector<signed char> sig_retain_;
     // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
     std::vector<std::int32_t> max_fanout_;
+    CUT_STATS cut_stats_;
+    // The input signatures of the accumulated cuts of a merge step, and the
+    // positions of those that pass with the cut in hand.
+    std::vector<std::uint64_t> inputs_;
+    std::vector<std::int32_t> passing_;
 };
