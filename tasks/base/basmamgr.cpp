@@ -6,6 +6,7 @@
 #include "basmacmdtab.h"
 #include "basmacov.h"
 #include "basmacplx.h"
+#include "basmalutmap.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
 #include "port_msg.h"
@@ -89,7 +90,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {43, "gather_constants", nullptr},
     {44, "compact_lut", nullptr},
     {45, "sort_lut", nullptr},
-    {46, "process_lutmaps", nullptr},
+    {46, "process_lutmaps", make_task<MA_PROCESS_LUTMAPS_TASK>},
     {47, "read_qdm", nullptr},
     {48, "write_qdm", nullptr},
     {49, "decompose_cct", nullptr},
