@@ -64,8 +64,7 @@ const char* LUTMAP_STR17 =
 
 namespace {
 
-// An error when as_error is set, else a warning; the text is formatted first so
-// that one call site carries the unit's line.
+// The checks' messages: an error when as_error is set, else a warning.
 void issue_error_or_warning(signed char as_error, const char* fmt, ...) PORT_PRINTF(2, 3);
 void issue_error_or_warning(signed char as_error, const char* fmt, ...) {
     va_list args;
