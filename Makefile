@@ -8,7 +8,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
-.PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean format format-check
+.PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean format format-check \
+        update-goldens
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -35,6 +36,11 @@ werror asan: %: build/%/build.ninja
 test: format-check werror asan
 	cd build/werror && ctest --output-on-failure -j$(CORES)
 	cd build/asan && ctest --output-on-failure -j$(CORES)
+
+# Re-runs every end-to-end scenario of tests/scripts and rewrites its expected
+# .out/.err/.status files from the run: review the change with git diff.
+update-goldens: werror
+	cd build/werror && KOR_UPDATE_GOLDENS=1 ctest -R '^script\.' -j$(CORES)
 
 RUN_ARGS ?= -s examples/first.tcl
 run: werror

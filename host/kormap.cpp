@@ -297,7 +297,8 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
             opts.script ? mapmgr->eval_script_file(opts.script) : mapmgr->eval_default_script();
         if (result != 0) {
             std::fflush(stdout);
-            std::fprintf(stderr, "kormap: script failed: %s\n", mapmgr->get_result());
+            // The failing command and its script line, even when it left no result text.
+            std::fprintf(stderr, "kormap: script failed: %s\n", mapmgr->get_error_info());
         }
     }
     delete mapmgr;

@@ -114,6 +114,21 @@ const char* TC_TSKMGR::get_result() const {
     return Tcl_GetStringResult(interp_);
 }
 
+// The return options give the error information even for a failure that ran no
+// command (a script file that cannot be read), where it is the result text alone.
+const char* TC_TSKMGR::get_error_info() {
+    Tcl_Obj* options = Tcl_GetReturnOptions(interp_, TCL_ERROR);
+    Tcl_IncrRefCount(options);
+    Tcl_Obj* key = Tcl_NewStringObj("-errorinfo", -1);
+    Tcl_IncrRefCount(key);
+    Tcl_Obj* info = nullptr;
+    Tcl_DictObjGet(nullptr, options, key, &info);
+    error_info_ = info ? Tcl_GetString(info) : Tcl_GetStringResult(interp_);
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(options);
+    return error_info_.c_str();
+}
+
 void TC_TSKMGR::flush_output() {
     flush_tcl_stdout();
 }

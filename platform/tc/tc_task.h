@@ -47,6 +47,9 @@ public:
     int eval(char* text);
     int eval_script_file(char* file);
     const char* get_result() const;
+    // After a failed evaluation, Tcl's account of its error (errorInfo): the result
+    // text, then the commands and file lines the error came through.
+    const char* get_error_info();
 
     // The words registered so far, in registration order (replaced ones included).
     const std::vector<std::string>& get_task_names() const { return names_; }
@@ -56,6 +59,7 @@ public:
 
 private:
     Tcl_Interp* interp_;
+    std::string error_info_;
     std::vector<std::unique_ptr<TC_TASK>> tasks_;
     std::vector<std::string> names_;
 };

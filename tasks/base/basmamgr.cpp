@@ -6,6 +6,12 @@
 #include "basmacmdtab.h"
 #include "basmacov.h"
 #include "basmacplx.h"
+#include "basmadbgfan.h"
+#include "basmadbglist.h"
+#include "basmadbgobj.h"
+#include "basmadebug.h"
+#include "basmafind.h"
+#include "basmalutcmd.h"
 #include "basmalutmap.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
@@ -53,18 +59,18 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {6, "read_cct", make_task<MA_READ_CCT_TASK>},
     {7, "write_cct", make_task<MA_WRITE_CCT_TASK>},
     {8, "write_lnm", nullptr},
-    {9, "find_frag", nullptr},
-    {10, "dump_frag", nullptr},
-    {11, "sort_frags_by_name", nullptr},
-    {12, "find_sig", nullptr},
-    {13, "dump_sig", nullptr},
-    {14, "sort_sigs_by_name", nullptr},
-    {15, "sort_loads_by_name", nullptr},
-    {16, "sort_drivers_by_name", nullptr},
+    {9, "find_frag", make_task<MA_FIND_FRAG_TASK>},
+    {10, "dump_frag", make_task<MA_DUMP_FRAG_TASK>},
+    {11, "sort_frags_by_name", make_task<MA_SORT_FRAGS_BY_NAME_TASK>},
+    {12, "find_sig", make_task<MA_FIND_SIG_TASK>},
+    {13, "dump_sig", make_task<MA_DUMP_SIG_TASK>},
+    {14, "sort_sigs_by_name", make_task<MA_SORT_SIGS_BY_NAME_TASK>},
+    {15, "sort_loads_by_name", make_task<MA_SORT_LOADS_BY_NAME_TASK>},
+    {16, "sort_drivers_by_name", make_task<MA_SORT_DRIVERS_BY_NAME_TASK>},
     {17, "dump_cct", make_task<MA_DUMP_CCT_TASK>},
     {18, "simulate_cct", make_task<MA_SIMULATE_CCT_TASK>},
-    {19, "collapse_lut", nullptr},
-    {20, "decompose_lut", nullptr},
+    {19, "collapse_lut", make_task<MA_COLLAPSE_LUT_TASK>},
+    {20, "decompose_lut", make_task<MA_DECOMPOSE_LUT_TASK>},
     {21, "add_complex", make_task<MA_ADD_COMPLEX_TASK>},
     {22, "push_frag", make_task<MA_PUSH_FRAG_TASK>},
     {23, "pop_complex", make_task<MA_POP_COMPLEX_TASK>},
@@ -88,15 +94,15 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {41, "add_constant", nullptr},
     {42, "merge_constants", nullptr},
     {43, "gather_constants", nullptr},
-    {44, "compact_lut", nullptr},
-    {45, "sort_lut", nullptr},
+    {44, "compact_lut", make_task<MA_COMPACT_LUT_TASK>},
+    {45, "sort_lut", make_task<MA_SORT_LUT_TASK>},
     {46, "process_lutmaps", make_task<MA_PROCESS_LUTMAPS_TASK>},
     {47, "read_qdm", nullptr},
     {48, "write_qdm", nullptr},
     {49, "decompose_cct", nullptr},
-    {50, "compact_cct", nullptr},
-    {51, "convert_to_model", nullptr},
-    {52, "convert_to_lut", nullptr},
+    {50, "compact_cct", make_task<MA_COMPACT_CCT_TASK>},
+    {51, "convert_to_model", make_task<MA_CONV_TO_MODEL_TASK>},
+    {52, "convert_to_lut", make_task<MA_CONV_TO_LUT_TASK>},
     {53, "insert_inverter", nullptr},
     {54, "abort_on_error", nullptr},
     {55, "test_error", nullptr},
@@ -109,23 +115,23 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {62, "do_base_guide", nullptr},
     {63, "guide_report", nullptr},
     {64, "tie_off", nullptr},
-    {65, "dump_fanin_by_frag", nullptr},
-    {66, "dump_fanin_by_sig", nullptr},
-    {67, "dump_fanout_by_frag", nullptr},
-    {68, "dump_fanout_by_sig", nullptr},
-    {69, "list_sigs_by_type", nullptr},
-    {70, "list_frags_by_type", nullptr},
-    {71, "list_module_ports", nullptr},
-    {72, "mark_frag", nullptr},
-    {73, "clear_marked_frags", nullptr},
-    {74, "current_cct", nullptr},
-    {75, "dumpf", nullptr},
-    {76, "dumps", nullptr},
-    {77, "write_marked_frags", nullptr},
-    {78, "set_frag", nullptr},
-    {79, "set_sig", nullptr},
-    {80, "source", nullptr},
-    {81, "dump_file", nullptr},
+    {65, "dump_fanin_by_frag", make_task<MA_DUMP_FANIN_BY_FRAG_TASK>},
+    {66, "dump_fanin_by_sig", make_task<MA_DUMP_FANIN_BY_SIG_TASK>},
+    {67, "dump_fanout_by_frag", make_task<MA_DUMP_FANOUT_BY_FRAG_TASK>},
+    {68, "dump_fanout_by_sig", make_task<MA_DUMP_FANOUT_BY_SIG_TASK>},
+    {69, "list_sigs_by_type", make_task<MA_LIST_SIGS_BY_TYPE_TASK>},
+    {70, "list_frags_by_type", make_task<MA_LIST_FRAGS_BY_TYPE_TASK>},
+    {71, "list_module_ports", make_task<MA_LIST_MODULE_PORTS_TASK>},
+    {72, "mark_frag", make_task<MA_MARK_FRAG_TASK>},
+    {73, "clear_marked_frags", make_task<MA_CLEAR_MARKED_FRAGS_TASK>},
+    {74, "current_cct", make_task<MA_CURRENT_CCT_TASK>},
+    {75, "dumpf", make_task<MA_DUMPF_TASK>},
+    {76, "dumps", make_task<MA_DUMPS_TASK>},
+    {77, "write_marked_frags", make_task<MA_WRITE_MARKED_FRAGS_TASK>},
+    {78, "set_frag", make_task<MA_SET_FRAG_TASK>},
+    {79, "set_sig", make_task<MA_SET_SIG_TASK>},
+    {80, "source", make_task<MA_SOURCE_TASK>},
+    {81, "dump_file", make_task<MA_DUMP_FILE_TASK>},
 }};
 
 // Stores a context value that may be registered once.
@@ -195,6 +201,10 @@ int MA_MAPMGR::eval_commands(const char* prompt, const char* ok_prefix, const ch
 
 const char* MA_MAPMGR::get_result() const {
     return tskmgr_->get_result();
+}
+
+const char* MA_MAPMGR::get_error_info() const {
+    return tskmgr_->get_error_info();
 }
 
 void MA_MAPMGR::init_utargs(UT_CMDARGS* args) {

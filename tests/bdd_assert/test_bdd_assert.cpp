@@ -5,9 +5,9 @@
 #include <memory>
 #include <random>
 
-#include "../circuit/bdd_test_util.h"
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
+#include "bdd_test_util.h"
 #include "port_msg.h"
 
 using namespace bdd_test;

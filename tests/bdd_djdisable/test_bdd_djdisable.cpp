@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "../circuit/bdd_test_util.h"
 #include "basmmbdd.h"
+#include "bdd_test_util.h"
 #include "ut_strobj.h"
 
 TEST(BddPeel, WritesTheTables) {

@@ -82,6 +82,8 @@ void compare_with_plain(std::int32_t length) {
         }
         for (int i = 0; i < 50; ++i) {
             step(rng, plain, indexed, walking);
+            ASSERT_STREQ(plain.check(), nullptr) << "round " << round << " step " << i;
+            ASSERT_STREQ(indexed.check(), nullptr) << "round " << round << " step " << i;
             ASSERT_EQ(slots(plain), slots(indexed)) << "round " << round << " step " << i;
             ASSERT_EQ(plain.get_num_holes(), indexed.get_num_holes());
             ASSERT_EQ(plain.contains(&items[i % 40]), indexed.contains(&items[i % 40]));
@@ -134,6 +136,7 @@ struct Modelled {
     }
 
     void check_all() const {
+        ASSERT_STREQ(list.check(), nullptr);
         ASSERT_EQ(slots(list), model);
         ASSERT_EQ(list.get_num_holes(), std::count(model.begin(), model.end(), nullptr));
     }
@@ -179,7 +182,8 @@ TEST(PlistIndex, KeepsEveryOperationAsWithoutItOnALongList) {
 }
 
 // Removal in random order from a long indexed list, mixed with appends (some of a pointer
-// already listed), lookups, walks that remove and a locked stretch, against a model.
+// already listed), lookups, walks that remove and a locked stretch, against a model; the
+// list's invariants and its slots are checked after every step.
 TEST(PlistIndex, RandomRemovalKeepsTheOrderOfTheSurvivors) {
     static int pool[4000];
     std::mt19937 rng(1217);
@@ -212,9 +216,7 @@ TEST(PlistIndex, RandomRemovalKeepsTheOrderOfTheSurvivors) {
             << "op " << op;
         void* probe = &pool[rng() % 4000];
         ASSERT_EQ(m.list.contains(probe), std::count(live.begin(), live.end(), probe) > 0);
-        if (op % 50 == 0) {
-            ASSERT_NO_FATAL_FAILURE(m.check_all()) << "op " << op;
-        }
+        ASSERT_NO_FATAL_FAILURE(m.check_all()) << "op " << op;
     }
     if (lock.is_busy()) {
         m.list.unlock_iter(lock);
@@ -224,9 +226,7 @@ TEST(PlistIndex, RandomRemovalKeepsTheOrderOfTheSurvivors) {
     std::shuffle(rest.begin(), rest.end(), rng);
     for (std::size_t i = 0; i < rest.size(); ++i) {
         m.remove(rest[i]);
-        if (i % 25 == 0) {
-            ASSERT_NO_FATAL_FAILURE(m.check_all()) << "left " << rest.size() - i;
-        }
+        ASSERT_NO_FATAL_FAILURE(m.check_all()) << "left " << rest.size() - i;
     }
     m.check_all();
     EXPECT_EQ(m.list.get_num_live(), 0);

@@ -7,6 +7,9 @@ per_process=20000
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build/fuzz
 status=0
+# Findings go to build/fuzz/findings; anything else a target or the engine writes
+# where it runs stays in build/fuzz too.
+cd "$build" || exit 1
 # A rejected input abandons what its reader had made: no leak report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 for exe in "$build"/bin/fuzz_*; do

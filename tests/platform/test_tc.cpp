@@ -108,6 +108,9 @@ TEST(TaskManager, ResultsFeedVariablesAndAScriptStopsAtItsFirstFailure) {
     mgr.add_task("fail", fail);
     EXPECT_EQ(eval_text(mgr, "set t [make]\nfail $t\nmake"), TCL_ERROR);
     EXPECT_EQ(fail->words, (std::vector<std::string>{"fail", "41"}));
+    // No result text, but the error information names the command.
+    EXPECT_STREQ(mgr.get_result(), "");
+    EXPECT_STREQ(mgr.get_error_info(), "\n    while executing\n\"fail $t\"");
     EXPECT_EQ(make->executes, 1);
     EXPECT_EQ(eval_text(mgr, "catch {fail}\nmake"), TCL_OK);
     EXPECT_STREQ(mgr.get_result(), "41");
@@ -137,6 +140,8 @@ TEST(TaskManager, ScriptFileIsEvaluatedAndAMissingOneFails) {
     std::string missing = ::testing::TempDir() + "no_such_script.tcl";
     EXPECT_NE(mgr.eval_script_file(missing.data()), TCL_OK);
     EXPECT_NE(std::string(mgr.get_result()).find("couldn't read file"), std::string::npos);
+    // No command ran: the error information is the result text alone.
+    EXPECT_EQ(std::string(mgr.get_error_info()), mgr.get_result());
 }
 
 TEST(TaskManager, PutsAndTaskOutputKeepCallOrder) {

@@ -14,6 +14,10 @@
 #
 # @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
 # folders are shown as @SRC@ and @B@, and message line numbers as N.
+#
+# With KOR_UPDATE_GOLDENS set, the run's outputs become the expected ones: NAME.out
+# is rewritten, NAME.err and NAME.status too, or removed when they would hold the
+# default (`make update-goldens`, for a reviewed change of expected output).
 set -u
 kormap=$1 src=$2 name=$3 b=$4
 work=$b/tests/scripts/work/$name
@@ -68,6 +72,13 @@ mask < stderr.raw > stderr.txt
 expected_status=0
 [ -f "$src/$name.status" ] && expected_status=$(cat "$src/$name.status")
 [ -f "$src/$name.err" ] && cp "$src/$name.err" stderr.expected || : > stderr.expected
+
+if [ -n "${KOR_UPDATE_GOLDENS:-}" ]; then
+    cp stdout.txt "$src/$name.out"
+    if [ -s stderr.txt ]; then cp stderr.txt "$src/$name.err"; else rm -f "$src/$name.err"; fi
+    if [ "$status" != 0 ]; then echo "$status" > "$src/$name.status"; else rm -f "$src/$name.status"; fi
+    exit 0
+fi
 
 ok=0
 diff -u "$src/$name.out" stdout.txt || { echo "== stdout differs"; ok=1; }

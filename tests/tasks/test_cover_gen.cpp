@@ -2,8 +2,8 @@
 // the cover benchmark rely on.
 #include <gtest/gtest.h>
 
-#include "../../bench/cover_netlist.h"
 #include "basmmfactory.h"
+#include "cover_netlist.h"
 
 namespace {
 

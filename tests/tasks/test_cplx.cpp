@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "../circuit/cct_fixture.h"
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmdoodle.h"
@@ -13,6 +12,7 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;
 

@@ -142,8 +142,10 @@ TEST(CommandTable, EveryBuiltCommandRefusesTooManyWordsWithItsUsageText) {
     for (const MA_COMMAND_ROW& row : ma_command_table()) {
         EXPECT_TRUE(words.insert(row.word).second) << row.word << " is in the table twice";
         std::string word = row.word;
-        if (!row.create || word == "abort_on_error" || word == "test_error")
-            continue; // those two accept any words
+        // These accept any number of words; the listings check their words when run.
+        if (!row.create || word == "abort_on_error" || word == "test_error" ||
+            word == "mark_frag" || word == "list_frags_by_type" || word == "list_sigs_by_type")
+            continue;
         SCOPED_TRACE(word);
         std::unique_ptr<TC_TASK> task(row.create());
         std::vector<std::string> texts(12, "1");
@@ -153,8 +155,14 @@ TEST(CommandTable, EveryBuiltCommandRefusesTooManyWordsWithItsUsageText) {
         argv.push_back(nullptr);
         Port_MsgCapture capture;
         EXPECT_EQ(task->parseargs(12, argv.data()), 1);
-        ASSERT_FALSE(capture.get_records().empty());
-        EXPECT_EQ(capture.get_records()[0].text.rfind("usage:", 0), 0u);
+        // A debug command echoes its line first: "\nCommand: ", one record a word, "\n".
+        const auto& records = capture.get_records();
+        std::size_t first = 0;
+        if (!records.empty() && records[0].text == "\nCommand: ")
+            while (first < records.size() && records[first++].text != "\n")
+                ;
+        ASSERT_LT(first, records.size());
+        EXPECT_EQ(records[first].text.rfind("usage:", 0), 0u);
     }
 }
 

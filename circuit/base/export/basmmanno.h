@@ -58,8 +58,6 @@ public:
     signed char is_group_anno() const;
     signed char is_trash_anno() const { return get_num_frags() == 0; }
     signed char is_sig_anno() const;
-    // True when the frag is one of the annotation's frags.
-    signed char is_interior(MM_FRAG* frag);
 
     // ---- circuit text dump
     // The annotation block: type, frag tags, logical-block tags, buffer/inverter signal.

@@ -24,6 +24,8 @@ class MM_TOKEN_STREAM;
 class Qdh_MapCorr;
 class Qdh_PrimDesign;
 
+// The members are defined by several units, as each section says; where it names
+// none, by basmmcct.cpp.
 class MM_CCT : public MM_TAGGED {
 public:
     // An empty circuit on the factory (null: a scratch circuit).
@@ -38,7 +40,7 @@ public:
     std::int32_t get_max_frag_tag() const;
     std::int32_t get_max_sig_tag() const;
 
-    // ---- membership
+    // ---- membership (basmmcct.cpp)
     void add_frag(MM_FRAG* frag);
     void remove_phantom(MM_FRAG* phantom);
     void copy_orig_blk_from_phantom(MM_FRAG* phantom);
@@ -46,7 +48,7 @@ public:
     // Marks the signal no_clip and re-simulates from it, unless already marked.
     void set_no_clip(MM_SIG* sig);
 
-    // ---- edits
+    // ---- edits (basmmcct.cpp)
     // Reorder the list by cmp (called with two MM_SIG* or two MM_FRAG*), squeeze out the
     // holes and renumber the slot indices; fatal during a walk of the list.
     void sort_sigs(int (*cmp)(const void*, const void*));
@@ -64,8 +66,8 @@ public:
     // Moves the signal's timing references past the buffer that is its only load.
     bool push_tspecs_through_buffer(MM_SIG* sig);
 
-    // ---- trimming: each operation runs its check and returns false, changing nothing,
-    // when the check fails
+    // ---- trimming (basmmtrim.cpp): each operation runs its check and returns false,
+    // changing nothing, when the check fails
     // Nothing observes the frag: it leaves, its lone annotation goes to CLIPPED.
     signed char can_trim_frag(MM_FRAG* frag) const;
     bool trim_frag(MM_FRAG* frag);
@@ -86,27 +88,27 @@ public:
     // Disconnects loads that dangle onto a global resource another load of the signal reaches.
     void trim_global_connections(MM_SIG* sig);
 
-    // ---- constant signals
+    // ---- constant signals (basmmtrim.cpp)
     // An undriven signal stuck at the value; null when the name is taken by a signal.
     MM_SIG* add_constant_sig(signed char value, const char* name);
     signed char can_merge_constant_sigs(MM_SIG* from, MM_SIG* to) const;
     // Moves every load of from to to, then removes from.
     bool merge_constant_sigs(MM_SIG* from, MM_SIG* to);
 
-    // Frags in no circuit, without tag or name.
+    // Frags in no circuit, without tag or name (basmmcct.cpp).
     static MM_FRAG* create_phantom_frag(unsigned short num_in, unsigned short num_out);
     static MM_FRAG* create_lut_frag(unsigned short num_in, const char* eqn);
     static MM_FRAG* create_lut_frag(MM_BDD_FUNC* func);
     static MM_FRAG* create_model_frag(const char* model_name);
 
-    // ---- simulation
+    // ---- simulation (basmmdeduce.cpp)
     // Whole-circuit simulation from scratch.
     void simulate();
     // Local re-simulation after an edit.
     void simulate_from_sig(MM_SIG* sig);
     void simulate_from_frag(MM_FRAG* frag);
 
-    // ---- look-up-table restructuring
+    // ---- look-up-table restructuring (basmmlapse.cpp; replication basmmrep.cpp)
     // Splits the first n inputs off into a new look-up table named name (or after the
     // logical block it takes over), which drives input 0 of frag.
     bool can_decompose_lut(MM_FRAG* frag, unsigned short n, const char* name) const;
@@ -123,7 +125,7 @@ public:
     bool can_replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) const;
     MM_FRAG* replicate_lut(MM_FRAG* frag, unsigned short n, const char* name);
 
-    // ---- walks
+    // ---- walks (inline; the others basmmcct.cpp)
     void push_sig_iter(PLIST_ITER& it) const { sigs_->push_iter(it); }
     void pop_sig_iter(PLIST_ITER& it) const { sigs_->pop_iter(it); }
     MM_SIG* get_first_sig(PLIST_ITER& it) const { return static_cast<MM_SIG*>(sigs_->first(it)); }
@@ -151,7 +153,7 @@ public:
     MM_ANNO* get_first_anno(PLIST_ITER& it) const;
     MM_ANNO* get_next_anno(PLIST_ITER& it) const;
 
-    // ---- circuit text dump
+    // ---- circuit text dump (basmmcct.cpp)
     // Writes the dump, with the models listing, to a new file. A name that could
     // not be read back as one token is refused before the file is made.
     void write_mmm(const char* file) const;
@@ -167,7 +169,7 @@ public:
     // As above without a design; the second text is not used.
     void read_mmm(const char* file, const char* design_file);
 
-    // ---- complex frags
+    // ---- complex frags (basmmcomplex.cpp)
     // A new complex frag without pins; a name that a frag holds is fatal.
     MM_FRAG* add_complex_frag(const char* name);
     // Moves the frag, or the one-frag annotation holding it, into the complex frag.
@@ -181,13 +183,13 @@ public:
     // that is no complex frag's body.
     MM_CCT* get_enclosing_cct() const;
 
-    // ---- lookup
+    // ---- lookup (basmmcct.cpp)
     MM_FRAG* find_frag_by_tag(std::int32_t tag) const;
     MM_SIG* find_sig_by_tag(std::int32_t tag) const;
     MM_SIG* find_sig_by_name(const char* name) const;
     MM_FRAG* find_frag_by_name(const char* name) const;
 
-    // ---- frag kinds and input order
+    // ---- frag kinds and input order (basmmcctconv.cpp)
     // A frag computing the same function as a look-up table or as a cell of the named model
     // takes the frag's place, name, marks and references; null when the check fails.
     signed char can_convert_frag_to_lut(MM_FRAG* frag);
@@ -202,7 +204,7 @@ public:
     signed char can_swap_in_pins(MM_FRAG* frag, unsigned short i, unsigned short j);
     signed char swap_in_pins(MM_FRAG* frag, unsigned short i, unsigned short j);
 
-    // ---- buffers and inverters
+    // ---- buffers and inverters (basmmbufinv.cpp)
     // A push removes the frag and the signal on one side of it; in names the data input to
     // use instead of the buffer/inverter input (null: that input).
     bool can_push_bufinv_forward(MM_FRAG* frag, MM_PIN* in) const;
@@ -216,6 +218,7 @@ public:
     signed char can_insert_inverter(MM_PIN* pin, const char* name);
     MM_FRAG* insert_inverter(MM_PIN* pin, const char* name);
 
+    // ---- nuggets and bindings (basmmcct.cpp)
     Qdh_MapCorr* get_corr_mgr() const;
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;

@@ -2,6 +2,22 @@
 // all sit on one process-wide stack. While an iterator is bound to a list,
 // removal leaves holes, so every slot index a walker holds stays valid; the
 // holes are squeezed out when the last iterator bound to the list goes.
+//
+// Layout: the allocation holds front_ free slots, then data_[0 .. alloc_). The
+// first used_ slots of data_ are the list: live entries in list order, holes and
+// gaps (null slots). A hole is a null slot the interface shows (get_by_idx gives
+// null, walks skip it); a gap is one it does not, left by a removal from the middle
+// of an indexed list so that no entry moves. Invariants:
+//   - busy (used_ - gaps_) <= capacity_ <= alloc_, and used_ <= alloc_;
+//   - among the used slots, exactly holes_ + gaps_ are null;
+//   - gaps exist only on an indexed list, whose gap tree marks exactly gaps_ null
+//     used slots; busy slot i is the i-th used slot not marked;
+//   - the index, once built (an index is wanted and used_ reached INDEX_MIN), maps
+//     every live entry's pointer to the positions (front_ + slot) of its slots, and
+//     nothing else; a pointer's first position is its lowest;
+//   - num_iters_ counts the iterators on the stack bound to the list, and the stack
+//     is linked both ways.
+// check() tests them (for the tests).
 #pragma once
 
 #include <cstdint>
@@ -52,6 +68,8 @@ public:
     void* get_by_counting(std::int32_t n) const;
     bool contains(const void* p) const;
     void dump() const;
+    // The first invariant (see the top of this header) the list breaks, or null.
+    const char* check() const;
 
     // Finds entries through an index from pointer to slots from now on, so that contains
     // costs O(1) and remove_first O(log n) on long lists, whatever the order of removal

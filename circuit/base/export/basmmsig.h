@@ -79,12 +79,6 @@ public:
     // The block on standard output, after an empty line.
     void dump() const;
 
-    // ---- services of the design-database bridge
-    signed char has_pad_load();
-    signed char has_context_pseudo();
-    signed char only_active();
-    signed char only_unique_pim();
-
 private:
     friend class MM_CCT_PROXY;
     friend class MM_PIN;

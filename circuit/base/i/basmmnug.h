@@ -37,6 +37,8 @@ class Qdm_View;
 class MM_FRAG_TAG_HASH;
 class MM_SIG_TAG_HASH;
 
+// The members are defined by several units, as each section says; where it names
+// none, by basmmcct.cpp.
 class MM_CCT_NUGGET {
 public:
     MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_FACTORY* factory);
@@ -46,7 +48,7 @@ public:
     MM_CCT_NUGGET& operator=(const MM_CCT_NUGGET&) = delete;
     ~MM_CCT_NUGGET();
 
-    // ---- membership
+    // ---- membership (basmmcct.cpp; the removals basmmtrim.cpp)
     MM_SIG* create_sig(const char* name);
     MM_SIG* find_create_sig_by_name(const char* name);
     void add_sig(MM_SIG* sig);
@@ -66,7 +68,7 @@ public:
     // Drops the pin's registrations of global keys; called when a pin is destroyed.
     static void forget_global_pin(const MM_PIN* pin);
 
-    // ---- walks (forwarded to the circuit)
+    // ---- walks, forwarded to the circuit (basmmnug.cpp)
     void push_sig_iter(PLIST_ITER& it) const;
     void pop_sig_iter(PLIST_ITER& it) const;
     MM_SIG* get_first_sig(PLIST_ITER& it) const;
@@ -88,13 +90,13 @@ public:
     MM_FRAG* get_next_bufinv(PLIST_ITER& it) const;
     std::int32_t get_num_bufinvs() const;
 
-    // ---- lookup
+    // ---- lookup (basmmcct.cpp)
     MM_SIG* find_sig_by_tag(std::int32_t tag) const;
     MM_SIG* find_sig_by_name(const char* name) const;
     std::int32_t get_max_frag_tag() const;
     std::int32_t get_max_sig_tag() const;
 
-    // ---- accessors
+    // ---- accessors (inline; the checks and fix_deferred_xrefs basmmcct.cpp)
     MM_CCT_PROXY* get_proxy() const { return proxy_; }
     MM_CCT* get_cct() const { return proxy_->get_cct(); }
     MM_FACTORY* get_factory() const { return factory_; }
@@ -123,7 +125,7 @@ public:
     // Turns the temporary names given during import into unique ones.
     void fix_deferred_xrefs();
 
-    // ---- forwarders to the proxy
+    // ---- forwarders to the proxy (inline)
     MM_SIG* create_sig(std::int32_t tag, MM_XREF* xref) { return proxy_->create_sig(tag, xref); }
     MM_FRAG* create_frag(MM_FRAG_NUGGET* nugget) { return proxy_->create_frag(nugget); }
     MM_PIN* add_pin(MM_FRAG* frag, const char* name, signed char is_output) {
@@ -142,7 +144,9 @@ public:
     MM_SIG_NUGGET* get_nugget(MM_SIG* sig) const { return proxy_->get_nugget(sig); }
     MM_PIN_NUGGET* get_nugget(MM_PIN* pin) const { return proxy_->get_nugget(pin); }
 
-    // ---- circuit text dump readers; each reads its block into this circuit
+    // ---- circuit text dump readers; each reads its block into this circuit (the blocks
+    // basmmcct.cpp, a signal basmmsig.cpp, a frag and its pins basmmfrag.cpp, a pin
+    // basmmpin.cpp)
     void read_sigs(MM_TOKEN_STREAM* ts);
     void read_frags(MM_TOKEN_STREAM* ts);
     void read_phantoms(MM_TOKEN_STREAM* ts);
@@ -153,18 +157,18 @@ public:
     void read_out_pins(MM_FRAG* frag, MM_TOKEN_STREAM* ts);
     void read_pin(MM_PIN* pin, MM_TOKEN_STREAM* ts);
 
-    // ---- pin toggling
+    // ---- pin toggling (basmmfrag.cpp)
     // Inverts the logical sense of the pin while the frag keeps its function.
     void toggle_pin(MM_PIN* pin);
     void toggle_phys_inv(MM_PIN* pin);
 
-    // ---- replacing a frag by another kind
+    // ---- replacing a frag by another kind (basmmcctconv.cpp)
     // The new frag takes the old one's pins' connections, marks and references, its
     // annotation, block, timing references, pack constraint and name; the old one is removed.
     void replace_frag(MM_FRAG* old_frag, MM_FRAG* new_frag);
     void replace_pin(MM_PIN* old_pin, MM_PIN* new_pin);
 
-    // ---- simulation
+    // ---- simulation (basmmdeduce.cpp; remove_bufinv basmmcct.cpp)
     // Simulates the frag and keeps the buffer/inverter list in step with it.
     void simulate_frag(MM_FRAG* frag);
     // Takes the frag off the buffer/inverter list in O(1), wherever it is.
@@ -189,7 +193,7 @@ public:
     static void set_boot_all_cycles(signed char on) { boot_all_cycles_ = on; }
     static signed char boot_all_cycles() { return boot_all_cycles_; }
 
-    // ---- look-up-table inputs
+    // ---- look-up-table inputs (basmmlapse.cpp)
     PLIST* get_in_pins(MM_FRAG* frag) const { return proxy_->get_in_pins(frag); }
     // Removes every pin of the list (the frag's inputs) on sig, null included, with its
     // variable, and names the inputs I0, I1 ... again.
@@ -198,7 +202,7 @@ public:
     // Copies the pin's timing references to every input of the frag, keeping the TIG union.
     void copy_tsrefs_to_in_pins(MM_PIN* pin, MM_FRAG* frag);
 
-    // ---- timing references
+    // ---- timing references (basmmtswrap.cpp; trim_dangle_pad_tsrefs basmmcct.cpp)
     // Drops the timing references of every pad that touches no other frag.
     void trim_dangle_pad_tsrefs();
     void delete_ts_design();
@@ -210,7 +214,7 @@ public:
     // Whether the TIG reference shares nothing with the pin's TIG set.
     bool empty_tig_intersection(MM_TSREF* tig, MM_PIN* pin);
 
-    // ---- logical blocks behind a decomposed look-up table
+    // ---- logical blocks behind a decomposed look-up table (basmmdecomp.cpp)
     // Splits the logical blocks of the free frag so that the bound frag, just split
     // off its first inputs, gets blocks of its own; the logical cut signal, or null
     // when the blocks stay whole.
@@ -224,7 +228,7 @@ public:
     // Moves the blocks of the node's counted cone from one annotation to the other, once each.
     void transfer_cone(MM_DECOMP_NODE* node, MM_ANNO* to, MM_ANNO* from);
 
-    // ---- doodle circuits and complex frags
+    // ---- doodle circuits (basmmdoodle.cpp) and complex frags (basmmcomplex.cpp)
     // Gives the frag the next frag tag and the name's record, then adds it; a name that a
     // frag holds is fatal.
     void add_frag(MM_FRAG* frag, const char* name);

@@ -27,6 +27,7 @@ MM_PIN::MM_PIN(MM_FRAG* frag, const char* name, signed char is_output) : frag_(f
 MM_PIN::~MM_PIN() {
     if (sig_)
         KOR_MSG->issueFatal(2, "pin still connected to sig.\n");
+    // Trimming's table of global-key pins (basmmtrim) must never hand out a dead pin.
     MM_CCT_NUGGET::forget_global_pin(this);
     delete nugget_;
 }

@@ -45,6 +45,13 @@ public:
             ++tree_[k];
     }
 
+    std::int32_t count() const { return count_to(size()); }
+
+    // Whether the slot is a gap: the count up to it less the count before it.
+    bool has(std::int32_t slot) const {
+        return slot < size() && count_to(slot + 1) - count_to(slot) == 1;
+    }
+
     // The slot of the n-th slot that is not a gap; the slots past the tree have none.
     std::int32_t find(std::int32_t n) const {
         std::int32_t slot = 0;
@@ -62,6 +69,14 @@ public:
 
 private:
     std::int32_t size() const { return static_cast<std::int32_t>(tree_.size()) - 1; }
+
+    // Gaps among the first n slots.
+    std::int32_t count_to(std::int32_t n) const {
+        std::int32_t sum = 0;
+        for (std::int32_t k = n; k > 0; k -= k & -k)
+            sum += tree_[k];
+        return sum;
+    }
 
     // The size stays a power of two, so doubling only adds the node that covers the whole.
     void grow() {
@@ -135,9 +150,52 @@ public:
         return it == map_.end() ? -1 : it->second.first;
     }
 
+    // What PLIST::check finds broken in the gaps of the used slots (data[0 .. used))
+    // or in the index, or null.
+    const char* check(void* const* data, std::int32_t used, std::int32_t front,
+                      std::int32_t num_gaps) const {
+        std::int32_t marked = 0;
+        for (std::int32_t slot = 0; slot < used; ++slot) {
+            if (!gaps.has(slot))
+                continue;
+            if (data[slot])
+                return "a gap holds an entry";
+            ++marked;
+        }
+        if (marked != num_gaps || gaps.count() != num_gaps)
+            return "the gap tree does not mark gaps_ used slots";
+        for (std::int32_t i = 0, slot = 0; i < used - num_gaps; ++i, ++slot) {
+            while (gaps.has(slot))
+                ++slot;
+            if ((num_gaps > 0 ? gaps.find(i) : i) != slot)
+                return "a busy slot is not found past the gaps";
+        }
+        return matches(data, used, front) ? nullptr
+                                          : "the index does not map exactly the live entries";
+    }
+
     PLIST_GAPS gaps;
 
 private:
+    // Whether the index maps each non-null one of the used slots to its position
+    // (front + slot) and nothing else, each pointer's positions ascending.
+    bool matches(void* const* data, std::int32_t used, std::int32_t front) const {
+        std::int32_t positions = 0;
+        for (const auto& [p, slots] : map_) {
+            std::int32_t last = -1;
+            for (std::size_t k = 0; k <= slots.more.size(); ++k) {
+                std::int32_t pos = k == 0 ? slots.first : slots.more[k - 1];
+                std::int32_t slot = pos - front;
+                if (pos <= last || slot < 0 || slot >= used || data[slot] != p)
+                    return false;
+                last = pos;
+                ++positions;
+            }
+        }
+        return positions ==
+               used - static_cast<std::int32_t>(std::count(data, data + used, nullptr));
+    }
+
     struct Slots {
         std::int32_t first;
         std::vector<std::int32_t> more; // ascending, all above first; empty as a rule
@@ -257,6 +315,32 @@ void PLIST::dump() const {
     KOR_MSG->issueDebug("PLIST %d %d %d\n", capacity_, get_num_busy(), holes_);
     for (std::int32_t i = 0; i < capacity_; ++i)
         KOR_MSG->issueDebug("%p\n", get_by_idx(i));
+}
+
+const char* PLIST::check() const {
+    if (data_ != buffer_ + front_ || front_ < 0)
+        return "data_ is not front_ slots into the allocation";
+    if (get_num_busy() > capacity_ || capacity_ > alloc_ || used_ > alloc_)
+        return "busy <= capacity <= alloc and used <= alloc do not hold";
+    if (std::count(data_, data_ + used_, nullptr) != holes_ + gaps_)
+        return "the null used slots are not the holes and the gaps";
+    if (gaps_ > 0 && !index_)
+        return "a list without an index has gaps";
+    if (!index_ && index_wanted_ && used_ >= INDEX_MIN)
+        return "a wanted index is not built";
+    if (const char* broken = index_ ? index_->check(data_, used_, front_, gaps_) : nullptr)
+        return broken;
+    std::int32_t bound = 0;
+    if (top_iter_ && top_iter_->prev_)
+        return "the iterator stack is not linked both ways";
+    for (const PLIST_ITER* it = top_iter_; it; it = it->next_) {
+        if (it->next_ ? it->next_->prev_ != it : bottom_iter_ != it)
+            return "the iterator stack is not linked both ways";
+        bound += it->list_ == this;
+    }
+    if (bound != num_iters_)
+        return "num_iters_ does not count the iterators bound to the list";
+    return nullptr;
 }
 
 void PLIST::remove_first(const void* p) {

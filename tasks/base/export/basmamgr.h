@@ -40,6 +40,9 @@ public:
     int eval_commands(const char* prompt, const char* ok_prefix, const char* error_prefix);
     // The result text of the last evaluation (why a script failed).
     const char* get_result() const;
+    // Where and why the last failed evaluation failed: the result text, then the
+    // commands and script lines the error came through.
+    const char* get_error_info() const;
     MA_TSKMGR* get_tskmgr() const { return tskmgr_; }
 
     // Run context: each once only (a second value is fatal); null leaves it unset.

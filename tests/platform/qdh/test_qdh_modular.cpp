@@ -1,10 +1,10 @@
 // Modular-design records and the file converter.
 #include <gtest/gtest.h>
 
-#include "../qdm/qdm_test_util.h"
 #include "qdh_fileconv.h"
 #include "qdh_modular.h"
 #include "qdm_builder.h"
+#include "qdm_test_util.h"
 
 TEST(QdhModular, RecordsReadFromAFile) {
     Qdm qdm("m", "test", "1", false);
@@ -52,7 +52,7 @@ TEST(QdhModular, ASecondActiveModuleIsAMisuse) {
 
 TEST_F(QdmFiles, ReadAsQdmOpensReadOnlyAndNeverWrites) {
     std::string file = copy_good("mapped.qdb");
-    std::string before = qdm_read_text_file(file);
+    std::string before = kor_test::read_all(file);
     Qdm* qdm = nullptr;
     Qdm_Txn* txn = nullptr;
     Qdh_FileConv::ReadAsQdm(file.c_str(), qdm, txn, false);
@@ -61,7 +61,7 @@ TEST_F(QdmFiles, ReadAsQdmOpensReadOnlyAndNeverWrites) {
     Qdm_Design::NewDesign("changed", qdm, true, true);
     delete txn;
     delete qdm;
-    EXPECT_EQ(qdm_read_text_file(file), before);
+    EXPECT_EQ(kor_test::read_all(file), before);
 
     Port_MsgCapture capture;
     Qdh_FileConv::ReadAsQdm(path("missing.qdb").c_str(), qdm, txn, false);

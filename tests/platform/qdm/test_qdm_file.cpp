@@ -27,7 +27,7 @@ TEST(QdmRoundTrip, CanonicalFixturesReadAndWriteBackByteForByte) {
         SCOPED_TRACE(file);
         Qdm qdm(file.c_str(), "test", "1", false);
         ASSERT_TRUE(qdm.Open(file.c_str(), nullptr));
-        EXPECT_EQ(qdm_text(&qdm), qdm_read_text_file(file));
+        EXPECT_EQ(qdm_text(&qdm), kor_test::read_all(file));
     }
 }
 
@@ -90,8 +90,8 @@ class QdmMalformed : public QdmFiles {
 protected:
     static std::vector<BadFile> rows() {
         const std::string demo =
-            qdm_read_text_file(std::string(KOR_SOURCE_DIR) + "/examples/demo.qdb");
-        const std::string mapped = qdm_read_text_file(qdm_good("mapped.qdb"));
+            kor_test::read_all(std::string(KOR_SOURCE_DIR) + "/examples/demo.qdb");
+        const std::string mapped = kor_test::read_all(qdm_good("mapped.qdb"));
         const std::string top = "/designs/0/views/0/top";
         return {
             {"truncated", demo.substr(0, demo.size() / 2), "bad.qdb:[0-9]+:[0-9]+: syntax error"},
@@ -156,7 +156,7 @@ TEST_F(QdmMalformed, EachKindIsOneErrorWithItsLocationAndLeavesNothing) {
     for (const BadFile& row : rows()) {
         SCOPED_TRACE(row.name);
         std::string file = path("bad.qdb");
-        qdm_write_text_file(file, row.text);
+        kor_test::write_all(file, row.text);
         Port_MsgCapture capture;
         Qdm qdm(file.c_str(), "test", "1", false);
         EXPECT_FALSE(qdm.Open(file.c_str(), "work.qdb"));
@@ -190,7 +190,7 @@ TEST_F(QdmMalformed, MissingFileFailsWithItsName) {
 
 TEST_F(QdmFiles, OpenWithWorkNameWritesTheWorkFileAndNeverTheInput) {
     std::string in = copy_good("logical.qdb");
-    std::string before = qdm_read_text_file(in);
+    std::string before = kor_test::read_all(in);
     std::string work = path("mapexp.qdm");
     Qdm* qdm = new Qdm(in.c_str(), "test", "1", false);
     ASSERT_TRUE(qdm->Open(in.c_str(), work.c_str()));
@@ -200,9 +200,9 @@ TEST_F(QdmFiles, OpenWithWorkNameWritesTheWorkFileAndNeverTheInput) {
     Qdm_View::NewView("FRAGCOVERED", qdm->GetNativeQdm()->GetDesignItr().Next(), true, false, true);
     delete txn;
     EXPECT_EQ(qdm->GetTxn(), nullptr);
-    EXPECT_EQ(qdm_read_text_file(in), before);
-    EXPECT_EQ(qdm_read_text_file(work), qdm_text(qdm));
-    EXPECT_NE(qdm_read_text_file(work).find("FRAGCOVERED"), std::string::npos);
+    EXPECT_EQ(kor_test::read_all(in), before);
+    EXPECT_EQ(kor_test::read_all(work), qdm_text(qdm));
+    EXPECT_NE(kor_test::read_all(work).find("FRAGCOVERED"), std::string::npos);
     delete qdm;
 }
 
@@ -212,7 +212,7 @@ TEST_F(QdmFiles, DeletingTheDatabaseCommitsItsTransactionAndLeavesItDetached) {
     Qdm_Txn* txn = new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
     Qdm_Design::NewDesign("d", qdm, true, true);
     delete qdm;
-    EXPECT_NE(qdm_read_text_file(work).find("\"name\": \"d\""), std::string::npos);
+    EXPECT_NE(kor_test::read_all(work).find("\"name\": \"d\""), std::string::npos);
     std::remove(work.c_str());
     delete txn; // only frees the detached transaction
     EXPECT_FALSE(std::filesystem::exists(work));
@@ -227,7 +227,7 @@ TEST_F(QdmFiles, ASecondTransactionIsAMisuse) {
 
 TEST_F(QdmFiles, ReadOnlyAndUnnamedDatabasesAreNeverWritten) {
     std::string in = copy_good("mapped.qdb");
-    std::string before = qdm_read_text_file(in);
+    std::string before = kor_test::read_all(in);
     {
         Qdm qdm(in.c_str(), "test", "1", false);
         ASSERT_TRUE(qdm.Open(in.c_str(), in.c_str()));
@@ -235,7 +235,7 @@ TEST_F(QdmFiles, ReadOnlyAndUnnamedDatabasesAreNeverWritten) {
         Qdm_Txn txn(&qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
         Qdm_Design::NewDesign("extra", &qdm, true, true);
     }
-    EXPECT_EQ(qdm_read_text_file(in), before);
+    EXPECT_EQ(kor_test::read_all(in), before);
     Qdm unnamed(nullptr, "test", "1", false);
     Port_MsgCapture capture;
     { Qdm_Txn txn(&unnamed, "txn", Qdm_Txn::QDM_TXN_DEFAULT); }
@@ -246,8 +246,8 @@ TEST_F(QdmFiles, AFailedSaveReportsTheFileAndKeepsTheOldOne) {
     // The longest name a directory entry takes leaves no room for the temporary
     // file beside it, which fails even for the superuser.
     std::string file = path((std::string(250, 'x') + ".qdb").c_str());
-    qdm_write_text_file(file, qdm_read_text_file(qdm_good("mapped.qdb")));
-    std::string before = qdm_read_text_file(file);
+    kor_test::write_all(file, kor_test::read_all(qdm_good("mapped.qdb")));
+    std::string before = kor_test::read_all(file);
     Qdm qdm(file.c_str(), "test", "1", false);
     ASSERT_TRUE(qdm.Open(file.c_str(), file.c_str()));
     Qdm_Design::NewDesign("extra", &qdm, true, true);
@@ -256,7 +256,7 @@ TEST_F(QdmFiles, AFailedSaveReportsTheFileAndKeepsTheOldOne) {
     ASSERT_EQ(capture.get_texts(Port_MsgLevel::Error).size(), 1u);
     EXPECT_THAT(capture.get_texts(Port_MsgLevel::Error)[0],
                 ::testing::HasSubstr("cannot save design database \"" + file + "\""));
-    EXPECT_EQ(qdm_read_text_file(file), before);
+    EXPECT_EQ(kor_test::read_all(file), before);
 }
 
 TEST_F(QdmFiles, NamedExportSequenceLeavesTheTarget) {

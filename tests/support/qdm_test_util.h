@@ -7,24 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "port_msg.h"
 #include "qdm.h"
 #include "qdm_io.h"
-
-inline std::string qdm_read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return buf.str();
-}
-
-inline void qdm_write_text_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+#include "test_files.h"
 
 inline std::string qdm_good(const char* name) {
     return std::string(KOR_SOURCE_DIR) + "/tests/platform/data/good/" + name;
@@ -54,7 +42,7 @@ protected:
     // Copies a good fixture into the scratch directory.
     std::string copy_good(const char* name) {
         std::string to = path(name);
-        qdm_write_text_file(to, qdm_read_text_file(qdm_good(name)));
+        kor_test::write_all(to, kor_test::read_all(qdm_good(name)));
         return to;
     }
 

@@ -1,8 +1,7 @@
 // Seeded netlists of 2-input gates and inverters as look-up tables (ripple-carry
 // adders, array multipliers, random logic), written as circuit text dumps or built
-// straight into a circuit, and a bit-parallel evaluator of a LUT circuit: 64 input
-// vectors per machine word, each LUT evaluated from its function. Shared by the
-// cover benchmark and the cover tests.
+// straight into a circuit, with the evaluator that checks them (lut_sim.h). Shared
+// by the cover benchmark and the cover tests.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "basmmbdd.h"
@@ -23,6 +21,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmxref.h"
+#include "lut_sim.h"
 #include "ut_strobj.h"
 
 struct GenGate {
@@ -257,124 +256,8 @@ inline void gen_build(MM_CCT* cct, const GenNetlist& n) {
     }
 }
 
-// Values of a LUT circuit's signals, by name, for 64 x words input vectors. The
-// inputs are the signals that no single LUT drives: stuck-at signals carry their
-// constant, the others the given words.
 // Signals that every cover must leave: without loads, no_merge, read by a phantom,
 // or on a pin of a frag that is not a LUT.
-inline std::vector<std::string> gen_must_survive(MM_CCT* cct);
-
-class LutSim {
-public:
-    using Words = std::vector<std::uint64_t>;
-
-    // source(name, w): the w-th word of an input that is no constant.
-    template <class SOURCE> LutSim(MM_CCT* cct, std::int32_t words, SOURCE source) {
-        std::vector<MM_FRAG*> order = lut_order(cct);
-        PLIST_ITER it;
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
-            if (lut_driver(s))
-                continue;
-            Words& v = values_[s->get_name()];
-            v.resize(static_cast<std::size_t>(words));
-            for (std::int32_t w = 0; w < words; ++w)
-                v[static_cast<std::size_t>(w)] = s->is_stuck_at_0()   ? 0
-                                                 : s->is_stuck_at_1() ? ~std::uint64_t{0}
-                                                                      : source(s->get_name(), w);
-        }
-        cct->pop_sig_iter(it);
-        for (MM_FRAG* f : order)
-            evaluate(cct, f, words);
-    }
-
-    const std::unordered_map<std::string, Words>& values() const { return values_; }
-
-    // The LUT frags, every one after the LUTs that drive its inputs; a loop is left out.
-    static std::vector<MM_FRAG*> lut_order(MM_CCT* cct) {
-        std::unordered_map<MM_FRAG*, std::int32_t> waiting;
-        std::vector<MM_FRAG*> ready, order;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it)) {
-            if (!f->is_lut())
-                continue;
-            std::int32_t n = 0;
-            for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
-                MM_SIG* s = f->get_in_pin_by_count(i)->get_sig();
-                n += s && lut_driver(s) ? 1 : 0;
-            }
-            waiting[f] = n;
-            if (n == 0)
-                ready.push_back(f);
-        }
-        cct->pop_frag_iter(it);
-        while (!ready.empty()) {
-            MM_FRAG* f = ready.back();
-            ready.pop_back();
-            order.push_back(f);
-            MM_SIG* out = f->get_out_pin_by_count(0)->get_sig();
-            if (!out)
-                continue;
-            for (MM_PIN* load : loads(out))
-                if (load->get_frag()->is_lut() && --waiting[load->get_frag()] == 0)
-                    ready.push_back(load->get_frag());
-        }
-        return order;
-    }
-
-    static MM_FRAG* lut_driver(MM_SIG* s) {
-        MM_PIN* drv = s->get_single_drive_pin();
-        return drv && drv->get_frag()->is_lut() ? drv->get_frag() : nullptr;
-    }
-
-    // Word w of input i when every assignment of the inputs is enumerated, 64 a word.
-    static std::uint64_t exhaustive_word(std::int32_t i, std::int32_t w) {
-        std::uint64_t word = 0;
-        for (std::uint64_t lane = 0; lane < 64; ++lane)
-            word |= (((static_cast<std::uint64_t>(w) * 64 + lane) >> i) & 1) << lane;
-        return word;
-    }
-
-    static std::vector<MM_PIN*> loads(MM_SIG* s) {
-        std::vector<MM_PIN*> pins;
-        PLIST_ITER it;
-        s->push_load_pin_iter(it);
-        for (MM_PIN* p = s->get_first_load_pin(it); p; p = s->get_next_load_pin(it))
-            pins.push_back(p);
-        s->pop_load_pin_iter(it);
-        return pins;
-    }
-
-private:
-    static std::uint64_t eval(const MM_BDD_NODE* n, const std::vector<std::uint64_t>& in) {
-        if (n->is_terminal())
-            return n->is_one() ? ~std::uint64_t{0} : 0;
-        const std::uint64_t x = in[n->get_idx()];
-        return (x & eval(n->get_if_child(), in)) | (~x & eval(n->get_else_child(), in));
-    }
-
-    void evaluate(MM_CCT* cct, MM_FRAG* f, std::int32_t words) {
-        MM_SIG* out = f->get_out_pin_by_count(0)->get_sig();
-        if (!out)
-            return;
-        const MM_BDD_NODE* top = MM_LUT_NUGGET::cast(cct->get_nugget(f))->get_func()->get_top();
-        Words& v = values_[out->get_name()];
-        v.resize(static_cast<std::size_t>(words));
-        std::vector<std::uint64_t> in(static_cast<std::size_t>(f->get_num_in_pins()));
-        for (std::int32_t w = 0; w < words; ++w) {
-            for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
-                MM_SIG* s = f->get_in_pin_by_count(i)->get_sig();
-                in[static_cast<std::size_t>(i)] =
-                    s ? values_[s->get_name()][static_cast<std::size_t>(w)] : 0;
-            }
-            v[static_cast<std::size_t>(w)] = eval(top, in);
-        }
-    }
-
-    std::unordered_map<std::string, Words> values_;
-};
-
 inline std::vector<std::string> gen_must_survive(MM_CCT* cct) {
     std::vector<std::string> names;
     PLIST_ITER it;

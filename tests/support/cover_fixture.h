@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../../bench/cover_netlist.h"
-#include "../circuit/cct_fixture.h"
 #include "basmalutmp.h"
 #include "basmmlut.h"
 #include "basmmpinnug.h"
+#include "cct_fixture.h"
+#include "cover_netlist.h"
 
 struct CoverFixture : CctFixture {
     // A primary input: a signal nothing drives.

@@ -1,5 +1,5 @@
-// Circuit fixtures: a test-only frag kind, factories made in one place, and a
-// consistency checker that walks a circuit through the public handles.
+// Circuit fixtures: circuits of test frags (test_nugget.h), factories made in one
+// place, and a consistency checker that walks a circuit through the public handles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,41 +10,12 @@
 #include "basmmcct.h"
 #include "basmmfactory.h"
 #include "basmmfrag.h"
-#include "basmmfragnug.h"
 #include "basmmhash.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "basmmtype.h"
 #include "basmmxref.h"
-
-// A frag kind whose type name, known pins and toggle answers the test chooses.
-class TEST_NUGGET : public MM_FRAG_NUGGET {
-public:
-    TEST_NUGGET(const char* type, std::vector<std::string> ins, std::vector<std::string> outs,
-                signed char absorbs_toggle = 0)
-        : MM_FRAG_NUGGET(0, 0), type_(MM_TYPE_CACHE::find_create_type(type)), ins_(std::move(ins)),
-          outs_(std::move(outs)), absorbs_(absorbs_toggle) {}
-
-    const char* get_nugget_type() const override { return type_; }
-    const char* get_model_type() const override { return MM_TYPE_CACHE::find_create_type("TEST"); }
-    unsigned short get_num_known_in_pins() const override { return count(ins_); }
-    unsigned short get_num_known_out_pins() const override { return count(outs_); }
-    const char* get_known_in_pin_name(unsigned short i) const override { return ins_[i].c_str(); }
-    const char* get_known_out_pin_name(unsigned short i) const override { return outs_[i].c_str(); }
-    signed char toggle_in_pin(unsigned short) override { return absorbs_; }
-    signed char toggle_out_pin(unsigned short) override { return absorbs_; }
-    void write(MM_TOKEN_STREAM*) override {}
-
-private:
-    static unsigned short count(const std::vector<std::string>& v) {
-        return static_cast<unsigned short>(v.size());
-    }
-    const char* type_;
-    std::vector<std::string> ins_;
-    std::vector<std::string> outs_;
-    signed char absorbs_;
-};
+#include "test_nugget.h"
 
 // Every test makes its factories here, so that the factory's construction changes in one place.
 inline MM_FACTORY* make_factory() {

@@ -1,0 +1,2 @@
+puts "inside the failing script"
+dumpf 0

@@ -1,0 +1,1 @@
+puts "inside the sourced script"
