@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "lut_fixture.h"
 #include "basmamgr.h"
+#include "lut_fixture.h"
 
 struct InspectFixture : LutCctFixture {
     MA_MAPMGR mapmgr;
