@@ -24,6 +24,8 @@ public:
         UT_ASSERT(i >= 0 && i < get_count());
         items_[static_cast<std::size_t>(i)] = item;
     }
+    // Empties the array; its capacity stays.
+    void remove_all() { items_.clear(); }
 
 private:
     std::vector<T> items_;

@@ -15,6 +15,7 @@
 #include "basmadrc.h"
 #include "basmafind.h"
 #include "basmalutcmd.h"
+#include "basmalutmap.h"
 #include "basmamsg.h"
 #include "basmatie.h"
 #include "basmatrim.h"
@@ -101,7 +102,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {43, "gather_constants", make_task<MA_GATHER_CONSTANTS_TASK>},
     {44, "compact_lut", make_task<MA_COMPACT_LUT_TASK>},
     {45, "sort_lut", make_task<MA_SORT_LUT_TASK>},
-    {46, "process_lutmaps", nullptr},
+    {46, "process_lutmaps", make_task<MA_PROCESS_LUTMAPS_TASK>},
     {47, "read_qdm", nullptr},
     {48, "write_qdm", nullptr},
     {49, "decompose_cct", make_task<MA_DECOMPOSE_CCT_TASK>},
