@@ -7,16 +7,17 @@
 
 #include "basmmplist.h"
 #include "basmmtag.h"
+#include "qdh/qdh_prim.h"
 #include "qdm/qdm.h"
 
 class MM_ANNO;
 class MM_CCT_PROXY;
 class MM_FRAG_NUGGET;
+class MM_MODEL;
 class MM_PIN;
 class MM_SIG;
 class MM_TOKEN_STREAM;
 class PC_CONSTRAINT;
-class Qdh_PrimBlock;
 class UT_STROBJ;
 
 class MM_FRAG : public MM_TAGGED {
@@ -89,6 +90,8 @@ public:
 
     const char* get_nugget_type() const;
     const char* get_model_type() const;
+    // The cell model of a rule frag; null for every other kind.
+    MM_MODEL* get_model() const;
     const char* get_config();
     void set_config(const char* config);
     unsigned short get_num_lnm_pins();
@@ -127,6 +130,38 @@ public:
     // ---- services of the design-database bridge
     // Sets the personality type and checks the library pins against a model of that name.
     void set_pm_type(const char* type);
+
+    // Pin correlation: ties a frag pin, before the frag is connected, to the
+    // logical pin it implements, and takes over that pin's inversion. False
+    // only when the inversion falls on a pin that may not toggle, or when the
+    // logical pin asked for does not exist. Frag pins named are looked up among
+    // the outputs first; the flag arguments are not used.
+    signed char correlate_prim_pin(MM_PIN* pin, Qdh_PrimBlock* blk, unsigned short index);
+    signed char correlate_prim_pin(const char* name, Qdh_PrimBlock* blk, unsigned short index,
+                                   signed char flag);
+    // With the block's n-th pin (from 0) of that primitive pin type.
+    signed char correlate_prim_pin(const char* name, Qdh_PrimBlock* blk,
+                                   Qdh_PrimPin::PRIMITIVE_TYPE type, unsigned short n,
+                                   signed char flag);
+    // A non-primitive block's pin is inverted by its INVERTED or inverted
+    // property; invert asks for one more inversion.
+    signed char correlate_nonprim_pin(MM_PIN* pin, Qdh_PrimBlock* blk, unsigned short index,
+                                      signed char invert);
+    // With the block's n-th pin (from 0) of that direction.
+    signed char correlate_nonprim_pin(const char* name, Qdh_PrimBlock* blk,
+                                      Qdm_Pin::PIN_DIRECTION dir, unsigned short n,
+                                      signed char flag, signed char invert);
+    // With the block's first pin named logical_name, ignoring case; dir is not used.
+    signed char correlate_nonprim_pin_by_name(const char* name, Qdh_PrimBlock* blk,
+                                              Qdm_Pin::PIN_DIRECTION dir, const char* logical_name,
+                                              signed char flag, signed char invert);
+    // Model frags only: every logical pin with the model pin of its name (a bus
+    // pin D<3> with D3).
+    signed char auto_correlate_pins(Qdh_PrimBlock* blk);
+    // Model frags only: entries "<logical pin> <frag pin>", inputs then outputs.
+    signed char correlate_nonprim_pins_from_list(Qdh_PrimBlock* blk, const char** inputs,
+                                                 const char** outputs, long n_inputs,
+                                                 long n_outputs);
     // Report text naming the frag's logical block; used at once, never freed.
     const char* formatblk(signed char with_global) const;
     signed char is_pad();
@@ -142,6 +177,11 @@ private:
 
     explicit MM_FRAG(MM_FRAG_NUGGET* nugget);
     ~MM_FRAG() override;
+
+    MM_PIN* find_named_pin(const char* name) const;
+    // Takes the logical pin's inversion over, or refuses it on a no-toggle pin.
+    signed char take_inversion(MM_PIN* pin, Qdh_PrimBlock* blk, unsigned short index,
+                               signed char inverted);
 
     // Position of the pin among the live pins of its list; -1 when absent.
     std::int32_t find_pin_idx(const MM_PIN* pin) const;

@@ -16,6 +16,7 @@ class MM_OUT_RULE;
 class MM_RULE_NUGGET;
 class MM_TOKEN_STREAM;
 class MM_DLY_SPEC;
+class PM_SPEC;
 
 // Pin value codes shared with the rules: what a pin carries, or a dangle value.
 enum : char { MM_VAL_ANY = 0, MM_VAL_0 = 1, MM_VAL_1 = 2, MM_VAL_Z = 3 };
@@ -34,6 +35,14 @@ public:
     // Every registered model, in no particular order (for the dump's listing).
     static void visit_models(UT_HASH::VisitFunc visit, void* data);
     static int model_name_cmpfunc(const void* a, const void* b);
+
+    // ---- the cell-model library
+    // Registers a model for every design of the library file the device
+    // specification finds; every failure is fatal.
+    static void read_model_library(PM_SPEC* spec, const char* file);
+    // Registers the model a library design's top block describes; a null
+    // block, or one without TYPE, gives none.
+    static void read_model(Qdm_Block* block);
 
     // Builders, in the order the library reader calls them.
     void set_boot_cycle();

@@ -2,14 +2,16 @@
 
 #include "basmmhash.h"
 #include "basmmnug.h"
+#include "pc/pc_constmgr.h"
+#include "port_env.h"
 #include "port_msg.h"
+#include "ut_str.h"
 
 static const char KOR_UNIT[] = "basmmfactory";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmfactory_msg_init;
 
 static const unsigned int REGISTRY_BUCKETS = 577;
-
 // Every live factory of the process; never destroyed.
 static MM_FACTORY_TAG_HASH& factory_tag_hash() {
     static MM_FACTORY_TAG_HASH* registry = new MM_FACTORY_TAG_HASH(REGISTRY_BUCKETS);
@@ -20,7 +22,10 @@ static struct FactoryRegistryInit {
     FactoryRegistryInit() { factory_tag_hash(); }
 } basmmfactory_registry_init;
 
-MM_FACTORY::MM_FACTORY() {
+// Read once, at load: later changes of the environment do not count.
+static const bool write_stuck_at = Port_Env::GetEnv("VOR_MAP_NO_STUCK_AT") == nullptr;
+
+MM_FACTORY::MM_FACTORY() : constmgr_(new PC_CONSTMGR) {
     tag_ = factory_tag_hash().get_next_tag();
     factory_tag_hash().add(this);
 }
@@ -29,10 +34,16 @@ MM_FACTORY::~MM_FACTORY() {
     factory_tag_hash().remove(this);
     if (num_ccts_ != 0)
         KOR_MSG->issueFatal(2, "%d outstanding ccts.\n", num_ccts_);
+    if (owns_constmgr_)
+        delete constmgr_;
 }
 
 MM_FACTORY* MM_FACTORY::find_factory_by_tag(std::int32_t tag) {
     return factory_tag_hash().find(tag);
+}
+
+signed char MM_FACTORY::get_write_stuck_at() {
+    return write_stuck_at;
 }
 
 void MM_FACTORY::link_cct(MM_CCT_NUGGET* nugget) {
@@ -43,6 +54,24 @@ void MM_FACTORY::link_cct(MM_CCT_NUGGET* nugget) {
 void MM_FACTORY::unlink_cct(MM_CCT_NUGGET* nugget) {
     nugget->assert_factory(this);
     --num_ccts_;
+}
+
+void MM_FACTORY::set_constraints_manager(PC_CONSTMGR* constmgr) {
+    if (constmgr == constmgr_)
+        return;
+    delete constmgr_;
+    constmgr_ = constmgr;
+    owns_constmgr_ = false;
+}
+
+void MM_FACTORY::set_partname(const char* name) {
+    delete[] partname_;
+    partname_ = UT_STR::Dup(name);
+}
+
+void MM_FACTORY::set_family(const char* name) {
+    delete[] family_;
+    family_ = UT_STR::Dup(name);
 }
 
 const char* MM_FACTORY::combine_pinlocks(const char* old_lock, const char* new_lock) {

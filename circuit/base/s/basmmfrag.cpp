@@ -2,6 +2,7 @@
 
 #include "basmmanno.h"
 #include "basmmbdd.h"
+#include "basmmfragcorr.h"
 #include "basmmfragnug.h"
 #include "basmmlut.h"
 #include "basmmlutmap.h"
@@ -23,10 +24,6 @@ static Port_MsgDispatcherInit basmmfrag_msg_init;
 
 static const std::int32_t PIN_CAPACITY = 4;
 static const std::int32_t PIN_STEP = 4;
-
-static const char* text_or_null(const char* text) {
-    return text ? text : "(null)";
-}
 
 // ---- MM_FRAG: construction and pins
 
@@ -275,6 +272,9 @@ const char* MM_FRAG::get_nugget_type() const {
 const char* MM_FRAG::get_model_type() const {
     return nugget_->get_model_type();
 }
+MM_MODEL* MM_FRAG::get_model() const {
+    return nugget_->get_model();
+}
 const char* MM_FRAG::get_config() {
     return nugget_->get_config();
 }
@@ -462,21 +462,7 @@ void MM_FRAG_NUGGET::set_pack_constraint(PC_CONSTRAINT* constraint) {
 // ---- toggling pins (operations of the circuit nugget)
 
 void MM_CCT_NUGGET::toggle_pin(MM_PIN* pin) {
-    MM_FRAG* frag = pin->get_frag();
-    if (pin->no_toggle())
-        KOR_MSG->issueFatal(2, "pin %s on frag %s cannot be toggled.\n",
-                            text_or_null(pin->get_name()), text_or_null(frag->get_name()));
-    MM_FRAG_NUGGET* frag_nugget = get_nugget(frag);
-    unsigned short idx = pin->get_idx();
-    signed char absorbed =
-        pin->is_output() ? frag_nugget->toggle_out_pin(idx) : frag_nugget->toggle_in_pin(idx);
-    if (!absorbed)
-        get_nugget(pin)->toggle();
-    if (frag->is_buf_or_inv()) {
-        MM_PIN* out = frag->get_single_out_pin();
-        if (pin == frag->get_bufinv_in_pin() || pin == out)
-            frag_nugget->set_inv(frag_nugget->is_buf());
-    }
+    ::toggle_pin(get_nugget(pin->get_frag()), pin, get_nugget(pin));
 }
 
 void MM_CCT_NUGGET::toggle_phys_inv(MM_PIN* pin) {
