@@ -141,7 +141,7 @@ bool Tmd_Builder::isRefProp(const char* name) {
 }
 
 static bool allowed_on(Tmd_HolderKind wanted, Tmd_HolderKind holder) {
-    return holder == Tmd_HolderKind::ANY || holder == wanted;
+    return wanted == Tmd_HolderKind::ANY || holder == Tmd_HolderKind::ANY || holder == wanted;
 }
 
 // The timing object a reference property names, made when it is new; null when the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "basmmplist.h"
 #include "basmmproxy.h"
@@ -29,6 +30,7 @@ class PLIST;
 class PLIST_ITER;
 class Qdh_MapCorr;
 class Qdh_PrimDesign;
+class Qdh_PrimNetwork;
 class Qdh_PrimView;
 class Qdm;
 class Qdm_Block;
@@ -52,6 +54,9 @@ public:
     // ---- membership
     MM_SIG* create_sig(const char* name);
     MM_SIG* find_create_sig_by_name(const char* name);
+    // The signal of a logical network, made (with its constraints and timing references)
+    // on the first request.
+    MM_SIG* find_create_sig_by_lndnet(Qdh_PrimNetwork* network);
     void add_sig(MM_SIG* sig);
     void add_phantom(MM_FRAG* phantom);
     // The phantom's name record forgets it and its connected pins are disconnected.
@@ -291,6 +296,8 @@ private:
     MM_TS_DESIGN* ts_design_ = nullptr;
     MM_TS_ANNOTATOR* ts_annotator_ = nullptr;
     MM_CCT* enclosing_cct_ = nullptr;
+    // The signal of each logical network read, by its native network.
+    std::unordered_map<const Qdm_Network*, MM_SIG*> lndnet_sigs_;
 
     static signed char boot_all_cycles_;
 };

@@ -85,6 +85,8 @@ void MM_CCT_NUGGET::remove_sig(MM_SIG* sig) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_sig has NULL xref.\n");
     xref->set_sig(nullptr);
+    if (Qdh_PrimNetwork* network = xref->get_network())
+        lndnet_sigs_.erase(network->GetNativeQdmNetwork());
     // A buffer/inverter annotation must not keep pointing at the deleted signal.
     if (MM_ANNO* anno = sig_nugget->get_anno(); anno && anno->get_bufinv_sig() == sig)
         anno->set_bufinv_sig(nullptr);
