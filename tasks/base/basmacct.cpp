@@ -5,22 +5,26 @@
 
 static Port_MsgDispatcherInit basmacct_msg_init;
 
+static const char delete_cct_usage[] = "usage: delete_cct <cct_tag>\n";
+
 int MA_DELETE_CCT_TASK::parseargs(int argc, char** argv) {
-    if (!check_word_count(argc, 2, 2, "usage: delete_cct <cct_tag>\n"))
+    if (!check_word_count(argc, 2, 2, delete_cct_usage))
         return 1;
     return parse_number(argv[1], cct_tag_) ? 0 : 1;
 }
 
 int MA_DELETE_CCT_TASK::execute() {
-    MM_CCT* cct = cct_tag_ ? MM_CCT::find_cct_by_tag(cct_tag_) : nullptr;
+    MM_CCT* cct = find_cct(cct_tag_);
     if (!cct || cct->get_enclosing_cct())
         return 1;
     delete cct;
     return 0;
 }
 
+static const char cct_summary_usage[] = "usage: cct_summary <cct_tag>\n";
+
 int MA_SUMMARY_TASK::parseargs(int argc, char** argv) {
-    if (!check_word_count(argc, 2, 2, "usage: cct_summary <cct_tag>\n"))
+    if (!check_word_count(argc, 2, 2, cct_summary_usage))
         return 1;
     return parse_number(argv[1], cct_tag_) ? 0 : 1;
 }
@@ -31,13 +35,10 @@ int MA_SUMMARY_TASK::execute() {
 
 // ---- circuit text dump and whole-circuit simulation
 
-// The registered circuit of the tag; null for tag 0 and for an unknown tag.
-static MM_CCT* find_cct(std::int32_t tag) {
-    return tag ? MM_CCT::find_cct_by_tag(tag) : nullptr;
-}
+static const char dump_cct_usage[] = "usage: dump_cct <cct_tag>\n";
 
 int MA_DUMP_CCT_TASK::parseargs(int argc, char** argv) {
-    if (!check_word_count(argc, 2, 2, "usage: dump_cct <cct_tag>\n"))
+    if (!check_word_count(argc, 2, 2, dump_cct_usage))
         return 1;
     return parse_number(argv[1], cct_tag_) ? 0 : 1;
 }
@@ -50,8 +51,10 @@ int MA_DUMP_CCT_TASK::execute() {
     return 0;
 }
 
+static const char simulate_cct_usage[] = "usage: simulate_cct <cct_tag>\n";
+
 int MA_SIMULATE_CCT_TASK::parseargs(int argc, char** argv) {
-    if (!check_word_count(argc, 2, 2, "usage: simulate_cct <cct_tag>\n"))
+    if (!check_word_count(argc, 2, 2, simulate_cct_usage))
         return 1;
     return parse_number(argv[1], cct_tag_) ? 0 : 1;
 }
@@ -64,8 +67,10 @@ int MA_SIMULATE_CCT_TASK::execute() {
     return 0;
 }
 
+static const char read_cct_usage[] = "usage: read_cct <cct_tag> <mmm_file> [lnd_file]\n";
+
 int MA_READ_CCT_TASK::parseargs(int argc, char** argv) {
-    if (!check_word_count(argc, 3, 4, "usage: read_cct <cct_tag> <mmm_file> [lnd_file]\n"))
+    if (!check_word_count(argc, 3, 4, read_cct_usage))
         return 1;
     if (!parse_number(argv[1], cct_tag_))
         return 1;
@@ -85,8 +90,10 @@ int MA_READ_CCT_TASK::execute() {
     return 0;
 }
 
+static const char write_cct_usage[] = "usage: write_cct <cct_tag> <mmm_name>\n";
+
 int MA_WRITE_CCT_TASK::parseargs(int argc, char** argv) {
-    if (!check_word_count(argc, 3, 3, "usage: write_cct <cct_tag> <mmm_name>\n"))
+    if (!check_word_count(argc, 3, 3, write_cct_usage))
         return 1;
     if (!parse_number(argv[1], cct_tag_))
         return 1;

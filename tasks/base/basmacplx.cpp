@@ -11,20 +11,12 @@ static const char KOR_UNIT[] = "basmacplx";
 static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmacplx_msg_init;
 
-// The circuit of a tag, null for tag 0 or an unknown tag.
-static MM_CCT* find_cct(std::int32_t tag) {
-    return tag ? MM_CCT::find_cct_by_tag(tag) : nullptr;
-}
-
-static MM_DOODLE_CCT* find_doodle(std::int32_t tag) {
-    return tag ? MM_DOODLE_CCT::find_doodle_by_tag(tag) : nullptr;
-}
-
 // ---- add_complex
 
+static const char add_complex_usage[] = "usage: add_complex <cct_tag> <name>\n";
+
 int MA_ADD_COMPLEX_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: add_complex <cct_tag> <name>\n";
-    if (!check_word_count(argc, 3, 3, usage) || !parse_number(argv[1], cct_tag_))
+    if (!check_word_count(argc, 3, 3, add_complex_usage) || !parse_number(argv[1], cct_tag_))
         return 1;
     name_.set(argv[2]);
     return 0;
@@ -33,7 +25,7 @@ int MA_ADD_COMPLEX_TASK::parseargs(int argc, char** argv) {
 int MA_ADD_COMPLEX_TASK::execute() {
     MM_CCT* cct = name_.is_set() ? find_cct(cct_tag_) : nullptr;
     // A name a frag already bears is refused here; the circuit would end the run.
-    if (!cct || cct->find_frag_by_name(name_.get()))
+    if (!cct || find_named_frag(cct, name_.get()))
         return 1;
     set_long_result(cct->add_complex_frag(name_.get())->get_tag());
     return 0;
@@ -41,9 +33,10 @@ int MA_ADD_COMPLEX_TASK::execute() {
 
 // ---- create_doodle
 
+static const char create_doodle_usage[] = "usage: create_doodle";
+
 int MA_CREATE_DOODLE_TASK::parseargs(int argc, char**) {
-    static const char usage[] = "usage: create_doodle";
-    return check_word_count(argc, 1, 1, usage) ? 0 : 1;
+    return check_word_count(argc, 1, 1, create_doodle_usage) ? 0 : 1;
 }
 
 int MA_CREATE_DOODLE_TASK::execute() {
@@ -53,9 +46,10 @@ int MA_CREATE_DOODLE_TASK::execute() {
 
 // ---- add_doodle_sig
 
+static const char add_doodle_sig_usage[] = "usage: add_doodle_sig <doodle_tag> <sig_name>\n";
+
 int MA_ADD_DOODLE_SIG_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: add_doodle_sig <doodle_tag> <sig_name>\n";
-    if (!check_word_count(argc, 3, 3, usage) || !parse_number(argv[1], doodle_tag_))
+    if (!check_word_count(argc, 3, 3, add_doodle_sig_usage) || !parse_number(argv[1], doodle_tag_))
         return 1;
     sig_name_.set(argv[2]);
     return 0;
@@ -71,10 +65,12 @@ int MA_ADD_DOODLE_SIG_TASK::execute() {
 
 // ---- connect_doodle_pin
 
+static const char connect_doodle_pin_usage[] =
+    "usage: connect_doodle_pin <doodle_tag> <frag_name> <pin_name> <sig_name> [INV]\n";
+
 int MA_CONNECT_DOODLE_PIN_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] =
-        "usage: connect_doodle_pin <doodle_tag> <frag_name> <pin_name> <sig_name> [INV]\n";
-    if (!check_word_count(argc, 5, 6, usage) || !parse_number(argv[1], doodle_tag_))
+    if (!check_word_count(argc, 5, 6, connect_doodle_pin_usage) ||
+        !parse_number(argv[1], doodle_tag_))
         return 1;
     frag_name_.set(argv[2]);
     pin_name_.set(argv[3]);
@@ -87,13 +83,8 @@ int MA_CONNECT_DOODLE_PIN_TASK::execute() {
     if (!frag_name_.is_set() || !pin_name_.is_set() || !sig_name_.is_set())
         return 1;
     MM_DOODLE_CCT* doodle = find_doodle(doodle_tag_);
-    MM_FRAG* frag = doodle ? doodle->find_frag_by_name(frag_name_.get()) : nullptr;
-    if (!frag)
-        return 1;
-    MM_PIN* pin = frag->find_in_pin_by_name(pin_name_.get());
-    if (!pin)
-        pin = frag->find_out_pin_by_name(pin_name_.get());
-    MM_SIG* sig = pin ? doodle->find_sig_by_name(sig_name_.get()) : nullptr;
+    MM_PIN* pin = find_named_pin(find_named_frag(doodle, frag_name_.get()), pin_name_.get());
+    MM_SIG* sig = pin ? find_named_sig(doodle, sig_name_.get()) : nullptr;
     if (!sig)
         return 1;
     doodle->connect(pin, sig, static_cast<signed char>(invert_));
@@ -102,9 +93,10 @@ int MA_CONNECT_DOODLE_PIN_TASK::execute() {
 
 // ---- push_frag
 
+static const char push_frag_usage[] = "usage: push_frag <cct_tag> <frag_tag> <complex_tag>\n";
+
 int MA_PUSH_FRAG_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: push_frag <cct_tag> <frag_tag> <complex_tag>\n";
-    if (!check_word_count(argc, 4, 4, usage))
+    if (!check_word_count(argc, 4, 4, push_frag_usage))
         return 1;
     return parse_number(argv[1], cct_tag_) && parse_number(argv[2], frag_tag_) &&
                    parse_number(argv[3], complex_tag_)
@@ -117,8 +109,8 @@ int MA_PUSH_FRAG_TASK::execute() {
     if (!frag_tag_ || !complex_tag_ || frag_tag_ == complex_tag_)
         return 1;
     MM_CCT* cct = find_cct(cct_tag_);
-    MM_FRAG* frag = cct ? cct->find_frag_by_tag(frag_tag_) : nullptr;
-    MM_FRAG* complex = frag ? cct->find_frag_by_tag(complex_tag_) : nullptr;
+    MM_FRAG* frag = find_frag(cct, frag_tag_);
+    MM_FRAG* complex = frag ? find_frag(cct, complex_tag_) : nullptr;
     if (!complex)
         return 1;
     cct->push_frag_into_complex(frag, complex);
@@ -127,16 +119,17 @@ int MA_PUSH_FRAG_TASK::execute() {
 
 // ---- pop_complex
 
+static const char pop_complex_usage[] = "usage: pop_complex <cct_tag> <complex_tag>\n";
+
 int MA_POP_COMPLEX_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: pop_complex <cct_tag> <complex_tag>\n";
-    if (!check_word_count(argc, 3, 3, usage))
+    if (!check_word_count(argc, 3, 3, pop_complex_usage))
         return 1;
     return parse_number(argv[1], cct_tag_) && parse_number(argv[2], complex_tag_) ? 0 : 1;
 }
 
 int MA_POP_COMPLEX_TASK::execute() {
     MM_CCT* cct = complex_tag_ ? find_cct(cct_tag_) : nullptr;
-    MM_FRAG* complex = cct ? cct->find_frag_by_tag(complex_tag_) : nullptr;
+    MM_FRAG* complex = find_frag(cct, complex_tag_);
     if (!complex)
         return 1;
     cct->pop_complex(complex);
@@ -145,9 +138,11 @@ int MA_POP_COMPLEX_TASK::execute() {
 
 // ---- replace_complex
 
+static const char replace_complex_usage[] =
+    "usage: replace_complex <cct_tag> <name> <doodle_tag>\n";
+
 int MA_REPLACE_COMPLEX_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: replace_complex <cct_tag> <name> <doodle_tag>\n";
-    if (!check_word_count(argc, 4, 4, usage) || !parse_number(argv[1], cct_tag_))
+    if (!check_word_count(argc, 4, 4, replace_complex_usage) || !parse_number(argv[1], cct_tag_))
         return 1;
     name_.set(argv[2]);
     return parse_number(argv[3], doodle_tag_) ? 0 : 1;
@@ -165,7 +160,7 @@ int MA_REPLACE_COMPLEX_TASK::execute() {
     if (!name_.is_set() || !doodle_tag_)
         return 1;
     MM_CCT* cct = find_cct(cct_tag_);
-    MM_FRAG* complex = cct ? cct->find_frag_by_name(name_.get()) : nullptr;
+    MM_FRAG* complex = find_named_frag(cct, name_.get());
     MM_DOODLE_CCT* doodle = complex ? find_doodle(doodle_tag_) : nullptr;
     if (!doodle)
         return 1;
@@ -178,9 +173,10 @@ int MA_REPLACE_COMPLEX_TASK::execute() {
 
 // ---- clone_complex
 
+static const char clone_complex_usage[] = "usage: clone_complex <cct_tag> <name>\n";
+
 int MA_CLONE_COMPLEX_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: clone_complex <cct_tag> <name>\n";
-    if (!check_word_count(argc, 3, 3, usage) || !parse_number(argv[1], cct_tag_))
+    if (!check_word_count(argc, 3, 3, clone_complex_usage) || !parse_number(argv[1], cct_tag_))
         return 1;
     name_.set(argv[2]);
     return 0;
@@ -190,7 +186,7 @@ int MA_CLONE_COMPLEX_TASK::execute() {
     MM_CCT* cct = name_.is_set() ? find_cct(cct_tag_) : nullptr;
     if (!cct)
         return 1;
-    MM_FRAG* complex = cct->find_frag_by_name(name_.get());
+    MM_FRAG* complex = find_named_frag(cct, name_.get());
     if (!complex)
         KOR_MSG->issueFatal(2, "can't find complex.\n");
     auto* doodle = new MM_DOODLE_CCT();
@@ -201,9 +197,11 @@ int MA_CLONE_COMPLEX_TASK::execute() {
 
 // ---- add_doodle_frag
 
+static const char add_doodle_frag_usage[] =
+    "usage: add_doodle_frag <doodle_tag> <frag_name> <model_name>\n";
+
 int MA_ADD_DOODLE_FRAG_TASK::parseargs(int argc, char** argv) {
-    static const char usage[] = "usage: add_doodle_frag <doodle_tag> <frag_name> <model_name>\n";
-    if (!check_word_count(argc, 4, 4, usage) || !parse_number(argv[1], doodle_tag_))
+    if (!check_word_count(argc, 4, 4, add_doodle_frag_usage) || !parse_number(argv[1], doodle_tag_))
         return 1;
     frag_name_.set(argv[2]);
     model_name_.set(argv[3]);

@@ -22,7 +22,7 @@ std::int32_t MA_DYNAM::multi_limit = 200;
 
 void MA_DYNAM::init_cutlists() {
     const std::int32_t n = get_num_toposigs();
-    cutlists_ = new DARRAY_CUTLISTPTR(n);
+    cutlists_.emplace(n);
     for (std::int32_t i = 0; i < n; ++i)
         cutlists_->append(nullptr);
     max_fanout_.assign(static_cast<std::size_t>(n), -2);
@@ -45,8 +45,7 @@ void MA_DYNAM::read_multi_limit() {
 void MA_DYNAM::delete_cutlists() {
     for (std::int32_t i = 0; i < cutlists_->get_count(); ++i)
         delete_cuts(cutlists_->get(i));
-    delete cutlists_;
-    cutlists_ = nullptr;
+    cutlists_.reset();
 }
 
 void MA_DYNAM::delete_cuts(DARRAY_CUTPTR* list) {

@@ -36,8 +36,10 @@ template <class Eval> int eval_copy(const char* text, Eval eval) {
 
 } // namespace
 
+static const char exit_usage[] = "usage: exit\n";
+
 int MA_EXIT_TASK::parseargs(int argc, char**) {
-    return check_word_count(argc, 1, 1, "usage: exit\n") ? 0 : 1;
+    return check_word_count(argc, 1, 1, exit_usage) ? 0 : 1;
 }
 
 int MA_EXIT_TASK::execute() {

@@ -159,21 +159,24 @@ TEST(FragText, AnUnknownPrimitiveTypeIsFatal) {
 }
 
 // The input pad goes by the model type, the others by the personality type;
-// case never matters.
+// case never matters. Frags of the library's pad models, and of cells made here.
 TEST(PadTests, ModelTypeForInputPadsPersonalityTypeForTheOthers) {
     const struct {
         const char* model;
         const char* pm_type; // null: the model type
         const char* answers; // ipad opad bipad upad pad iopad
     } rows[] = {
-        {"ipad", nullptr, "100010"},  {"CELL1", "IPAD", "000000"},  {"OPAD", "PADX", "000000"},
-        {"CELL2", "opad", "010010"},  {"CELL3", "BiPad", "001011"}, {"CELL4", "upad", "000111"},
-        {"BIPAD", nullptr, "001011"},
+        {"ipad", nullptr, "100010"}, {"IPAD", nullptr, "100010"},  {"OPAD", "IPAD", "000000"},
+        {"OPAD", "PADX", "000000"},  {"CELL2", "opad", "010010"},  {"CELL3", "BiPad", "001011"},
+        {"CELL4", "upad", "000111"}, {"BIPAD", nullptr, "001011"}, {"UPAD", nullptr, "000111"},
     };
     ModelFixture t;
+    int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.model);
-        MM_FRAG* f = t.cell(row.model, make_model(row.model, {"I"}, {"O"}));
+        MM_MODEL* model = MM_MODEL::find_model(row.model);
+        std::string name = "f" + std::to_string(n++);
+        MM_FRAG* f = t.cell(name.c_str(), model ? model : make_model(row.model, {"I"}, {"O"}));
         if (row.pm_type)
             f->set_pm_type(row.pm_type);
         std::string answers;

@@ -113,6 +113,8 @@ public:
     signed char no_decompose_lut() const;
     // Marks a look-up table; other frags are left alone.
     void set_no_decompose_lut();
+    // Whether a look-up table's function ignores input i; false for every other frag.
+    signed char is_lut_var_redundant(unsigned short i) const;
 
     // Locked pins may not be swapped, rotated or re-ordered, nor buffers pushed across them.
     signed char locked_pins() const;

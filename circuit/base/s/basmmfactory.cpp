@@ -1,8 +1,10 @@
 #include "basmmfactory.h"
 
 #include "basmmhash.h"
+#include "basmmmodel.h"
 #include "basmmnug.h"
 #include "pc/pc_constmgr.h"
+#include "pm/pm.h"
 #include "port_env.h"
 #include "port_msg.h"
 #include "ut_str.h"
@@ -12,6 +14,9 @@ static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmfactory_msg_init;
 
 static const unsigned int REGISTRY_BUCKETS = 577;
+// The platform's part-name binding of the specification the library is found with.
+static const PM_PARTNAME_BINDING LIBRARY_BINDING = 2;
+
 // Every live factory of the process; never destroyed.
 static MM_FACTORY_TAG_HASH& factory_tag_hash() {
     static MM_FACTORY_TAG_HASH* registry = new MM_FACTORY_TAG_HASH(REGISTRY_BUCKETS);
@@ -25,9 +30,21 @@ static struct FactoryRegistryInit {
 // Read once, at load: later changes of the environment do not count.
 static const bool write_stuck_at = Port_Env::GetEnv("VOR_MAP_NO_STUCK_AT") == nullptr;
 
+// Set by the first factory: the library is never read twice in a process.
+static bool base_models_read = false;
+
+static void read_base_models() {
+    base_models_read = true;
+    KOR_MSG->issueDebug("Reading base models...\n");
+    PM_SPEC spec(nullptr, LIBRARY_BINDING);
+    MM_MODEL::read_model_library(&spec, "mapfrags.qda");
+}
+
 MM_FACTORY::MM_FACTORY() : constmgr_(new PC_CONSTMGR) {
     tag_ = factory_tag_hash().get_next_tag();
     factory_tag_hash().add(this);
+    if (!base_models_read)
+        read_base_models();
 }
 
 MM_FACTORY::~MM_FACTORY() {

@@ -314,6 +314,11 @@ void MM_FRAG::set_no_decompose_lut() {
         lut->set_no_decompose_lut();
 }
 
+signed char MM_FRAG::is_lut_var_redundant(unsigned short i) const {
+    MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(nugget_);
+    return lut ? lut->is_var_redundant(i) : 0;
+}
+
 // ---------------------------------------------------------------- circuit text dump
 
 void MM_LUT_NUGGET::write(MM_TOKEN_STREAM* stream) {

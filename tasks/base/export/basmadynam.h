@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "basmacut.h"
@@ -105,6 +106,8 @@ public:
     void dump_cutlist(DARRAY_CUTPTR*) {}
 
     // ---- what the derived class decides about solutions
+    // A solution is owned by the solution table until it becomes a signal's kept
+    // solution; from then on the kept-solution table owns it and delete_keepsols frees it.
     virtual void init_solsets() = 0;
     virtual void delete_solsets() = 0;
     virtual void init_cutlist_solset() = 0;
@@ -135,10 +138,11 @@ private:
     void cover_subccts(DARRAY_SIGLISTPTR* subccts);
     void collapse_keepsols(DARRAY_MMSIGPTR* cover_list);
 
-    DARRAY_Util_INT32* topoidxs_ = nullptr;
+    // The owned tables exist between their init_ and delete_ calls.
+    std::optional<DARRAY_Util_INT32> topoidxs_;
     DARRAY_MMSIGPTR* toposigs_ = nullptr;
-    DARRAY_Util_INT32* roots_ = nullptr;
-    DARRAY_CUTLISTPTR* cutlists_ = nullptr;
+    std::optional<DARRAY_Util_INT32> roots_;
+    std::optional<DARRAY_CUTLISTPTR> cutlists_;
     unsigned short lut_size_ = 0;
     MM_CCT* cct_;
 

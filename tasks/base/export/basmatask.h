@@ -6,11 +6,21 @@
 // MA_NAME_ARG members. execute checks its members, resolves tags, runs the
 // operation and returns 0 or 1, setting a tag with set_long_result or a
 // refusal's text with set_string_result.
+//
+// A command's usage text is a file-level `static const char <command>_usage[]`
+// placed directly above that command's parseargs.
 #pragma once
 
 #include <cstdint>
 
 #include "tc/tc_task.h"
+
+class MM_CCT;
+class MM_DOODLE_CCT;
+class MM_FACTORY;
+class MM_FRAG;
+class MM_PIN;
+class MM_SIG;
 
 class MA_TASK : public TC_TASK {
 protected:
@@ -18,6 +28,20 @@ protected:
     static bool check_word_count(int argc, int lo, int hi, const char* usage);
     // A whole decimal word into a tag, count, flag or order; false otherwise.
     static bool parse_number(const char* word, std::int32_t& member);
+
+    // The registered object of a tag; null for tag 0 or an unknown tag.
+    static MM_CCT* find_cct(std::int32_t tag);
+    static MM_DOODLE_CCT* find_doodle(std::int32_t tag);
+    static MM_FACTORY* find_factory(std::int32_t tag);
+    // Within a circuit; null for a null circuit, tag 0 or an unknown tag.
+    static MM_FRAG* find_frag(MM_CCT* cct, std::int32_t tag);
+    static MM_SIG* find_sig(MM_CCT* cct, std::int32_t tag);
+    // Within a circuit; null for a null circuit, a null name or an unknown name.
+    static MM_FRAG* find_named_frag(MM_CCT* cct, const char* name);
+    static MM_SIG* find_named_sig(MM_CCT* cct, const char* name);
+    // A pin of the frag by name, its input pins first (names compared without
+    // case); null for a null frag, a null name or no such pin.
+    static MM_PIN* find_named_pin(MM_FRAG* frag, const char* name);
 };
 
 // A name argument kept between calls: an owned copy of the word, released
