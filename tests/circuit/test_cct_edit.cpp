@@ -39,7 +39,7 @@ std::string sig_order(MM_CCT* cct) {
 // Timing references given to frags, pins and signals in one timing design.
 struct Timing {
     Tmd_Design design;
-    Tmd_Owner* group = design.newGroup("G");
+    Tmd_BaseObj* group = design.newGroup("G");
 
     template <class HOLDER> MM_TSREF* give(MM_CCT_NUGGET* nug, HOLDER* holder) {
         auto* ref = new MM_TSREF(holder);

@@ -502,10 +502,10 @@ std::string random_eqn(std::mt19937& rng, int n) {
 // Timing references by name on pins: "TIG" the global timing-ignore, "TIG:a" the TIG a.
 struct CollapseFixture : Lapse {
     Tmd_Design design;
-    std::map<std::string, Tmd_Owner*> owners;
+    std::map<std::string, Tmd_BaseObj*> owners;
 
     void give(MM_PIN* pin, const std::string& name) {
-        Tmd_Owner*& o = owners[name];
+        Tmd_BaseObj*& o = owners[name];
         if (!o)
             o = name == "TIG"                ? design.newTIG(nullptr)
                 : name.rfind("TIG:", 0) == 0 ? design.newTIG(name.substr(4).c_str())

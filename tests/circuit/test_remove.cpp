@@ -98,7 +98,7 @@ TEST(RemoveSig, WithoutNetworkLeavesNoMarkAndOtherSignalsStayFound) {
 TEST(RemoveSig, TrimsTheTimingReferencesOfItsPins) {
     OneNet fx;
     Tmd_Design timing;
-    Tmd_Owner* group = timing.newGroup("G");
+    Tmd_BaseObj* group = timing.newGroup("G");
     for (MM_PIN* pin : {fx.out(fx.d), fx.in(fx.l, 0)}) {
         auto* ref = new MM_TSREF(pin);
         timing.attach(group, ref);

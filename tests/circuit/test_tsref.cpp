@@ -18,10 +18,10 @@ namespace {
 // Timing objects by name; "TIG" alone is the global TIG, "TIG:a" the TIG a.
 struct TsFixture : CctFixture {
     Tmd_Design design;
-    std::map<std::string, Tmd_Owner*> owners;
+    std::map<std::string, Tmd_BaseObj*> owners;
 
-    Tmd_Owner* owner(const std::string& name) {
-        Tmd_Owner*& o = owners[name];
+    Tmd_BaseObj* owner(const std::string& name) {
+        Tmd_BaseObj*& o = owners[name];
         if (!o) {
             if (name == "TIG")
                 o = design.newTIG(nullptr);

@@ -43,6 +43,11 @@ public:
     virtual const char* combine_pinlocks(const char* old_lock, const char* new_lock);
     virtual PC_CONSTRAINT* create_frag_const_from_props(Qdh_PrimBlock* blk);
 
+    // Readers offered to device factories; the import calls none of them.
+    void read_sig_info(MM_CCT_NUGGET* nugget, MM_SIG* sig, Qdh_PrimNetwork* net);
+    void read_frag_info(MM_CCT_NUGGET* nugget, MM_FRAG* frag, Qdh_PrimBlock* blk);
+    void read_pin_info(MM_CCT_NUGGET* nugget, MM_PIN* pin, Qdh_PrimPin* qpin);
+
     static MM_FACTORY* find_factory_by_tag(std::int32_t tag);
     // False when VOR_MAP_NO_STUCK_AT was set at load: the export then writes no STUCK_AT.
     static signed char get_write_stuck_at();

@@ -3,6 +3,7 @@
 // in which frags, pins and signals keep them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "basmmplist.h"
@@ -21,6 +22,9 @@ public:
 
     // Same holder: same frag, same pin and same signal.
     bool isEqual(Tmd_Ref* other) override;
+    // From the holder, so that equal references hash alike.
+    std::size_t getHashKey() const override;
+    Tmd_HolderKind getHolderKind() const override;
 
     // A new reference held by `to` in the same timing object, or null when it would be
     // redundant there. The caller adds it to the holder's list.

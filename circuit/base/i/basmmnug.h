@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "basmmplist.h"
 #include "basmmproxy.h"
@@ -29,8 +30,12 @@ class PLIST;
 class PLIST_ITER;
 class Qdh_MapCorr;
 class Qdh_PrimDesign;
+class Qdh_PrimNetwork;
 class Qdh_PrimView;
 class Qdm;
+class Qdm_Block;
+class Qdm_Network;
+class Qdm_Pin;
 class Qdm_Signal;
 class Qdm_Txn;
 class Qdm_View;
@@ -51,6 +56,9 @@ public:
     // ---- membership (basmmcct.cpp; the removals basmmtrim.cpp)
     MM_SIG* create_sig(const char* name);
     MM_SIG* find_create_sig_by_name(const char* name);
+    // The signal of a logical network, made (with its constraints and timing references)
+    // on the first request.
+    MM_SIG* find_create_sig_by_lndnet(Qdh_PrimNetwork* network);
     void add_sig(MM_SIG* sig);
     void add_phantom(MM_FRAG* phantom);
     // The phantom's name record forgets it and its connected pins are disconnected.
@@ -205,7 +213,24 @@ public:
     // ---- timing references (basmmtswrap.cpp; trim_dangle_pad_tsrefs basmmcct.cpp)
     // Drops the timing references of every pad that touches no other frag.
     void trim_dangle_pad_tsrefs();
+    // The builder over the logical view, made once per circuit before the view is read.
+    void create_ts_builder();
+    // Builds the database from what the builder gathered; the builder is used up.
+    void create_ts_design(Qdm_Block* root);
     void delete_ts_design();
+    // Trims the database, reporting what it discards, and writes the surviving groups and
+    // specifications onto the physical view.
+    void create_ts_annotator();
+    void delete_ts_annotator();
+    // References from the reference properties of a logical block, pin or network.
+    void build_frag_tsrefs(Qdm_Block* block, MM_FRAG* frag);
+    void build_pin_tsrefs(Qdm_Pin* pin, MM_PIN* mm_pin);
+    void build_sig_tsrefs(Qdm_Network* network, MM_SIG* sig);
+    // Every reference of the frag, pin or signal onto its physical object.
+    void annotate_frag_tsrefs(MM_FRAG* frag, Qdm_Block* block);
+    void annotate_pin_tsrefs(MM_PIN* pin, Qdm_Pin* phys_pin);
+    void annotate_sig_tsrefs(MM_SIG* sig, Qdm_Network* network);
+    void report_ts_trimming() {}
     void copy_tsrefs(MM_SIG* from, MM_SIG* to);
     void copy_tsrefs(MM_FRAG* from, MM_FRAG* to);
     void copy_tsrefs_with_tig_union(MM_PIN* from, MM_PIN* to);
@@ -271,9 +296,12 @@ private:
     MM_SIG_TAG_HASH* sig_tag_hash_ = nullptr;
     MM_ANNO* clipped_anno_ = nullptr;
     MM_LN_TS_BUILDER* ts_builder_ = nullptr;
+    bool ts_builder_used_ = false; // a circuit builds its timing database once
     MM_TS_DESIGN* ts_design_ = nullptr;
     MM_TS_ANNOTATOR* ts_annotator_ = nullptr;
     MM_CCT* enclosing_cct_ = nullptr;
+    // The signal of each logical network read, by its native network.
+    std::unordered_map<const Qdm_Network*, MM_SIG*> lndnet_sigs_;
 
     static signed char boot_all_cycles_;
 };

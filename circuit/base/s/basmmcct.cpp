@@ -287,6 +287,8 @@ MM_CCT_NUGGET::MM_CCT_NUGGET(MM_CCT_PROXY* proxy, MM_CCT_NUGGET* other)
 }
 
 MM_CCT_NUGGET::~MM_CCT_NUGGET() {
+    delete_ts_annotator();
+    delete ts_builder_;
     delete_ts_design();
     bufinvs_->unlock_iter(bufinv_lock_);
     bufinvs_->remove_all();

@@ -86,6 +86,8 @@ void MM_CCT_NUGGET::remove_sig(MM_SIG* sig) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_sig has NULL xref.\n");
     xref->set_sig(nullptr);
+    if (Qdh_PrimNetwork* network = xref->get_network())
+        lndnet_sigs_.erase(network->GetNativeQdmNetwork());
     // Deliberately unbound: a buffer/inverter annotation still bound to the signal
     // would otherwise keep pointing at a deleted one.
     if (MM_ANNO* anno = sig_nugget->get_anno(); anno && anno->get_bufinv_sig() == sig)

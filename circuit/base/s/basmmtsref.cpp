@@ -1,5 +1,7 @@
 #include "basmmtsref.h"
 
+#include <functional>
+
 #include "port_msg.h"
 
 static const char KOR_UNIT[] = "basmmtsref";
@@ -16,6 +18,16 @@ MM_TSREF::MM_TSREF(MM_SIG* sig) : sig_(sig) {}
 bool MM_TSREF::isEqual(Tmd_Ref* other) {
     auto* ref = dynamic_cast<MM_TSREF*>(other);
     return ref && ref->frag_ == frag_ && ref->pin_ == pin_ && ref->sig_ == sig_;
+}
+
+std::size_t MM_TSREF::getHashKey() const {
+    std::size_t key = std::hash<const void*>()(frag_);
+    key = key * 31 + std::hash<const void*>()(pin_);
+    return key * 31 + std::hash<const void*>()(sig_);
+}
+
+Tmd_HolderKind MM_TSREF::getHolderKind() const {
+    return frag_ ? Tmd_HolderKind::BLOCK : pin_ ? Tmd_HolderKind::PIN : Tmd_HolderKind::NETWORK;
 }
 
 MM_TSREF* MM_TSREF::join_or_drop(MM_TSREF* candidate) {
