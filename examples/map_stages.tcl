@@ -1,7 +1,7 @@
 # The mapping stages in their order on the small design of map_stages.mmm (a
 # 6-input table, a buffer chain and an inverter, an unobserved cone, a constant,
-# flip-flops with an unconnected clock enable, pads); the result is written to
-# mapped.mmm:
+# flip-flops with an unconnected clock enable, pads, a user look-up-table map);
+# the result is written to mapped.mmm:
 #     kormap -s examples/map_stages.tcl
 set f [create_factory]
 set c [create_cct $f]
@@ -11,7 +11,7 @@ set_no_clip $c
 trim $c
 gather_constants $c
 push_bufinv $c
-# process_lutmaps goes here
+process_lutmaps $c
 decompose_cct $c 4 4
 cover $c 4
 tie_off $c
