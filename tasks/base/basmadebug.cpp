@@ -12,6 +12,7 @@
 #include "port_file.h"
 #include "ut_str.h"
 #include "ut_strobj.h"
+#include "vorform.h"
 
 static const char KOR_UNIT[] = "basmadebug";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -74,17 +75,6 @@ void MA_DEBUG_OUT::close() {
         return;
     Port_File::close(stream_.get());
     stream_.reset();
-}
-
-static std::string vformat(const char* fmt, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, again);
-    va_end(again);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, fmt, args);
-    return text;
 }
 
 void MA_DEBUG_OUT::say(const char* fmt, ...) {

@@ -69,13 +69,7 @@ void issue_error_or_warning(signed char as_error, const char* fmt, ...) PORT_PRI
 void issue_error_or_warning(signed char as_error, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+    const std::string text = vformat(fmt, args);
     va_end(args);
     if (as_error)
         KOR_MSG->issueError("%s", text.c_str());
