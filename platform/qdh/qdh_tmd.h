@@ -1,5 +1,5 @@
 // Timing database bridge to the design database: the builder reads the group and
-// specification definitions of a view; the annotator writes the surviving
+// timespec definitions of a view; the annotator writes the surviving
 // definitions and the references onto a physical view.
 #pragma once
 
@@ -27,7 +27,7 @@ public:
     Qdh_TmdAnnotator& operator=(const Qdh_TmdAnnotator&) = delete;
 
     // Writes a TS_TIMESPEC and a TS_TIMEGRP block under the view's top block, holding the
-    // specifications and user groups that survived trimming.
+    // timespecs and user groups that survived trimming.
     void annotateGroupsAndSpecs();
     // Appends the name of the reference's timing object to the holder's string-list
     // property of the reference kind (TNM, TIG, ...), once.

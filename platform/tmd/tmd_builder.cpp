@@ -8,7 +8,7 @@
 
 namespace {
 
-// A specification's words, split by kind; group and net names still unresolved.
+// A timespec's words, split by kind; group and net names still unresolved.
 struct Parsed {
     Tmd_BaseObj::Kind kind = Tmd_BaseObj::NET_TIMING_SPEC;
     std::string from, to, group, clock, reg, pad;
@@ -229,7 +229,7 @@ void Tmd_Builder::defineSpec(const char* name, const std::vector<std::string>& w
     }
     Tmd_Spec* spec = design_->findSpec(name);
     if (spec && (spec->defined_ || spec->getKind() != parsed.kind)) {
-        error("The timing specification \"%s\" is defined more than once, or does not "
+        error("The timespec \"%s\" is defined more than once, or does not "
               "match its references.\n",
               name);
         return;
@@ -255,7 +255,7 @@ void Tmd_Builder::collectUndefinedGroups() {
 Tmd_Group* Tmd_Builder::find_defined_group(const Tmd_Spec* spec, const std::string& name) {
     Tmd_Group* group = design_->findGroup(name.c_str());
     if (!group || !group->defined_) {
-        error("The timing specification \"%s\" names the group \"%s\", which is never "
+        error("The timespec \"%s\" names the group \"%s\", which is never "
               "defined.\n",
               spec->getName(), name.c_str());
         return nullptr;
@@ -272,7 +272,7 @@ void Tmd_Builder::resolvePendingOffsets() {
         if (!p.clock.empty()) {
             auto it = design_->clock_names_.find(p.clock);
             if (it == design_->clock_names_.end())
-                error("The offset specification \"%s\" names the clock pad net \"%s\", which "
+                error("The offset timespec \"%s\" names the clock pad net \"%s\", which "
                       "no network references.\n",
                       spec->getName(), p.clock.c_str());
             else
@@ -296,12 +296,11 @@ void Tmd_Builder::resolvePendingLinks() {
         Tmd_Spec* spec = obj->asSpec();
         Parsed p;
         if (!spec->defined_) {
-            error("The timing specification \"%s\" is referenced but never defined.\n",
-                  spec->getName());
+            error("The timespec \"%s\" is referenced but never defined.\n", spec->getName());
             continue;
         }
         if (!parse_spec(spec->words_, p))
-            continue; // a test-made specification has no words
+            continue; // a test-made timespec has no words
         if (spec->isPeriodSpec())
             spec->period_group_ = find_defined_group(spec, p.group);
         if (!spec->isPathSpec())
@@ -314,16 +313,14 @@ void Tmd_Builder::resolvePendingLinks() {
     }
     for (Tmd_BaseObj* obj : design_->offsets_)
         if (!obj->asSpec()->defined_)
-            error("The timing specification \"%s\" is referenced but never defined.\n",
-                  obj->getName());
+            error("The timespec \"%s\" is referenced but never defined.\n", obj->getName());
 }
 
 void Tmd_Builder::installTIGs() {
     for (Tmd_BaseObj* tig : design_->tigs_) {
         Tmd_Spec* spec = tig->getName() ? design_->findSpec(tig->getName()) : nullptr;
         if (tig->getName() && (!spec || !spec->defined_))
-            error("A TIG names the timing specification \"%s\", which is never defined.\n",
-                  tig->getName());
+            error("A TIG names the timespec \"%s\", which is never defined.\n", tig->getName());
     }
 }
 

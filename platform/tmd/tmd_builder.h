@@ -1,6 +1,6 @@
 // Timing database builder stand-in: turns reference properties and the definitions
-// of groups and specifications into a timing database, counting the user errors.
-// docs/timing-specifications.md gives the grammar.
+// of groups and timespecs into a timing database, counting the user errors.
+// docs/timespecs.md gives the grammar.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
     // reference kind is not allowed on.
     bool addRefProp(Tmd_Ref* ref, const char* name, const char* value);
 
-    // Definitions: a user group of the included groups, a specification from its words.
+    // Definitions: a user group of the included groups, a timespec from its words.
     // A malformed or repeated definition is an error.
     void defineUserGroup(const char* name, const std::vector<std::string>& includes);
     void defineSpec(const char* name, const std::vector<std::string>& words);
@@ -38,7 +38,7 @@ public:
     void collectUndefinedGroups();
 
     // Links offsets to their clock pad nets and groups; paths, periods and user groups to
-    // their groups; TIG sets to their specifications. Every name that is never defined is
+    // their groups; TIG sets to their timespecs. Every name that is never defined is
     // an error (the undefined groups of user groups aside: the caller reports those).
     void resolvePendingOffsets();
     void resolvePendingLinks();

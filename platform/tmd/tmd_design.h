@@ -1,10 +1,10 @@
-// Timing database stand-in: timing objects (groups, timing specifications,
+// Timing database stand-in: timing objects (groups, timespecs,
 // clock pad nets and TIG sets) and the references that are their members.
 //
 // A reference joins one timing object; trimming takes it out again and hands its
 // storage to the database, which frees it with itself. Trimming the database
 // discards the objects whose members are gone and reports each one through
-// reportObjTrashed. docs/timing-specifications.md gives the grammar.
+// reportObjTrashed. docs/timespecs.md gives the grammar.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +48,7 @@ public:
         PATH_SPEC,       // PATH FROM ... THRU ... TO ...
         PERIOD_SPEC,     // PERIOD of a group
         OFFSET_SPEC,     // OFFSET with clock pad net, register group and pad group
-        TIG_SET          // the pins that ignore one specification, or all (global)
+        TIG_SET          // the pins that ignore one timespec, or all (global)
     };
 
     Tmd_BaseObj(const Tmd_BaseObj&) = delete;
@@ -56,8 +56,8 @@ public:
     virtual ~Tmd_BaseObj() = default;
 
     Kind getKind() const { return kind_; }
-    // The name of a group, clock pad net or specification; for a TIG set the name of its
-    // specification, null for the global one.
+    // The name of a group, clock pad net or timespec; for a TIG set the name of its
+    // timespec, null for the global one.
     const char* getName() const { return has_name_ ? name_.c_str() : nullptr; }
     Tmd_Design* getDesign() const { return design_; }
     const std::vector<Tmd_Ref*>* getRefList() const { return &members_; }
@@ -115,7 +115,7 @@ private:
     bool defined_ = false;                   // by a reference or a TIMEGRP definition
 };
 
-// The endpoints of a path specification.
+// The endpoints of a path timespec.
 struct Tmd_DelayPath {
     Tmd_Group* from = nullptr;
     Tmd_Group* to = nullptr;
@@ -180,7 +180,7 @@ public:
     void copyTo(Tmd_Ref* candidate) const;
 
     bool isTIG() const { return owner_ && owner_->isTIGSet(); }
-    // The TIG's specification name; null for the global TIG and for a reference that is no TIG.
+    // The TIG's timespec name; null for the global TIG and for a reference that is no TIG.
     const char* getTIGid() const { return isTIG() ? owner_->getName() : nullptr; }
     // A TPSYNC member: a port of the design that paths start or end at.
     bool isPortRef() const { return owner_ && owner_->isTPSYNCGroup(); }
@@ -220,7 +220,7 @@ public:
 
     const char* getName() const { return name_.c_str(); }
 
-    // Test operations: a defined net timing specification, a TNM group, a TIG set
+    // Test operations: a defined net timespec, a TNM group, a TIG set
     // (a null identifier makes the global TIG), and a membership.
     Tmd_Spec* newSpec(const char* name);
     Tmd_Group* newGroup(const char* name);
@@ -229,11 +229,11 @@ public:
     void attach(Tmd_BaseObj* owner, Tmd_Ref* ref);
 
     // Discards every object whose members, groups or clock pad net are gone, reporting
-    // each once; true when the database still holds a specification.
+    // each once; true when the database still holds a timespec.
     bool trim();
     bool isGroupTrashed(Tmd_Group* group) const { return group && group->isTrashed(); }
 
-    // Specifications other than offsets, and offsets, each in creation order.
+    // Timespecs other than offsets, and offsets, each in creation order.
     const Tmd_BaseObjList* getSpecList() const { return &specs_; }
     const Tmd_BaseObjList* getOffsetList() const { return &offsets_; }
     // User groups and TIG sets in creation order.

@@ -1,5 +1,5 @@
 // The circuit's timing database, builder and annotator: the discard reports with their
-// texts and counts, the network names of net specifications, the build's errors, and the
+// texts and counts, the network names of net timespecs, the build's errors, and the
 // circuit's timing operations with their state checks.
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST(TsLayer, NetNameIsUnknownWithoutARecord) {
                        "because the net was optimized out of the design.")}));
 }
 
-TEST(TsLayer, SpecificationsLosingTheirGroupsAreReportedOncePerReason) {
+TEST(TsLayer, TimespecsLosingTheirGroupsAreReportedOncePerReason) {
     TsLayerFixture t;
     t.group("U", {"A"});
     t.spec("p_to", {"PATH", "FROM", "K", "TO", "A", "5"});

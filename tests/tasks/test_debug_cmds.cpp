@@ -9,7 +9,7 @@
 #include "basmadebug.h"
 #include "basmatskmgr.h"
 #include "basmmsignug.h"
-#include "inspect_fixture.h"
+#include "debug_fixture.h"
 #include "test_files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "basmadebug.h"
-#include "inspect_fixture.h"
+#include "debug_fixture.h"
 #include "test_files.h"
 
 namespace {

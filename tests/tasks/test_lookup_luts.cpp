@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "basmmmodel.h"
-#include "inspect_fixture.h"
+#include "debug_fixture.h"
 #include "port_msg.h"
 
 namespace {

@@ -37,8 +37,8 @@ public:
     static int model_name_cmpfunc(const void* a, const void* b);
 
     // ---- the cell-model library
-    // Registers a model for every design of the library file the device
-    // specification finds; every failure is fatal.
+    // Registers a model for every design of the library file that the device
+    // personality finds; every failure is fatal.
     static void read_model_library(PM_SPEC* spec, const char* file);
     // Registers the model a library design's top block describes; a null
     // block, or one without TYPE, gives none.

@@ -16,7 +16,7 @@ class MM_TSREF;
 class Qdm_Network;
 class UT_STREAM;
 
-// A specification and the logical network one of its references was found on.
+// A timespec and the logical network one of its references was found on.
 struct MM_TS_NET_INFO {
     Tmd_BaseObj* obj;
     Qdm_Network* network;
@@ -26,14 +26,14 @@ using DARRAY_MM_TS_NET_INFO = UT_DARRAY<MM_TS_NET_INFO>;
 class MM_TS_DESIGN : public Tmd_Design {
 public:
     MM_TS_DESIGN();
-    // Warns of one discarded specification or group and counts it.
+    // Warns of one discarded timespec or group and counts it.
     void reportObjTrashed(Tmd_BaseObj* obj, Tmd_Design::TrimReason reason) override;
     ~MM_TS_DESIGN() override;
     void dump(UT_STREAM* stream, short level) override;
 
     // Discards what lost its references, reporting each object; the platform's answer.
     bool trimMM();
-    // Records the logical networks of net specifications and net offsets; once, at the
+    // Records the logical networks of net timespecs and net offsets; once, at the
     // end of a successful build.
     void cacheNetInfo();
 

@@ -219,7 +219,7 @@ public:
     void create_ts_design(Qdm_Block* root);
     void delete_ts_design();
     // Trims the database, reporting what it discards, and writes the surviving groups and
-    // specifications onto the physical view.
+    // timespecs onto the physical view.
     void create_ts_annotator();
     void delete_ts_annotator();
     // References from the reference properties of a logical block, pin or network.

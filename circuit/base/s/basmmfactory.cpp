@@ -14,7 +14,7 @@ static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmmfactory_msg_init;
 
 static const unsigned int REGISTRY_BUCKETS = 577;
-// The platform's part-name binding of the specification the library is found with.
+// The platform's part-name binding of the personality lookup that finds the library.
 static const PM_PARTNAME_BINDING LIBRARY_BINDING = 2;
 
 // Every live factory of the process; never destroyed.

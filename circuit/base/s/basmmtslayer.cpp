@@ -1,5 +1,5 @@
 // The circuit's timing database, its builder over the logical view and its
-// annotator of the physical view; the reports of discarded specifications and groups.
+// annotator of the physical view; the reports of discarded timespecs and groups.
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "basmmtsref.h"
