@@ -19,6 +19,8 @@ using ::testing::ExitedWithCode;
 namespace {
 
 using BUILD = std::function<Qdm_Block*(LogicalFixture&)>;
+using PINS = std::vector<std::tuple<const char*, int, int>>;
+const int in = Qdm_Pin::PIN_INPUT, out = Qdm_Pin::PIN_OUTPUT;
 
 // A factory (the first one reads the cell-model library) and a logical design;
 // the frags made are deleted at the end.
@@ -199,6 +201,22 @@ INSTANTIATE_TEST_SUITE_P(
         LUT_ROW{"VCC", Qdh_PrimBlock::PRIM_VCC, 0, {}, "1", "OUT:0"},
         LUT_ROW{"GND", Qdh_PrimBlock::PRIM_GND, 0, {}, "0", "OUT:0"}));
 
+// Malformed blocks still give a table, without a pin reference to a pin that is not there.
+TEST(LookUpTables, MalformedBlocksReferNoMissingPin) {
+    Creation t;
+    Qdm_Block* gate =
+        t.lg.prim("g", Qdh_PrimBlock::PRIM_AND,
+                  {{"I0", in, Qdh_PrimPin::PIN_DATA}, {"I1", in, Qdh_PrimPin::PIN_DATA}});
+    t.lg.connect(gate->GetPin(0));
+    Qdm_Block* eqn = t.lg.block("e", {});
+    t.lg.b.prop(eqn, "TYPE", "EQN");
+    MM_FRAG* from_gate = t.create(gate);
+    MM_FRAG* from_eqn = t.create(eqn);
+    ASSERT_TRUE(from_gate && from_eqn);
+    EXPECT_EQ(correlation_of(from_gate, gate), "I0:0 OUT:-");
+    EXPECT_EQ(correlation_of(from_eqn, eqn), "OUT:-");
+}
+
 // ---- model frags
 
 struct MODEL_ROW {
@@ -226,9 +244,6 @@ TEST_P(ModelFrags, ModelAndPinReferences) {
     EXPECT_EQ(correlation_of(frag, blk), row.correlation);
     EXPECT_TRUE(cap.get_records().empty());
 }
-
-using PINS = std::vector<std::tuple<const char*, int, int>>;
-const int in = Qdm_Pin::PIN_INPUT, out = Qdm_Pin::PIN_OUTPUT;
 
 BUILD storage(int prim, PINS pins, const char* init = nullptr) {
     return [=](LogicalFixture& lg) {
