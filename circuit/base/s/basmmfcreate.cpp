@@ -172,17 +172,38 @@ std::string storage_model(Qdh_PrimBlock* blk, const STORAGE_KIND& kind) {
            (enable ? "E" : "") + "_I" + init;
 }
 
-MM_FRAG* create_storage_frag(Qdh_PrimBlock* blk, const STORAGE_KIND& kind) {
-    MM_FRAG* frag = MM_CCT::create_model_frag(storage_model(blk, kind).c_str());
+// Each logical pin, in block order, with the model pin that its primitive pin
+// type names; a type without a model pin is fatal. The frag is kept only when
+// every pin was correlated.
+MM_FRAG* correlate_by_pin_type(MM_FRAG* frag, Qdh_PrimBlock* blk, const char* (*pin_name)(PIN_TYPE),
+                               const char* bad_pin) {
     const std::vector<Qdm_Pin*>& pins = blk->GetNativeQdmBlock()->pins();
     for (std::size_t i = 0; i < pins.size(); ++i) {
-        const char* name = storage_pin_name(static_cast<PIN_TYPE>(pins[i]->GetPrimType()));
+        const char* name = pin_name(static_cast<PIN_TYPE>(pins[i]->GetPrimType()));
         if (!name)
-            KOR_MSG->issueFatal(2, kind.bad_pin, block_name(blk));
+            KOR_MSG->issueFatal(2, bad_pin, block_name(blk));
         if (!frag->correlate_prim_pin(name, blk, static_cast<unsigned short>(i), 1))
             return discard(frag);
     }
     return frag;
+}
+
+MM_FRAG* create_storage_frag(Qdh_PrimBlock* blk, const STORAGE_KIND& kind) {
+    MM_FRAG* frag = MM_CCT::create_model_frag(storage_model(blk, kind).c_str());
+    return correlate_by_pin_type(frag, blk, storage_pin_name, kind.bad_pin);
+}
+
+const char* tbuf_pin_name(PIN_TYPE type) {
+    switch (type) {
+    case Qdh_PrimPin::PIN_DATA:
+        return "I";
+    case Qdh_PrimPin::PIN_OUTPUT:
+        return "O";
+    case Qdh_PrimPin::PIN_ENABLE:
+        return "E";
+    default:
+        return nullptr;
+    }
 }
 
 // A user look-up-table map: its TYPE and the phantom's pin counts.
@@ -498,26 +519,8 @@ MM_FRAG* MM_FACTORY::create_prim_tbuf(Qdh_PrimBlock* blk) {
     if (blk->GetPrimType() != Qdh_PrimBlock::PRIM_TBUF || type_is(blk, {"OBUFT"}))
         return nullptr;
     MM_FRAG* frag = MM_CCT::create_model_frag(has_prop(blk, "OPENDRAIN") ? "TBUF_W1" : "TBUF");
-    const std::vector<Qdm_Pin*>& pins = blk->GetNativeQdmBlock()->pins();
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-        const char* name = nullptr;
-        switch (pins[i]->GetPrimType()) {
-        case Qdh_PrimPin::PIN_DATA:
-            name = "I";
-            break;
-        case Qdh_PrimPin::PIN_OUTPUT:
-            name = "O";
-            break;
-        case Qdh_PrimPin::PIN_ENABLE:
-            name = "E";
-            break;
-        default:
-            KOR_MSG->issueFatal(2, "Invalid tbuf pin type on logprim %s.\n", block_name(blk));
-        }
-        if (!frag->correlate_prim_pin(name, blk, static_cast<unsigned short>(i), 1))
-            return discard(frag);
-    }
-    return frag;
+    return correlate_by_pin_type(frag, blk, tbuf_pin_name,
+                                 "Invalid tbuf pin type on logprim %s.\n");
 }
 
 MM_FRAG* MM_FACTORY::create_prim_ram(Qdh_PrimBlock*) {
