@@ -43,6 +43,40 @@ public:
     virtual const char* combine_pinlocks(const char* old_lock, const char* new_lock);
     virtual PC_CONSTRAINT* create_frag_const_from_props(Qdh_PrimBlock* blk);
 
+    // ---- block classification and frag creation, offered to device factories
+    // TYPE names a user look-up-table map, an equation, an I/O latch.
+    signed char is_lutmap(Qdh_PrimBlock* blk);
+    signed char is_eqn(Qdh_PrimBlock* blk);
+    signed char is_io_flop_latch(Qdh_PrimBlock* blk);
+    // Each creator gives a new frag that belongs to no circuit, its pins
+    // correlated with the logical pins; null when the block is not its kind or
+    // a correlation was refused.
+    MM_FRAG* create_prim_frag(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_aox(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_ibuf(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_obuf(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_obuft(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_clkbuf(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_buf(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_constant(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_pad(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_flop(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_latch(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_tbuf(Qdh_PrimBlock* blk);
+    // No RAM is ever made.
+    MM_FRAG* create_prim_ram(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_rom(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_pullup(Qdh_PrimBlock* blk);
+    MM_FRAG* create_prim_pulldown(Qdh_PrimBlock* blk);
+    // A look-up table of n inputs over a primitive: output with its output,
+    // input i with its i-th data input.
+    MM_FRAG* create_lut_frag(Qdh_PrimBlock* blk, unsigned short n, const char* eqn);
+    MM_FRAG* create_lutmap_frag(Qdh_PrimBlock* blk);
+    MM_FRAG* create_eqn_frag(Qdh_PrimBlock* blk);
+    // Any other leaf or hard-macro block, as a cell of a model named by its
+    // HMQFILE or by the block, made on first need.
+    MM_FRAG* create_dumb_frag(Qdh_PrimBlock* blk);
+
     // Readers offered to device factories; the import calls none of them.
     void read_sig_info(MM_CCT_NUGGET* nugget, MM_SIG* sig, Qdh_PrimNetwork* net);
     void read_frag_info(MM_CCT_NUGGET* nugget, MM_FRAG* frag, Qdh_PrimBlock* blk);
