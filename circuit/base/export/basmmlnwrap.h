@@ -231,7 +231,9 @@ public:
     // The text of a string property, the interned first element of a string
     // list, or null (absent, empty list, another kind of property).
     static const char* get_string_prop(Qdm_Block* blk, const char* name) {
-        const Qdm_Property* prop = blk->GetPropertyByName(name);
+        return get_string_value(blk->GetPropertyByName(name));
+    }
+    static const char* get_string_value(const Qdm_Property* prop) {
         if (!prop)
             return nullptr;
         if (prop->GetPropertyType() == Qdm_Property::QDM_PROPERTY_STRING)
