@@ -243,6 +243,21 @@ public:
         return nullptr;
     }
 
+    // A simple gate: a primitive buffer, AND, OR or XOR gate, VCC or GND.
+    static bool is_prim_gate(const Qdh_PrimBlock* blk) {
+        switch (blk->IsPrim() ? blk->GetPrimType() : Qdh_PrimBlock::PRIM_NONE) {
+        case Qdh_PrimBlock::PRIM_BUF:
+        case Qdh_PrimBlock::PRIM_AND:
+        case Qdh_PrimBlock::PRIM_OR:
+        case Qdh_PrimBlock::PRIM_XOR:
+        case Qdh_PrimBlock::PRIM_VCC:
+        case Qdh_PrimBlock::PRIM_GND:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Position of the first pin whose name equals name ignoring case; no_pin when none.
     static unsigned short find_pin(Qdh_PrimBlock* blk, const char* name);
 

@@ -45,20 +45,6 @@ const char* name_of(Qdh_PrimBlock* blk) {
     return blk->GetNativeQdmBlock()->GetName();
 }
 
-bool is_prim_gate(Qdh_PrimBlock* blk) {
-    switch (blk->GetPrimType()) {
-    case Qdh_PrimBlock::PRIM_BUF:
-    case Qdh_PrimBlock::PRIM_AND:
-    case Qdh_PrimBlock::PRIM_OR:
-    case Qdh_PrimBlock::PRIM_XOR:
-    case Qdh_PrimBlock::PRIM_VCC:
-    case Qdh_PrimBlock::PRIM_GND:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool has_iocomp(Qdh_PrimBlock* blk) {
     for (; blk; blk = blk->GetParentBlock())
         if (blk->GetPropertyByName("IOCOMP"))
@@ -144,7 +130,7 @@ private:
 
 // A simple gate outside any I/O component takes no constraint but an area group.
 bool is_restricted_gate(Qdh_PrimBlock* blk, bool iocomp) {
-    return is_prim_gate(blk) && !iocomp;
+    return LNW::is_prim_gate(blk) && !iocomp;
 }
 
 // Whether a property found by the walk may constrain blk; a restricted gate that
@@ -321,7 +307,7 @@ const char* MM_FACTORY::get_highest_string_prop(Qdh_PrimBlock* blk, const char* 
 }
 
 signed char MM_FACTORY::checkforgate(Qdh_PrimBlock* blk, const char* property) {
-    if (!is_prim_gate(blk) || has_iocomp(blk))
+    if (!LNW::is_prim_gate(blk) || has_iocomp(blk))
         return 1;
     Qdm_Property* prop = get_lowest_prop(blk, property);
     if (prop && prop->GetHolder() == blk->GetNativeQdmBlock())
