@@ -19,6 +19,7 @@ class Qdh_PrimNetwork;
 class Qdh_PrimPin;
 class Qdm_Block;
 class Qdm_Pin;
+class Qdm_Property;
 
 class MM_FACTORY : public MM_TAGGED {
 public:
@@ -81,6 +82,25 @@ public:
     void read_sig_info(MM_CCT_NUGGET* nugget, MM_SIG* sig, Qdh_PrimNetwork* net);
     void read_frag_info(MM_CCT_NUGGET* nugget, MM_FRAG* frag, Qdh_PrimBlock* blk);
     void read_pin_info(MM_CCT_NUGGET* nugget, MM_PIN* pin, Qdh_PrimPin* qpin);
+
+    // ---- constraints from logical properties (basmmconst)
+    // A new pack constraint from the block's own and inherited properties, or null;
+    // simple gates take none but an area group unless allow_gates is set.
+    PC_CONSTRAINT* make_const_from_props(Qdh_PrimBlock* blk, signed char allow_gates);
+    // Gives a frag that has no pack constraint one holding only the location.
+    void add_loc_constraint(MM_CCT_NUGGET* nugget, MM_FRAG* frag, const char* loc);
+    // Whether the block's constraint properties are acceptable; builds nothing.
+    signed char is_valid_constraint(Qdh_PrimBlock* blk);
+    // The property on the nearest (lowest) or outermost (highest) block that holds
+    // it, the block itself included, and its string value.
+    Qdm_Property* get_lowest_prop(Qdh_PrimBlock* blk, const char* name);
+    const char* get_lowest_string_prop(Qdh_PrimBlock* blk, const char* name);
+    Qdm_Property* get_highest_prop(Qdh_PrimBlock* blk, const char* name);
+    const char* get_highest_string_prop(Qdh_PrimBlock* blk, const char* name);
+    // Whether the property may give the block a constraint (simple gates may not).
+    signed char checkforgate(Qdh_PrimBlock* blk, const char* property);
+    // Whether an unparsable location names a chip corner of an I/O component.
+    signed char ioedgeloc(Qdh_PrimBlock* blk, const char* loc);
 
     static MM_FACTORY* find_factory_by_tag(std::int32_t tag);
     // False when VOR_MAP_NO_STUCK_AT was set at load: the export then writes no STUCK_AT.

@@ -19,9 +19,3 @@ void MM_FACTORY::write_frag_constraints(MM_FRAG*, Qdm_Block*) {
 void MM_FACTORY::write_pin_constraints(MM_PIN*, Qdm_Pin*) {
     not_built("MM_FACTORY::write_pin_constraints");
 }
-void MM_FACTORY::read_frag_constraints(MM_CCT_NUGGET*, MM_FRAG*, Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::read_frag_constraints");
-}
-PC_CONSTRAINT* MM_FACTORY::create_frag_const_from_props(Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::create_frag_const_from_props");
-}
