@@ -36,6 +36,15 @@ static const char* name_of(const char* name) {
     return name ? name : "NULL";
 }
 
+// Every signal the walk or the report reaches must carry a record.
+static MM_DLY* record_of(MM_SIG* sig, const char* operation) {
+    MM_DLY* rec = sig->get_dly();
+    if (!rec)
+        KOR_MSG->issueFatal(2, "%s: signal %s has no delay record.\n", operation,
+                            name_of(sig->get_name()));
+    return rec;
+}
+
 static bool type_begins(MM_FRAG* frag, const char* prefix) {
     return UT_STR::INCompare(frag->get_model_type(), prefix, 4) == 0;
 }
@@ -89,13 +98,13 @@ public:
     std::int32_t get_finished() const { return finished_; }
 
 private:
+    static std::int64_t num_sigs(MM_CCT* cct) { return cct ? cct->get_num_sigs() : 0; }
+    static std::int64_t max_tag(MM_CCT* cct) { return cct ? cct->get_max_sig_tag() : 0; }
     static std::int32_t dense_size(MM_CCT* cct) {
-        std::int64_t bound = 4 * std::int64_t(cct->get_num_sigs()) + 1024;
-        return std::int32_t(std::min(std::int64_t(cct->get_max_sig_tag()) + 1, bound));
+        return std::int32_t(std::min(max_tag(cct) + 1, 4 * num_sigs(cct) + 1024));
     }
     static std::int32_t finished_value(MM_CCT* cct) {
-        std::int64_t past =
-            std::max(std::int64_t(cct->get_max_sig_tag()) + 1, std::int64_t(cct->get_num_sigs()));
+        std::int64_t past = std::max(max_tag(cct) + 1, num_sigs(cct));
         return std::int32_t(std::min<std::int64_t>(past, std::numeric_limits<std::int32_t>::max()));
     }
 
@@ -177,7 +186,7 @@ void next_driver(WALK_FRAME& frame, MM_PIN* pin) {
             frame.next_in = 0;
             return;
         }
-        frame.sig->get_dly()->fixed = 1;
+        record_of(frame.sig, "traverse_backward")->fixed = 1;
         if (track)
             Port_MsgManData::debugStub("Delay start at sig %s \n", name_of(frame.sig->get_name()));
     }
@@ -267,15 +276,6 @@ void MA_DLYCAL::calculate() {
     visits_.reset();
 }
 
-// A signal added since calculate has no record: reading it is a misuse.
-static double delay_of(MM_SIG* sig) {
-    MM_DLY* rec = sig->get_dly();
-    if (!rec)
-        KOR_MSG->issueFatal(2, "report: signal %s has no delay record.\n",
-                            name_of(sig->get_name()));
-    return rec->delay;
-}
-
 void MA_DLYCAL::report(const char* label) {
     if (!cct_)
         return;
@@ -288,7 +288,7 @@ void MA_DLYCAL::report(const char* label) {
     PLIST_ITER it;
     cct_->push_sig_iter(it);
     for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
-        double d = delay_of(sig);
+        double d = record_of(sig, "report")->delay;
         if (d <= least_counted_delay)
             continue;
         ++count;
