@@ -41,12 +41,28 @@ template <class IN_CONE> bool feeds_only(const MM_SIG* sig, IN_CONE in_cone) {
     return !ma_any_load_pin(sig, [&](MM_PIN* load) { return !in_cone(load->get_frag()); });
 }
 
+// The frags of a cone, hashed.
+class FRAG_SET {
+public:
+    explicit FRAG_SET(DARRAY_FRAGS* frags) {
+        for (std::int32_t i = 0, n = frags->get_count(); i < n; ++i)
+            set_.insert(frags->get(i));
+    }
+    // False when the frag was there already.
+    bool insert(MM_FRAG* frag) { return set_.insert(frag).second; }
+    bool feeds_only_cone(const MM_SIG* sig) const {
+        return feeds_only(sig, [&](MM_FRAG* frag) { return set_.count(frag) != 0; });
+    }
+
+private:
+    std::unordered_set<MM_FRAG*> set_;
+};
+
 // The arrays of a cone being collected, with their hash sets.
 class CONE {
 public:
-    CONE(DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) : frags_(frags), inputs_(inputs) {
-        for (std::int32_t i = 0, n = frags->get_count(); i < n; ++i)
-            frag_set_.insert(frags->get(i));
+    CONE(DARRAY_FRAGS* frags, DARRAY_SIGS* inputs)
+        : frags_(frags), frag_set_(frags), inputs_(inputs) {
         for (std::int32_t i = 0, n = inputs->get_count(); i < n; ++i)
             input_pos_.emplace(inputs->get(i), i);
     }
@@ -55,11 +71,9 @@ public:
     CONE& operator=(const CONE&) = delete;
 
     bool is_empty() const { return frags_->get_count() == 0; }
-    bool feeds_only_cone(const MM_SIG* sig) const {
-        return feeds_only(sig, [&](MM_FRAG* frag) { return frag_set_.count(frag) != 0; });
-    }
+    bool feeds_only_cone(const MM_SIG* sig) const { return frag_set_.feeds_only_cone(sig); }
     void add_frag(MM_FRAG* frag) {
-        if (frag_set_.insert(frag).second)
+        if (frag_set_.insert(frag))
             frags_->append(frag);
     }
     void add_input(MM_SIG* sig) {
@@ -86,44 +100,60 @@ private:
     }
 
     DARRAY_FRAGS* frags_;
+    FRAG_SET frag_set_;
     DARRAY_SIGS* inputs_;
-    std::unordered_set<MM_FRAG*> frag_set_;
     std::unordered_map<MM_SIG*, std::int32_t> input_pos_;
 };
 
-// One signal of the cone walk: its drivers, the current driver that joined
-// and its next input pin, and the signal's depth so far.
-struct MFFC_FRAME {
+constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
+
+// One signal of a walk backwards through the cone: its drivers, the current
+// driver that may join and its next input pin. The cone walk counts the
+// signal's depth so far; the shortest-path walk counts the drivers that may
+// join so far and keeps the least offset yet.
+struct WALK_FRAME {
     MM_SIG* sig = nullptr;
     PLIST_ITER drivers;
     MM_FRAG* frag = nullptr;
     std::int32_t next_in = 0;
-    std::int32_t depth = 0;
+    std::int32_t count = 0;
+    std::int32_t best = none;
 };
 
-// Moves to the next driver from pin on that joins the cone; a driver that
-// may not join makes the signal an input once the cone has frags.
-void next_joining_driver(CONE& cone, MFFC_FRAME& frame, MM_PIN* pin) {
+// A new frame for sig, moved by next to its first driver that may join.
+template <class NEXT> void enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, NEXT next) {
+    WALK_FRAME& frame = stack.emplace_back();
+    frame.sig = sig;
+    sig->push_drive_pin_iter(frame.drivers);
+    next(frame, sig->get_first_drive_pin(frame.drivers));
+}
+
+// The next driver, from pin on, that may join; the others are passed to
+// refused. No frag when the drivers are done.
+template <class REFUSED> void next_joining_driver(WALK_FRAME& frame, MM_PIN* pin, REFUSED refused) {
     for (; pin; pin = frame.sig->get_next_drive_pin(frame.drivers)) {
         MM_FRAG* frag = pin->get_frag();
         if (MA_MFFC::verify_pack_constraints(frag)) {
-            cone.add_frag(frag);
-            frame.depth = 1;
             frame.frag = frag;
             frame.next_in = 0;
             return;
         }
-        if (!cone.is_empty())
-            cone.add_input(frame.sig);
+        refused(frame);
     }
     frame.frag = nullptr;
 }
 
-void enter(CONE& cone, std::deque<MFFC_FRAME>& stack, MM_SIG* sig) {
-    MFFC_FRAME& frame = stack.emplace_back();
-    frame.sig = sig;
-    sig->push_drive_pin_iter(frame.drivers);
-    next_joining_driver(cone, frame, sig->get_first_drive_pin(frame.drivers));
+// The cone walk's next driver: a driver that joins sets the depth to 1; one
+// that may not join makes the signal an input once the cone has frags.
+void next_cone_driver(CONE& cone, WALK_FRAME& frame, MM_PIN* pin) {
+    next_joining_driver(frame, pin, [&](WALK_FRAME& f) {
+        if (!cone.is_empty())
+            cone.add_input(f.sig);
+    });
+    if (frame.frag) {
+        cone.add_frag(frame.frag);
+        frame.count = 1;
+    }
 }
 
 // Least offsets below signals, for the shortest path of a finished cone:
@@ -131,91 +161,59 @@ void enter(CONE& cone, std::deque<MFFC_FRAME>& stack, MM_SIG* sig) {
 // offset that depends on t alone, so each signal is walked once.
 class MIN_DEPTH {
 public:
-    static constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
-
-    explicit MIN_DEPTH(DARRAY_FRAGS* frags) {
-        for (std::int32_t i = 0, n = frags->get_count(); i < n; ++i)
-            frag_set_.insert(frags->get(i));
-    }
-    bool feeds_only_cone(const MM_SIG* sig) const {
-        return feeds_only(sig, [&](MM_FRAG* frag) { return frag_set_.count(frag) != 0; });
-    }
+    explicit MIN_DEPTH(DARRAY_FRAGS* frags) : frags_(frags) {}
+    bool feeds_only_cone(const MM_SIG* sig) const { return frags_.feeds_only_cone(sig); }
     // The least offset below sig, or none.
     std::int32_t offset(MM_SIG* sig);
 
 private:
-    // One signal whose offset is being found: its drivers, the number of
-    // them that may join so far, the current one's next input pin, and the
-    // least offset yet.
-    struct FRAME {
-        MM_SIG* sig = nullptr;
-        PLIST_ITER drivers;
-        MM_FRAG* frag = nullptr;
-        std::int32_t next_in = 0;
-        std::int32_t joined = 0;
-        std::int32_t best = none;
-    };
-    static void take(FRAME& frame, std::int32_t offset) {
+    static void take(WALK_FRAME& frame, std::int32_t offset) {
         if (offset < frame.best)
             frame.best = offset;
     }
-    static void next_driver(FRAME& frame, MM_PIN* pin);
-    void enter(std::deque<FRAME>& stack, MM_SIG* sig);
+    // A driver that may not join is a level at the drivers joined so far.
+    static void next_driver(WALK_FRAME& frame, MM_PIN* pin) {
+        next_joining_driver(frame, pin, [](WALK_FRAME& f) { take(f, f.count); });
+        if (frame.frag)
+            ++frame.count;
+    }
+    void enter_new(std::deque<WALK_FRAME>& stack, MM_SIG* sig) {
+        offsets_[sig] = none;
+        enter(stack, sig, next_driver);
+    }
 
-    std::unordered_set<MM_FRAG*> frag_set_;
+    FRAG_SET frags_;
     std::unordered_map<MM_SIG*, std::int32_t> offsets_; // none while being found
 };
-
-void MIN_DEPTH::next_driver(FRAME& frame, MM_PIN* pin) {
-    for (; pin; pin = frame.sig->get_next_drive_pin(frame.drivers)) {
-        MM_FRAG* frag = pin->get_frag();
-        if (MA_MFFC::verify_pack_constraints(frag)) {
-            ++frame.joined;
-            frame.frag = frag;
-            frame.next_in = 0;
-            return;
-        }
-        take(frame, frame.joined);
-    }
-    frame.frag = nullptr;
-}
-
-void MIN_DEPTH::enter(std::deque<FRAME>& stack, MM_SIG* sig) {
-    offsets_[sig] = none;
-    FRAME& frame = stack.emplace_back();
-    frame.sig = sig;
-    sig->push_drive_pin_iter(frame.drivers);
-    next_driver(frame, sig->get_first_drive_pin(frame.drivers));
-}
 
 std::int32_t MIN_DEPTH::offset(MM_SIG* sig) {
     auto known = offsets_.find(sig);
     if (known != offsets_.end())
         return known->second;
-    std::deque<FRAME> stack;
-    enter(stack, sig);
+    std::deque<WALK_FRAME> stack;
+    enter_new(stack, sig);
     std::int32_t result = none;
     while (!stack.empty()) {
-        FRAME& frame = stack.back();
+        WALK_FRAME& frame = stack.back();
         if (!frame.frag) {
             result = offsets_[frame.sig] = frame.best;
             frame.sig->pop_drive_pin_iter(frame.drivers);
             stack.pop_back();
             if (!stack.empty() && result != none)
-                take(stack.back(), stack.back().joined + result);
+                take(stack.back(), stack.back().count + result);
         } else if (frame.next_in < frame.frag->get_num_in_pins()) {
             MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
             if (!t)
                 continue;
             if (!feeds_only_cone(t)) {
-                take(frame, frame.joined);
+                take(frame, frame.count);
                 continue;
             }
             known = offsets_.find(t);
             if (known == offsets_.end())
-                enter(stack, t);
+                enter_new(stack, t);
             else if (known->second != none)
-                take(frame, frame.joined + known->second);
+                take(frame, frame.count + known->second);
         } else {
             next_driver(frame, frame.sig->get_next_drive_pin(frame.drivers));
         }
@@ -271,29 +269,30 @@ MA_MFFC* MA_MFFC::find_mffc(MM_CCT*, MM_SIG* d_signal) {
 
 std::int32_t MA_MFFC::compute_mffc(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) {
     CONE cone(frags, inputs);
-    std::deque<MFFC_FRAME> stack;
-    enter(cone, stack, sig);
+    auto next = [&](WALK_FRAME& frame, MM_PIN* pin) { next_cone_driver(cone, frame, pin); };
+    std::deque<WALK_FRAME> stack;
+    enter(stack, sig, next);
     std::int32_t depth = 0;
     while (!stack.empty()) {
-        MFFC_FRAME& frame = stack.back();
+        WALK_FRAME& frame = stack.back();
         if (!frame.frag) {
-            depth = frame.depth;
+            depth = frame.count;
             frame.sig->pop_drive_pin_iter(frame.drivers);
             stack.pop_back();
-            if (!stack.empty() && depth + 1 > stack.back().depth)
-                stack.back().depth = depth + 1;
+            if (!stack.empty() && depth + 1 > stack.back().count)
+                stack.back().count = depth + 1;
         } else if (frame.next_in < frame.frag->get_num_in_pins()) {
             MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
             if (!t)
                 continue;
             if (cone.feeds_only_cone(t)) {
                 cone.remove_input(t);
-                enter(cone, stack, t);
+                enter(stack, t, next);
             } else {
                 cone.add_input(t);
             }
         } else {
-            next_joining_driver(cone, frame, frame.sig->get_next_drive_pin(frame.drivers));
+            next(frame, frame.sig->get_next_drive_pin(frame.drivers));
         }
     }
     return depth;
@@ -335,7 +334,7 @@ void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, 
                 continue;
             }
             std::int32_t offset = below.offset(t);
-            if (offset != MIN_DEPTH::none)
+            if (offset != none)
                 take(depth + offset);
         }
     }
