@@ -341,8 +341,14 @@ void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, 
     sig->pop_drive_pin_iter(it);
 }
 
+// A location, a block name or an area group ties the LUT to its place.
+static bool is_placed(const PC_CONSTRAINT* pc) {
+    return pc && (pc->getLoc() || pc->getRloc() || pc->getBlkname() || pc->getXBlkname() ||
+                  pc->getAreaGroup());
+}
+
 bool MA_MFFC::verify_pack_constraints(MM_FRAG* frag) {
-    if (!frag->is_lut())
+    if (!frag->is_lut() || is_placed(frag->get_pack_constraint()))
         return false;
     MM_PIN* out = frag->get_single_out_pin();
     if (!out || out->no_collapse_lut())

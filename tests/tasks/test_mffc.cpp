@@ -8,6 +8,9 @@
 
 #include "basmamffc.h"
 #include "cell_fixture.h"
+#include "pc/pc_areagroup.h"
+#include "pc/pc_constraint.h"
+#include "pc/pc_loc.h"
 #include "port_msg.h"
 
 namespace {
@@ -41,6 +44,13 @@ std::string cone_text(MA_MFFC* cone) {
     for (std::int32_t i = 0; i < cone->get_num_inputs(); ++i)
         t += std::string(" ") + cone->get_inputs(i)->get_name();
     return t;
+}
+
+// A new pack constraint on the driver of the signal of that name.
+PC_CONSTRAINT* constrain(FlopCctFixture& t, const char* sig_name) {
+    auto* pc = new PC_CONSTRAINT;
+    t.driver(t.named(sig_name))->set_pack_constraint(pc);
+    return pc;
 }
 
 std::string find_cone(FlopCctFixture& t, MM_SIG* d) {
@@ -85,6 +95,62 @@ TEST(FlopCone, QualifyingFlipFlopsAndTheConesBehindThem) {
              return d;
          },
          "2 1 1 1: Ld / m c"},
+        {"a LOC stops the cone",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "m")->setLoc(new PC_LOC("SLICE_X0Y0", 0));
+             return d;
+         },
+         "2 1 1 1: Ld / m c"},
+        {"an RLOC stops the cone",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "m")->setRloc(PC_RLOC::createRloc("R0C0"));
+             return d;
+         },
+         "2 1 1 1: Ld / m c"},
+        {"a BLKNM stops the cone",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "m")->setBlkname("blk");
+             return d;
+         },
+         "2 1 1 1: Ld / m c"},
+        {"a QBLKNM stops the cone",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "m")->setXBlkname("qblk");
+             return d;
+         },
+         "2 1 1 1: Ld / m c"},
+        {"an area group stops the cone",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "m")->setAreaGroup(new PC_AREA_GROUP("AG"));
+             return d;
+         },
+         "2 1 1 1: Ld / m c"},
+        {"a constraint that places nothing",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "m")->setMacroname("macro");
+             return d;
+         },
+         "3 2 2 1: Ld Lm / a b c"},
+        {"a LOC on the root's LUT leaves no cone",
+         [&](FlopCctFixture& t) {
+             MM_SIG* d = two_levels(t);
+             t.flop("ff", d);
+             constrain(t, "d")->setLoc(new PC_LOC("SLICE_X0Y0", 0));
+             return d;
+         },
+         "none"},
         {"a no_collapse_lut output stops the cone",
          [&](FlopCctFixture& t) {
              MM_SIG* d = two_levels(t);
