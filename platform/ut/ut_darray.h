@@ -24,6 +24,11 @@ public:
         UT_ASSERT(i >= 0 && i < get_count());
         items_[static_cast<std::size_t>(i)] = item;
     }
+    // Removes item i; the items after it move down one place, in order.
+    void remove_at(std::int32_t i) {
+        UT_ASSERT(i >= 0 && i < get_count());
+        items_.erase(items_.begin() + i);
+    }
     // Empties the array; its capacity stays.
     void remove_all() { items_.clear(); }
 

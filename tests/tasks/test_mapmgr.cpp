@@ -261,7 +261,9 @@ TEST(CreateMapmgr, DeviceModuleGivesItsManagerAndTheGenericPathCloses) {
                   std::vector<std::string>{"dev_ping: pong\n"});
     }
     auto names = mapmgr->get_tskmgr()->get_task_names();
-    EXPECT_EQ(names.back(), "dev_ping");
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"dev_ping", "dev_delay", "dev_mffc"}));
     EXPECT_EXIT(MA_MAPMGR::create_mapmgr(nullptr), ::testing::ExitedWithCode(3),
                 "mapmgr was already initialized\\.");
     delete mapmgr; // through the virtual destructor, into the resident module's code

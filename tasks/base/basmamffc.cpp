@@ -1,0 +1,388 @@
+// The flip-flop cone finder.
+//
+// The cone is collected on an explicit stack, in the order a depth-first
+// walk takes (driver order, then input-pin order), since whether a signal
+// feeds only the cone is decided with the frags collected so far. Hash sets
+// beside the arrays keep each membership test constant; an input found to be
+// inside leaves a gap that is squeezed out when the walk ends.
+//
+// Circuit operations used: MM_SIG drive and load pins, no_merge; MM_FRAG
+// pins, names, pm and model types, is_lut, pack constraint; MM_PIN signal,
+// no_collapse_lut; PC_CONSTRAINT location and packing getters.
+#include "basmamffc.h"
+
+#include <deque>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "basmawalk.h"
+#include "basmmfrag.h"
+#include "basmmpin.h"
+#include "basmmplist.h"
+#include "basmmsig.h"
+#include "pc/pc_constraint.h"
+#include "port_msg.h"
+#include "ut_str.h"
+
+static const char KOR_UNIT[] = "basmamffc";
+static const char KOR_UNIT_REVISION[] = "1.1";
+static Port_MsgDispatcherInit basmamffc_msg_init;
+
+namespace {
+
+const char* name_of(const char* name) {
+    return name ? name : "NULL";
+}
+
+// Whether the frag of every load pin of sig passes the test; stops at the
+// first that does not.
+template <class IN_CONE> bool feeds_only(const MM_SIG* sig, IN_CONE in_cone) {
+    return !ma_any_load_pin(sig, [&](MM_PIN* load) { return !in_cone(load->get_frag()); });
+}
+
+// The frags of a cone, hashed.
+class FRAG_SET {
+public:
+    explicit FRAG_SET(DARRAY_FRAGS* frags) {
+        for (std::int32_t i = 0, n = frags->get_count(); i < n; ++i)
+            set_.insert(frags->get(i));
+    }
+    // False when the frag was there already.
+    bool insert(MM_FRAG* frag) { return set_.insert(frag).second; }
+    bool feeds_only_cone(const MM_SIG* sig) const {
+        return feeds_only(sig, [&](MM_FRAG* frag) { return set_.count(frag) != 0; });
+    }
+
+private:
+    std::unordered_set<MM_FRAG*> set_;
+};
+
+// The arrays of a cone being collected, with their hash sets.
+class CONE {
+public:
+    CONE(DARRAY_FRAGS* frags, DARRAY_SIGS* inputs)
+        : frags_(frags), frag_set_(frags), inputs_(inputs) {
+        for (std::int32_t i = 0, n = inputs->get_count(); i < n; ++i)
+            input_pos_.emplace(inputs->get(i), i);
+    }
+    ~CONE() { squeeze_inputs(); }
+    CONE(const CONE&) = delete;
+    CONE& operator=(const CONE&) = delete;
+
+    bool is_empty() const { return frags_->get_count() == 0; }
+    bool feeds_only_cone(const MM_SIG* sig) const { return frag_set_.feeds_only_cone(sig); }
+    void add_frag(MM_FRAG* frag) {
+        if (frag_set_.insert(frag))
+            frags_->append(frag);
+    }
+    void add_input(MM_SIG* sig) {
+        if (input_pos_.emplace(sig, inputs_->get_count()).second)
+            inputs_->append(sig);
+    }
+    void remove_input(MM_SIG* sig) {
+        auto it = input_pos_.find(sig);
+        if (it == input_pos_.end())
+            return;
+        inputs_->set(it->second, nullptr);
+        input_pos_.erase(it);
+    }
+
+private:
+    // The gaps left by removed inputs go; the others keep their order.
+    void squeeze_inputs() {
+        std::int32_t kept = 0;
+        for (std::int32_t i = 0, n = inputs_->get_count(); i < n; ++i)
+            if (MM_SIG* sig = inputs_->get(i))
+                inputs_->set(kept++, sig);
+        while (inputs_->get_count() > kept)
+            inputs_->remove_at(inputs_->get_count() - 1);
+    }
+
+    DARRAY_FRAGS* frags_;
+    FRAG_SET frag_set_;
+    DARRAY_SIGS* inputs_;
+    std::unordered_map<MM_SIG*, std::int32_t> input_pos_;
+};
+
+constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
+
+// One signal of a walk backwards through the cone: its drivers, the current
+// driver that may join and its next input pin. The cone walk counts the
+// signal's depth so far; the shortest-path walk counts the drivers that may
+// join so far and keeps the least offset yet.
+struct WALK_FRAME {
+    MM_SIG* sig = nullptr;
+    PLIST_ITER drivers;
+    MM_FRAG* frag = nullptr;
+    std::int32_t next_in = 0;
+    std::int32_t count = 0;
+    std::int32_t best = none;
+};
+
+// A new frame for sig, moved by next to its first driver that may join.
+template <class NEXT> void enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, NEXT next) {
+    WALK_FRAME& frame = stack.emplace_back();
+    frame.sig = sig;
+    sig->push_drive_pin_iter(frame.drivers);
+    next(frame, sig->get_first_drive_pin(frame.drivers));
+}
+
+// The next driver, from pin on, that may join; the others are passed to
+// refused. No frag when the drivers are done.
+template <class REFUSED> void next_joining_driver(WALK_FRAME& frame, MM_PIN* pin, REFUSED refused) {
+    for (; pin; pin = frame.sig->get_next_drive_pin(frame.drivers)) {
+        MM_FRAG* frag = pin->get_frag();
+        if (MA_MFFC::verify_pack_constraints(frag)) {
+            frame.frag = frag;
+            frame.next_in = 0;
+            return;
+        }
+        refused(frame);
+    }
+    frame.frag = nullptr;
+}
+
+// The cone walk's next driver: a driver that joins sets the depth to 1; one
+// that may not join makes the signal an input once the cone has frags.
+void next_cone_driver(CONE& cone, WALK_FRAME& frame, MM_PIN* pin) {
+    next_joining_driver(frame, pin, [&](WALK_FRAME& f) {
+        if (!cone.is_empty())
+            cone.add_input(f.sig);
+    });
+    if (frame.frag) {
+        cone.add_frag(frame.frag);
+        frame.count = 1;
+    }
+}
+
+// Least offsets below signals, for the shortest path of a finished cone:
+// entered at level e, the least level found below a signal t is e plus an
+// offset that depends on t alone, so each signal is walked once.
+class MIN_DEPTH {
+public:
+    explicit MIN_DEPTH(DARRAY_FRAGS* frags) : frags_(frags) {}
+    bool feeds_only_cone(const MM_SIG* sig) const { return frags_.feeds_only_cone(sig); }
+    // The least offset below sig, or none.
+    std::int32_t offset(MM_SIG* sig);
+
+private:
+    static void take(WALK_FRAME& frame, std::int32_t offset) {
+        if (offset < frame.best)
+            frame.best = offset;
+    }
+    // A driver that may not join is a level at the drivers joined so far.
+    static void next_driver(WALK_FRAME& frame, MM_PIN* pin) {
+        next_joining_driver(frame, pin, [](WALK_FRAME& f) { take(f, f.count); });
+        if (frame.frag)
+            ++frame.count;
+    }
+    void enter_new(std::deque<WALK_FRAME>& stack, MM_SIG* sig) {
+        offsets_[sig] = none;
+        enter(stack, sig, next_driver);
+    }
+
+    FRAG_SET frags_;
+    std::unordered_map<MM_SIG*, std::int32_t> offsets_; // none while being found
+};
+
+std::int32_t MIN_DEPTH::offset(MM_SIG* sig) {
+    auto known = offsets_.find(sig);
+    if (known != offsets_.end())
+        return known->second;
+    std::deque<WALK_FRAME> stack;
+    enter_new(stack, sig);
+    std::int32_t result = none;
+    while (!stack.empty()) {
+        WALK_FRAME& frame = stack.back();
+        if (!frame.frag) {
+            result = offsets_[frame.sig] = frame.best;
+            frame.sig->pop_drive_pin_iter(frame.drivers);
+            stack.pop_back();
+            if (!stack.empty() && result != none)
+                take(stack.back(), stack.back().count + result);
+        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
+            MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
+            if (!t)
+                continue;
+            if (!feeds_only_cone(t)) {
+                take(frame, frame.count);
+                continue;
+            }
+            known = offsets_.find(t);
+            if (known == offsets_.end())
+                enter_new(stack, t);
+            else if (known->second != none)
+                take(frame, frame.count + known->second);
+        } else {
+            next_driver(frame, frame.sig->get_next_drive_pin(frame.drivers));
+        }
+    }
+    return result;
+}
+
+// A flip-flop pin that is missing counts as unconnected.
+bool is_unconnected(MM_FRAG* flop, const char* name) {
+    MM_PIN* pin = flop->find_in_pin_by_name(name);
+    return !pin || !pin->get_sig();
+}
+
+// Whether the flip-flop's asynchronous pins leave its cone free to pack.
+bool is_packable_flop(MM_FRAG* flop) {
+    if (UT_STR::ICompare(flop->get_pm_type(), "QVK_FLOP") != 0)
+        return false;
+    const char* model = flop->get_model_type();
+    if (UT_STR::Compare(model, "FDCPE_I0") == 0)
+        return is_unconnected(flop, "PRE") && is_unconnected(flop, "CLR");
+    if (UT_STR::Compare(model, "FDRSE_I0") == 0)
+        return is_unconnected(flop, "PRE");
+    return false;
+}
+
+} // namespace
+
+MA_MFFC::MA_MFFC(DARRAY_FRAGS* frags, DARRAY_SIGS* inputs, std::int32_t max_depth,
+                 std::int32_t min_depth)
+    : frags_(frags->get_count()), inputs_(inputs->get_count()), max_depth_(max_depth),
+      min_depth_(min_depth) {
+    for (std::int32_t i = 0, n = frags->get_count(); i < n; ++i)
+        frags_.append(frags->get(i));
+    for (std::int32_t i = 0, n = inputs->get_count(); i < n; ++i)
+        inputs_.append(inputs->get(i));
+}
+
+MA_MFFC* MA_MFFC::find_mffc(MM_CCT*, MM_SIG* d_signal) {
+    if (!d_signal || d_signal->get_num_load_pins() != 1)
+        return nullptr;
+    MM_PIN* load = d_signal->get_single_load_pin();
+    if (!load || UT_STR::INCompare(load->get_name(), "D", 1) != 0 ||
+        !is_packable_flop(load->get_frag()))
+        return nullptr;
+    DARRAY_FRAGS frags(1);
+    DARRAY_SIGS inputs(1);
+    std::int32_t max_depth = compute_mffc(d_signal, &frags, &inputs);
+    if (frags.get_count() == 0)
+        return nullptr;
+    std::int32_t min_depth = find_min_depth(d_signal, &frags, &inputs);
+    return new MA_MFFC(&frags, &inputs, max_depth, min_depth);
+}
+
+std::int32_t MA_MFFC::compute_mffc(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) {
+    CONE cone(frags, inputs);
+    auto next = [&](WALK_FRAME& frame, MM_PIN* pin) { next_cone_driver(cone, frame, pin); };
+    std::deque<WALK_FRAME> stack;
+    enter(stack, sig, next);
+    std::int32_t depth = 0;
+    while (!stack.empty()) {
+        WALK_FRAME& frame = stack.back();
+        if (!frame.frag) {
+            depth = frame.count;
+            frame.sig->pop_drive_pin_iter(frame.drivers);
+            stack.pop_back();
+            if (!stack.empty() && depth + 1 > stack.back().count)
+                stack.back().count = depth + 1;
+        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
+            MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
+            if (!t)
+                continue;
+            if (cone.feeds_only_cone(t)) {
+                cone.remove_input(t);
+                enter(stack, t, next);
+            } else {
+                cone.add_input(t);
+            }
+        } else {
+            next(frame, frame.sig->get_next_drive_pin(frame.drivers));
+        }
+    }
+    return depth;
+}
+
+std::int32_t MA_MFFC::find_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) {
+    std::int32_t min = 0;
+    compute_min_depth(sig, frags, inputs, 0, &min);
+    return min;
+}
+
+// sig's own drivers are taken one by one, so that a level 0 found at depth 0
+// counts as none; below them every level is positive and a whole signal's
+// share is its least one.
+void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, std::int32_t depth,
+                                std::int32_t* min) {
+    if (depth < 0)
+        KOR_MSG->issueFatal(2, "compute_min_depth: negative depth %d.\n", depth);
+    auto take = [min](std::int32_t level) {
+        if (*min == 0 || *min > level)
+            *min = level;
+    };
+    MIN_DEPTH below(frags);
+    PLIST_ITER it;
+    sig->push_drive_pin_iter(it);
+    for (MM_PIN* pin = sig->get_first_drive_pin(it); pin; pin = sig->get_next_drive_pin(it)) {
+        MM_FRAG* frag = pin->get_frag();
+        if (!verify_pack_constraints(frag)) {
+            take(depth);
+            continue;
+        }
+        ++depth;
+        for (std::int32_t i = 0, n = frag->get_num_in_pins(); i < n; ++i) {
+            MM_SIG* t = frag->get_in_pin_by_count(i)->get_sig();
+            if (!t)
+                continue;
+            if (!below.feeds_only_cone(t)) {
+                take(depth);
+                continue;
+            }
+            std::int32_t offset = below.offset(t);
+            if (offset != none)
+                take(depth + offset);
+        }
+    }
+    sig->pop_drive_pin_iter(it);
+}
+
+// A location, a block name or an area group ties the LUT to its place.
+static bool is_placed(const PC_CONSTRAINT* pc) {
+    return pc && (pc->getLoc() || pc->getRloc() || pc->getBlkname() || pc->getXBlkname() ||
+                  pc->getAreaGroup());
+}
+
+bool MA_MFFC::verify_pack_constraints(MM_FRAG* frag) {
+    if (!frag->is_lut() || is_placed(frag->get_pack_constraint()))
+        return false;
+    MM_PIN* out = frag->get_single_out_pin();
+    if (!out || out->no_collapse_lut())
+        return false;
+    MM_SIG* sig = out->get_sig();
+    return sig && !sig->no_merge();
+}
+
+bool MA_MFFC::fanout_property(MM_SIG* sig, DARRAY_FRAGS* frags) {
+    return feeds_only(sig, [&](MM_FRAG* frag) { return is_in_mffc_frag(frag, frags) >= 0; });
+}
+
+std::int32_t MA_MFFC::is_in_mffc_frag(MM_FRAG* frag, DARRAY_FRAGS* frags) {
+    for (std::int32_t i = 0, n = frags->get_count(); i < n; ++i)
+        if (frags->get(i) == frag)
+            return i;
+    return -1;
+}
+
+std::int32_t MA_MFFC::is_in_mffc_input_sig(MM_SIG* sig, DARRAY_SIGS* inputs) {
+    for (std::int32_t i = 0, n = inputs->get_count(); i < n; ++i)
+        if (inputs->get(i) == sig)
+            return i;
+    return -1;
+}
+
+void MA_MFFC::report() const {
+    Port_MsgManData::debugStub("   dumping MFFC frag set\n");
+    for (std::int32_t i = 0, n = frags_.get_count(); i < n; ++i)
+        Port_MsgManData::debugStub("\t%s  %s\n", name_of(frags_.get(i)->get_name()),
+                                   name_of(frags_.get(i)->get_pm_type()));
+    Port_MsgManData::debugStub("   dumping MFFC input signal set\n");
+    for (std::int32_t i = 0, n = inputs_.get_count(); i < n; ++i)
+        Port_MsgManData::debugStub("\t%s\n", name_of(inputs_.get(i)->get_name()));
+    Port_MsgManData::debugStub("\tinputs=%d  volume=%d  max_depth=%d  min_depth=%d\n",
+                               inputs_.get_count(), frags_.get_count(), max_depth_, min_depth_);
+}
