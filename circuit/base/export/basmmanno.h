@@ -48,6 +48,8 @@ public:
     MM_FRAG* get_single_frag() const;
     // The first live logical block, or null.
     Qdh_PrimBlock* get_root_logblk() const;
+    // The frag is one of the annotation's frags.
+    signed char is_interior(MM_FRAG* frag) const { return frags_.contains(frag); }
 
     void set_bufinv_sig(MM_SIG* sig) { bufinv_sig_ = sig; }
     MM_SIG* get_bufinv_sig() const { return bufinv_sig_; }

@@ -173,6 +173,17 @@ public:
     signed char is_upad();
     signed char is_iopad();
 
+    // Modular design, from the logical blocks of the annotation: a frag without one is
+    // context; pseudo logic (an annotation without blocks) is neither module nor context,
+    // and PIM logic is neither either. Blocks of the active module mixed with others are
+    // fatal.
+    signed char is_module() const;
+    signed char is_context() const;
+    signed char is_pseudo() const;
+    // The PIM top block shared by every logical block; null when they differ, when one
+    // lies in no PIM, and without blocks.
+    Qdm_Block* get_pimblk() const;
+
 private:
     friend class MM_CCT_PROXY;
     friend class MM_PIN;

@@ -66,6 +66,12 @@ public:
     void set_no_merge();
     void set_no_trim();
 
+    // Scans of the frags on the signal's pins, drivers first (modular design).
+    signed char has_pad_load() const;       // a load is a pad
+    signed char has_context_pseudo() const; // a frag is context or pseudo logic
+    signed char only_active() const;        // every frag is in the active module
+    signed char only_unique_pim() const;    // every frag has the first one's PIM block
+
     std::int32_t get_num_tsrefs() const;
     Qdm_Signal* get_physsig();
     void set_physsig(Qdm_Signal* physsig);
