@@ -1,5 +1,7 @@
 // The factory's replaceable operations that are not built yet: each one stops the run.
 #include "basmmfactory.h"
+#include "basmmlnm.h"
+#include "basmmsig.h"
 #include "port_msg.h"
 
 static const char KOR_UNIT[] = "basmmpending";
@@ -19,18 +21,21 @@ signed char MM_FACTORY::is_trash(Qdh_PrimBlock*) {
 MM_FRAG* MM_FACTORY::create_frag(Qdh_PrimBlock*) {
     not_built("MM_FACTORY::create_frag");
 }
-void MM_FACTORY::write_frag_info(MM_FRAG*, Qdm_Block*) {
-    not_built("MM_FACTORY::write_frag_info");
-}
-void MM_FACTORY::write_frag_constraints(MM_FRAG*, Qdm_Block*) {
-    not_built("MM_FACTORY::write_frag_constraints");
-}
-void MM_FACTORY::write_pin_constraints(MM_PIN*, Qdm_Pin*) {
-    not_built("MM_FACTORY::write_pin_constraints");
-}
 void MM_FACTORY::read_frag_constraints(MM_CCT_NUGGET*, MM_FRAG*, Qdh_PrimBlock*) {
     not_built("MM_FACTORY::read_frag_constraints");
 }
 PC_CONSTRAINT* MM_FACTORY::create_frag_const_from_props(Qdh_PrimBlock*) {
     not_built("MM_FACTORY::create_frag_const_from_props");
 }
+
+// The module predicates and module properties of the physical view are not built
+// yet: a module port net stops the run, and no network gets a module property.
+signed char MM_SIG::only_active() {
+    not_built("MM_SIG::only_active");
+}
+signed char MM_SIG::only_unique_pim() {
+    not_built("MM_SIG::only_unique_pim");
+}
+void add_qmodule_porttype_prop(MM_SIG*, Qdm_Network*) {}
+void add_inactive_port_net_prop(MM_SIG*, Qdm_Network*) {}
+void add_physnet_module_name_prop(MM_SIG*, Qdh_PrimDesign*) {}
