@@ -11,6 +11,8 @@
 #include "basmmfactory.h"
 #include "basmmlut.h"
 #include "model_fixture.h"
+#include "pc/pc_constraint.h"
+#include "pc/pc_loc.h"
 #include "phys_fixture.h"
 #include "port_msg.h"
 
@@ -68,10 +70,17 @@ TEST(FactoryWrite, FragIdentityAndMarks) {
     f->set_iob_in();
     f->set_iob_out();
     f->set_locked_pins();
+    auto* pack = new PC_CONSTRAINT; // the frag's
+    pack->setLoc(new PC_LOC("P12", 1));
+    pack->setRloc(PC_RLOC::createRloc("R1C2"));
+    pack->setXBlkname("X");
+    pack->setMacroname("M");
+    f->set_pack_constraint(pack);
     t.c.factory->write_frag_info(f, to.blk);
     t.c.factory->write_frag_constraints(f, to.blk);
     EXPECT_EQ(props_of(to.blk),
-              (Props{"TYPE=PMX", "WAS_GUIDED", "FRAG_CONFIG=CFG", "IOTYPE=OUT", "LOCK_PINS"}));
+              (Props{"TYPE=PMX", "WAS_GUIDED", "FRAG_CONFIG=CFG", "IOTYPE=OUT", "HLOC=P12",
+                     "RLOC=R1C2", "QBLKNM=X", "MACRONAME=M", "LOCK_PINS"}));
 
     // The checkpoint export also names the model when it is not the personality type.
     setenv("VOR_MAP_LNM_CHECKPOINT", "", 1);

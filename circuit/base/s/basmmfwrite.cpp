@@ -3,6 +3,7 @@
 // pin's marks and lock, and the signal's value, priority and routing constraints.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "basmmanno.h"
 #include "basmmfactory.h"
@@ -12,6 +13,8 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "pc/pc_constraint.h"
+#include "pc/pc_loc.h"
 #include "port_env.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
@@ -77,6 +80,18 @@ void MM_FACTORY::write_frag_info(MM_FRAG* frag, Qdm_Block* blk) {
 }
 
 void MM_FACTORY::write_frag_constraints(MM_FRAG* frag, Qdm_Block* blk) {
+    if (const PC_CONSTRAINT* pack = frag->get_pack_constraint()) {
+        if (const PC_LOC* loc = pack->getLoc())
+            replace_prop(blk, loc->isHierarchical() ? "HLOC" : "LOC", loc->getString());
+        if (const PC_RLOC* rloc = pack->getRloc())
+            replace_prop(blk, "RLOC", rloc->getString());
+        const std::pair<const char*, const char*> names[] = {{"BLKNM", pack->getBlkname()},
+                                                             {"QBLKNM", pack->getXBlkname()},
+                                                             {"MACRONAME", pack->getMacroname()}};
+        for (const auto& [name, value] : names)
+            if (value)
+                replace_prop(blk, name, value);
+    }
     if (frag->locked_pins())
         replace_prop(blk, "LOCK_PINS", nullptr);
 }
