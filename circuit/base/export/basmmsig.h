@@ -64,11 +64,11 @@ public:
     signed char no_trim() const;
     signed char no_constant_propagate() const;
     void set_no_merge();
-    // Every frag on the signal lies in the active module; lies in one and the same
-    // physically implemented module, or in none (true for a signal without pins).
-    signed char only_active();
-    signed char only_unique_pim();
     void set_no_trim();
+
+    // Scans of the frags on the signal's pins, drivers first (modular design).
+    signed char only_active() const;     // every frag is in the active module
+    signed char only_unique_pim() const; // every frag has the first one's PIM block
 
     std::int32_t get_num_tsrefs() const;
     Qdm_Signal* get_physsig();

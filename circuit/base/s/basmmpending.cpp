@@ -30,10 +30,10 @@ PC_CONSTRAINT* MM_FACTORY::create_frag_const_from_props(Qdh_PrimBlock*) {
 
 // The module predicates and module properties of the physical view are not built
 // yet: a module port net stops the run, and no network gets a module property.
-signed char MM_SIG::only_active() {
+signed char MM_SIG::only_active() const {
     not_built("MM_SIG::only_active");
 }
-signed char MM_SIG::only_unique_pim() {
+signed char MM_SIG::only_unique_pim() const {
     not_built("MM_SIG::only_unique_pim");
 }
 void add_qmodule_porttype_prop(MM_SIG*, Qdm_Network*) {}
