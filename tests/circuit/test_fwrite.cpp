@@ -256,3 +256,47 @@ TEST(FactoryWrite, IbufLoad) {
     EXPECT_TRUE(has_ibuf_load(to_ibuf));
     EXPECT_FALSE(has_ibuf_load(to_other));
 }
+
+// ---- copied properties
+
+// A rule frag of model CPM with personality type CPX, made from leaf, a child of mid:
+// each copy entry picks the outermost or innermost carrier, CPM's list before CPX's.
+TEST(FactoryWrite, CopiedProperties) {
+    PhysFixture t;
+    Qdm_Block* mid = t.b.block(t.top, "mid");
+    Qdm_Block* leaf = t.b.prim(mid, "leaf", Qdh_PrimBlock::PRIM_BUF, 1);
+    for (const char* name : {"A", "B", "C", "D", "N"}) {
+        t.b.prop(mid, name, (std::string("mid_") + name).c_str());
+        t.b.prop(leaf, name, (std::string("leaf_") + name).c_str());
+    }
+    t.b.prop(leaf, "E", "leaf_E");
+    t.ready();
+    MM_MODEL* cpm = make_model("CPM", {"I0"}, {"O"});
+    for (const char* entry : {"A,HIGHEST", "B,  HIGHEST", "C,LOWEST", "D", "N,highest", "Z"})
+        cpm->add_copy_propname(entry);
+    make_model("CPX", {"I0"}, {"O"})->add_copy_propname("E");
+    MM_FRAG* f = t.nug->create_frag(new MM_RULE_NUGGET(cpm));
+    t.c.name_frag(f, "f");
+    t.nug->add_frag(f);
+    f->set_pm_type("CPX");
+    t.nug->get_nugget(f)->set_orig_blk(t.client(leaf));
+    Target to(t);
+    t.c.factory->write_frag_info(f, to.blk);
+    EXPECT_EQ(props_of(to.blk), (Props{"TYPE=CPX", "A=mid_A", "B=mid_B", "C=leaf_C", "D=leaf_D",
+                                       "N=leaf_N", "E=leaf_E"}));
+}
+
+// Without its own block the frag copies from its annotation's only block; a frag
+// whose model is unknown cannot copy.
+TEST(FactoryWrite, CopySourceAndMissingModel) {
+    PhysFixture t;
+    Qdm_Block* leaf = t.b.prim(t.top, "leaf", Qdh_PrimBlock::PRIM_BUF, 1);
+    t.ready();
+    Target to(t);
+    MM_FRAG* f = t.frag("f");
+    t.nug->get_nugget(f)->add_anno(t.anno(f));
+    t.c.factory->write_frag_info(f, to.blk); // no logical block: nothing to copy
+    t.nug->get_nugget(f)->get_anno()->add_logblk(t.client(leaf));
+    EXPECT_EXIT(t.c.factory->write_frag_info(f, to.blk), ExitedWithCode(3),
+                "can't find model for frag f.");
+}

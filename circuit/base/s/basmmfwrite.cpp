@@ -57,6 +57,58 @@ static void replace_prop(Qdm_PropertyHolder* holder, const char* name, std::int3
 
 // ---- frag blocks
 
+// Copies onto the block each of the model's copy properties that the logical block
+// or one of its ancestors carries: an entry "NAME,HIGHEST" takes the outermost
+// carrier's, any other entry the innermost carrier's.
+static void copy_model_props(MM_FACTORY* factory, const MM_MODEL* model, Qdh_PrimBlock* logical,
+                             Qdm_Block* blk) {
+    PLIST_ITER it;
+    model->push_copy_propname_iter(it);
+    for (const char* entry = model->get_first_copy_propname(it); entry;
+         entry = model->get_next_copy_propname(it)) {
+        char* name = nullptr;
+        char* mode = nullptr;
+        Qdm_Property* prop = nullptr;
+        if (parse_mult_val(entry, name, mode, ",")) {
+            prop = std::strcmp(mode, "HIGHEST") == 0 ? factory->get_highest_prop(logical, name)
+                                                     : factory->get_lowest_prop(logical, name);
+            delete[] name;
+            delete[] mode;
+        } else {
+            prop = factory->get_lowest_prop(logical, entry);
+        }
+        if (prop)
+            LNW::create_prop(blk, prop);
+    }
+    model->pop_copy_propname_iter(it);
+}
+
+// The block a frag's properties are copied from: the one it was made from, else the
+// only block of its annotation.
+static Qdh_PrimBlock* get_copy_source(MM_FRAG* frag) {
+    if (Qdh_PrimBlock* orig = frag->get_orig_blk())
+        return orig;
+    MM_ANNO* anno = frag->get_anno();
+    return anno && anno->get_num_logblks() == 1 ? anno->get_root_logblk() : nullptr;
+}
+
+// The properties that the frag's cell model, then its personality type's model,
+// copy from the logical design.
+static void copy_frag_props(MM_FACTORY* factory, MM_FRAG* frag, Qdm_Block* blk) {
+    Qdh_PrimBlock* logical = get_copy_source(frag);
+    if (!logical)
+        return;
+    const char* model_type = frag->get_model_type();
+    const MM_MODEL* model = MM_MODEL::find_model(model_type);
+    if (!model)
+        KOR_MSG->issueFatal(2, "can't find model for frag %s.\n", frag->get_name());
+    copy_model_props(factory, model, logical, blk);
+    const char* pm_type = frag->get_pm_type();
+    if (pm_type && pm_type != model_type)
+        if (const MM_MODEL* pm_model = MM_MODEL::find_model(pm_type))
+            copy_model_props(factory, pm_model, logical, blk);
+}
+
 void MM_FACTORY::write_frag_info(MM_FRAG* frag, Qdm_Block* blk) {
     const char* model_type = frag->get_model_type();
     if (frag->is_lut()) {
@@ -77,6 +129,7 @@ void MM_FACTORY::write_frag_info(MM_FRAG* frag, Qdm_Block* blk) {
         replace_prop(blk, "IOTYPE", "IN");
     if (frag->is_iob_out())
         replace_prop(blk, "IOTYPE", "OUT");
+    copy_frag_props(this, frag, blk);
 }
 
 void MM_FACTORY::write_frag_constraints(MM_FRAG* frag, Qdm_Block* blk) {
