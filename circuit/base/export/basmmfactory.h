@@ -18,6 +18,7 @@ class Qdh_PrimBlock;
 class Qdh_PrimNetwork;
 class Qdh_PrimPin;
 class Qdm_Block;
+class Qdm_Network;
 class Qdm_Pin;
 class Qdm_Property;
 
@@ -43,6 +44,12 @@ public:
     // The pin lock that satisfies both, or null when they are incompatible.
     virtual const char* combine_pinlocks(const char* old_lock, const char* new_lock);
     virtual PC_CONSTRAINT* create_frag_const_from_props(Qdh_PrimBlock* blk);
+
+    // Writers of the physical view that device factories keep: a pin's marks, and a
+    // signal's constant value, priority and routing constraints.
+    void write_pin_info(MM_PIN* pin, Qdm_Pin* qpin);
+    void write_sig_info(MM_SIG* sig, Qdm_Network* net);
+    void write_sig_constraints(MM_SIG* sig, Qdm_Network* net);
 
     // ---- block classification and frag creation, offered to device factories
     // TYPE names a user look-up-table map, an equation, an I/O latch.
@@ -130,3 +137,6 @@ private:
     char* partname_ = nullptr;
     char* family_ = nullptr;
 };
+
+// Whether a load of the signal is an IBUF.
+signed char has_ibuf_load(MM_SIG* sig);

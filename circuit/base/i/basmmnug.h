@@ -29,6 +29,7 @@ class MM_XREF_CACHE;
 class PLIST;
 class PLIST_ITER;
 class Qdh_MapCorr;
+class Qdh_MapCorrBlock;
 class Qdh_PrimDesign;
 class Qdh_PrimNetwork;
 class Qdh_PrimView;
@@ -253,6 +254,26 @@ public:
     // Moves the blocks of the node's counted cone from one annotation to the other, once each.
     void transfer_cone(MM_DECOMP_NODE* node, MM_ANNO* to, MM_ANNO* from);
 
+    // ---- the physical view: frag, group and trashcan blocks, their correlation
+    // (basmmphys.cpp)
+    // Writes one annotation: a trashcan when it holds no frags, a frag block for a
+    // "default" annotation, a group block for any other.
+    void write_qdm(MM_ANNO* anno);
+    void create_phys_trashcan(MM_ANNO* anno);
+    void create_phys_frag(MM_ANNO* anno);
+    void create_phys_group(MM_ANNO* anno);
+    Qdm_Block* create_group_physblk(MM_ANNO* anno);
+    void set_logblks_phys_parent(MM_ANNO* anno, Qdh_MapCorrBlock* corr);
+    Qdm_Block* create_frag_physblk(MM_FRAG* frag, Qdm_Block* parent);
+    // Binds the signal (none: nothing) to its physical signal at the level of the
+    // block's parent and attaches the pin (when given) to it.
+    void connect_physsig(MM_SIG* sig, Qdm_Block* block, Qdm_Pin* pin);
+    // The correlation pins of a frag block's pins, or of a group block's ports.
+    void connect_frag_mapsigs(MM_FRAG* frag, Qdm_Block* block);
+    void connect_to_frag_mapsig(MM_PIN* pin, Qdm_Pin* phys_pin);
+    void connect_group_mapsigs(MM_FRAG* frag, Qdm_Block* group);
+    void connect_to_group_mapsig(MM_PIN* pin, Qdm_Block* group);
+
     // ---- doodle circuits (basmmdoodle.cpp) and complex frags (basmmcomplex.cpp)
     // Gives the frag the next frag tag and the name's record, then adds it; a name that a
     // frag holds is fatal.
@@ -302,6 +323,10 @@ private:
     MM_CCT* enclosing_cct_ = nullptr;
     // The signal of each logical network read, by its native network.
     std::unordered_map<const Qdm_Network*, MM_SIG*> lndnet_sigs_;
+    // Per group block, the first port pin of each outer physical signal: a frag inside
+    // reaches its port's inner signal, and its correlation pin, without a pin scan.
+    std::unordered_map<const Qdm_Block*, std::unordered_map<const Qdm_Signal*, Qdm_Pin*>>
+        group_port_pins_;
 
     static signed char boot_all_cycles_;
 };
