@@ -90,6 +90,10 @@ void MM_CCT::read_qdm(Qdm* qdm) {
 void MM_CCT::read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view) {
     if (!design || !view)
         KOR_MSG->issueFatal(2, "NULL design or view to read.\n");
+    Qdh_PrimBlock* top = view->GetBlock();
+    if (!top)
+        KOR_MSG->issueFatal(2, "View %s has no top block to netlist.\n",
+                            view->GetNativeQdmView()->GetName());
     nugget_->set_qdm(qdm);
     nugget_->set_lnd(design);
     nugget_->set_mapexp_view(view);
@@ -103,9 +107,6 @@ void MM_CCT::read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView
     nugget_->set_fragcov_view(fragcov);
     nugget_->set_corr_mgr(new Qdh_MapCorr(native, fragcov));
     nugget_->create_ts_builder();
-    Qdh_PrimBlock* top = view->GetBlock();
-    if (!top)
-        KOR_MSG->issueFatal(2, "View %s has no top block to netlist.\n", native->GetName());
     nugget_->pre_expand_lists(view->GetNumNetworks());
     nugget_->read_logblk(top);
     nugget_->create_ts_design(top->GetNativeQdmBlock());
