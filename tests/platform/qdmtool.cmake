@@ -1,7 +1,8 @@
 # CTest checks of qdmtool: canonical files survive "canon" byte for byte, and
 # "check" reports a syntax error and a content error with their locations.
 set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
-file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb)
+file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb
+     ${CMAKE_SOURCE_DIR}/examples/*/*.qdb)
 foreach(file ${QDM_CANON_FILES})
     get_filename_component(name ${file} NAME_WE)
     add_test(NAME qdmtool.canon.${name}
