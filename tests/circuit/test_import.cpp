@@ -50,23 +50,13 @@ struct Hierarchy : ImportFixture {
     }
 };
 
-std::vector<std::string> frag_names(MM_CCT* cct) {
+// The names of the objects with tags 1 to n ("-" for a tag without object).
+template <class Find> std::vector<std::string> names_by_tag(std::int32_t n, Find find) {
     std::vector<std::string> names;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
-        names.push_back(std::to_string(f->get_tag()) + " " + f->get_name());
-    cct->pop_frag_iter(it);
-    return names;
-}
-
-std::vector<std::string> sig_names(MM_CCT* cct) {
-    std::vector<std::string> names;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
-        names.push_back(std::to_string(s->get_tag()) + " " + s->get_name());
-    cct->pop_sig_iter(it);
+    for (std::int32_t tag = 1; tag <= n; ++tag) {
+        auto* object = find(tag);
+        names.push_back(object ? object->get_name() : "-");
+    }
     return names;
 }
 
@@ -87,8 +77,12 @@ TEST(Import, OneFragPerTerminalBlockAndOneSignalPerNetwork) {
     Hierarchy t;
     t.import();
     EXPECT_CCT_OK(t.cct);
-    EXPECT_THAT(frag_names(t.cct), ElementsAre("1 u1", "2 u2", "3 sink"));
-    EXPECT_THAT(sig_names(t.cct), ElementsAre("1 a", "2 b", "3 core/n1", "4 y"));
+    EXPECT_EQ(t.cct->get_num_frags(), 3);
+    EXPECT_THAT(names_by_tag(3, [&](int tag) { return t.cct->find_frag_by_tag(tag); }),
+                ElementsAre("u1", "u2", "sink"));
+    EXPECT_EQ(t.cct->get_num_sigs(), 4);
+    EXPECT_THAT(names_by_tag(4, [&](int tag) { return t.cct->find_sig_by_tag(tag); }),
+                ElementsAre("a", "b", "core/n1", "y"));
     EXPECT_EQ(t.factory->constraint_reads, 3);
     MM_FRAG* u2 = t.frag("u2");
     EXPECT_EQ(t.sig_on(u2, 0), t.cct->find_sig_by_name("core/n1"));

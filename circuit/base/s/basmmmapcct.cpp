@@ -243,17 +243,19 @@ static void clip_dangling_childsig(Qdh_PrimPin* pin) {
 }
 
 // The logical pin of the frag pin's one reference; null for a pin without reference.
-static Qdh_PrimPin* referenced_pin(MM_PIN* pin, Qdh_PrimBlock* block, const char* too_many,
-                                   const char* other_block) {
+static Qdh_PrimPin* referenced_pin(MM_PIN* pin, Qdh_PrimBlock* block, bool output) {
     std::int32_t n = pin->get_num_pinrefs();
     if (n > 1)
-        KOR_MSG->issueFatal(2, "%s", too_many);
+        KOR_MSG->issueFatal(2,
+                            output ? "number of pinrefs > 1\n" : "Pin has more than 1 pinref.\n");
     if (n == 0)
         return nullptr;
     MM_PINREF* ref = pin->get_single_pinref();
     if (ref->get_logblk_tag() !=
         static_cast<std::uint32_t>(Qdh_TagManager::GetTag(block->GetNativeQdmBlock())))
-        KOR_MSG->issueFatal(2, "%s", other_block);
+        KOR_MSG->issueFatal(
+            2, output ? "logic block and pinref logic block tag are not equal\n"
+                      : "Logic block and pinref logic block do not have the same tag.\n");
     return LNW::get_prim_pin(block, ref->get_lndpin_idx());
 }
 
@@ -270,43 +272,30 @@ void MM_CCT_NUGGET::connect_frag(MM_FRAG* frag, Qdh_PrimBlock* block) {
         add_anno(anno);
         build_frag_tsrefs(block->GetNativeQdmBlock(), frag);
     }
-    for (std::int32_t i = 0; i < frag->get_num_in_pins(); ++i) {
-        MM_PIN* pin = frag->get_in_pin_by_count(i);
-        Qdh_PrimPin* lpin = referenced_pin(pin, block, "Pin has more than 1 pinref.\n",
-                                           "Logic block and pinref logic block do not have the "
-                                           "same tag.\n");
-        if (!lpin)
-            continue;
-        if (Qdh_PrimSignal* outer = lpin->GetSignal()) {
-            connect(pin, find_create_sig_by_lndnet(outer->GetNetwork()));
-            build_pin_tsrefs(lpin->GetNativeQdmPin(), pin);
-            continue;
-        }
-        if (frag->is_lut() && !frag->is_lut_var_redundant(static_cast<unsigned short>(i)))
-            KOR_MSG->issueError(
-                "%s has an equation that uses an input pin that has no connected signal.  Make "
-                "sure that all the pins used in the equation for this LUT have signals that are "
-                "connected in your design.\n",
-                frag->formatblk(0));
-        clip_dangling_childsig(lpin);
-    }
-    for (std::int32_t i = 0; i < frag->get_num_out_pins(); ++i) {
-        MM_PIN* pin = frag->get_out_pin_by_count(i);
-        Qdh_PrimPin* lpin = referenced_pin(pin, block, "number of pinrefs > 1\n",
-                                           "logic block and pinref logic block tag are not "
-                                           "equal\n");
-        if (!lpin)
-            continue;
-        Qdh_PrimSignal* outer = lpin->GetSignal();
-        if (!outer) {
+    for (bool output : {false, true}) {
+        std::int32_t n = output ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        for (std::int32_t i = 0; i < n; ++i) {
+            auto idx = static_cast<unsigned short>(i);
+            MM_PIN* pin = output ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+            Qdh_PrimPin* lpin = referenced_pin(pin, block, output);
+            if (!lpin)
+                continue;
+            if (Qdh_PrimSignal* outer = lpin->GetSignal()) {
+                connect(pin, find_create_sig_by_lndnet(outer->GetNetwork()));
+                // A bidirectional pin has its references through its input side.
+                if (!output ||
+                    frag->get_lnm_pintype(frag->get_out_pin_lnm_pinidx(idx)) == Qdm_Pin::PIN_OUTPUT)
+                    build_pin_tsrefs(lpin->GetNativeQdmPin(), pin);
+                continue;
+            }
+            if (!output && frag->is_lut() && !frag->is_lut_var_redundant(idx))
+                KOR_MSG->issueError(
+                    "%s has an equation that uses an input pin that has no connected signal.  "
+                    "Make sure that all the pins used in the equation for this LUT have signals "
+                    "that are connected in your design.\n",
+                    frag->formatblk(0));
             clip_dangling_childsig(lpin);
-            continue;
         }
-        connect(pin, find_create_sig_by_lndnet(outer->GetNetwork()));
-        // A bidirectional pin has its references through its input side.
-        auto idx = static_cast<unsigned short>(i);
-        if (frag->get_lnm_pintype(frag->get_out_pin_lnm_pinidx(idx)) == Qdm_Pin::PIN_OUTPUT)
-            build_pin_tsrefs(lpin->GetNativeQdmPin(), pin);
     }
 }
 
