@@ -1,13 +1,18 @@
 // Timing database stand-in: the grammar of definitions and reference values, the holder
-// rules, linking errors, redundancy through the member index, trimming and annotation.
+// rules, linking errors, redundancy through the member index, trimming and annotation;
+// the documented counter and trimming designs.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "port_msg.h"
 #include "qdh_tmd.h"
 #include "qdm_builder.h"
+#include "test_files.h"
+#include "tmd_build.h"
 
 namespace {
 
@@ -256,4 +261,114 @@ TEST(Tmd, BuilderReadsDefinitionBlocksAndAnnotatorWritesSurvivors) {
     PlaceRef loose(4); // belongs to nothing
     annotator.annotateRefProp(&loose, holder);
     EXPECT_EQ(tnm->GetNumStrings(), 2);
+}
+
+namespace {
+
+// A database read from a file of the source tree.
+std::unique_ptr<Qdm> read_source_qdm(const std::string& path) {
+    std::string text = kor_test::read_all(std::string(KOR_SOURCE_DIR) + "/" + path);
+    return std::unique_ptr<Qdm>(Qdm_Builder::FromJson(text.c_str()));
+}
+
+Qdm_Design* first_design(Qdm* qdm) {
+    return qdm->GetNativeQdm()->GetDesignItr().Next();
+}
+
+// The lines of the document's one JSON block.
+std::vector<std::string> documented_lines(const std::string& doc) {
+    std::size_t start = doc.find("```json\n");
+    std::vector<std::string> lines;
+    if (start == std::string::npos)
+        return lines;
+    start += 8;
+    std::istringstream block(doc.substr(start, doc.find("```", start) - start));
+    for (std::string line; std::getline(block, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(Tmd, TheDocumentedCounterKeepsItsPeriodThroughTrimmingAndAnnotation) {
+    std::string doc = kor_test::read_all(KOR_SOURCE_DIR "/docs/timespecs.md");
+    std::string file = kor_test::read_all(KOR_SOURCE_DIR "/examples/counter/counter.qdb");
+    std::vector<std::string> lines = documented_lines(doc);
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : lines)
+        EXPECT_NE(file.find(line), std::string::npos) << line;
+
+    std::unique_ptr<Qdm> qdm = read_source_qdm("examples/counter/counter.qdb");
+    ASSERT_TRUE(qdm);
+    Qdm_Design* design = first_design(qdm.get());
+    TmdBuild build(design->GetViewByName("EXPANDED"));
+    ASSERT_EQ(build.errors(), 0);
+    Tmd_Spec* period = build.design()->findSpec("spec_cnt");
+    ASSERT_TRUE(period && period->isPeriodSpec());
+    std::vector<std::string> members;
+    for (Tmd_Ref* ref : *period->getPeriodGroup()->getRefList())
+        members.push_back(static_cast<TmdHolderRef*>(ref)->holder()->GetName());
+    EXPECT_EQ(members, (std::vector<std::string>{"ff0", "ff1", "ff2", "ff3"}));
+
+    build.trim_refs(TmdBuild::drives_nothing); // every block of the counter drives something
+    EXPECT_EQ(build.refs().size(), 4u);
+    Qdm_View* physical = Qdm_View::NewView("FRAGCOVERED", design, true, false, true);
+    build.annotate(physical);
+    Qdm_Block* top = physical->GetBlock();
+    ASSERT_EQ(top->GetNumBlocks(), 2 + 4); // the two definition blocks, the flip-flops
+    Qdm_Property* spec_cnt = top->blocks()[0]->GetPropertyByName("spec_cnt");
+    ASSERT_TRUE(spec_cnt);
+    EXPECT_EQ(spec_cnt->GetNumStrings(), 3);
+    EXPECT_STREQ(top->blocks()[0]->GetPropertyByName("TYPE")->GetStringValue(), "TS_TIMESPEC");
+    Qdm_Block* ff0 = top->blocks()[2];
+    EXPECT_STREQ(ff0->GetName(), "core/ff0");
+    ASSERT_EQ(ff0->GetPropertyByName("TNM")->GetNumStrings(), 1);
+    EXPECT_STREQ(ff0->GetPropertyByName("TNM")->GetStringAt(0), "CNT");
+}
+
+// The designs of the document's trimming table reach their reasons once the logic
+// that drives nothing has lost its references.
+TEST(Tmd, TheDocumentedTrimDesignsReachTheirReasons) {
+    struct Recorder : Tmd_Design {
+        std::vector<std::string>* seen;
+        explicit Recorder(std::vector<std::string>* s) : seen(s) {}
+        // As the mapper's report: a clock pad net is none of the kinds it reports.
+        void reportObjTrashed(Tmd_BaseObj* obj, TrimReason reason) override {
+            if (obj->getKind() == Tmd_BaseObj::CLOCK_NET)
+                return;
+            seen->push_back(std::string(obj->getName() ? obj->getName() : "*") + ":" +
+                            std::to_string(reason));
+        }
+    };
+    struct Case {
+        const char* seed;
+        std::int32_t errors;
+        std::vector<std::string> reports;
+    } const cases[] = {
+        {"trim0_group", 0, {"G:0"}},
+        {"trim1_user_group", 0, {"G:0", "U:1"}},
+        {"trim2_path_endpoint", 0, {"G:0", "p:2"}},
+        {"trim3_path_thru", 0, {"G:0", "p:3"}},
+        {"trim4_period", 0, {"G:0", "per:4"}},
+        {"trim6_offset_clock", 0, {"G:0", "o:6"}},
+        {"trim7_offset_reg", 0, {"G:0", "o:7"}},
+        {"trim8_offset_pad", 0, {"G:0", "o:8"}},
+        {"every_kind", 0, {"S:0"}},
+        {"undefined_group", 1, {}},
+    };
+    Port_MsgCapture capture;
+    for (const Case& c : cases) {
+        std::unique_ptr<Qdm> qdm =
+            read_source_qdm(std::string("tests/fuzz/seeds/tspec/") + c.seed + ".qdb");
+        ASSERT_TRUE(qdm) << c.seed;
+        Qdm_Design* design = first_design(qdm.get());
+        std::vector<std::string> seen;
+        TmdBuild build(design->GetViewByName("EXPANDED"), std::make_unique<Recorder>(&seen));
+        EXPECT_EQ(build.errors(), c.errors) << c.seed;
+        if (build.errors() == 0) {
+            build.trim_refs(TmdBuild::drives_nothing);
+            build.annotate(Qdm_View::NewView("FRAGCOVERED", design, true, false, true));
+        }
+        EXPECT_EQ(seen, c.reports) << c.seed;
+    }
 }
