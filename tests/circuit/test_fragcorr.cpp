@@ -5,6 +5,7 @@
 #include "basmmfragcorr.h"
 #include "basmmlut.h"
 #include "basmmpinref.h"
+#include "logical_fixture.h"
 #include "model_fixture.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
@@ -87,36 +88,11 @@ TEST(PmType, OnlyTheTypeForLookUpTablesPhantomsAndUnknownTypes) {
 
 namespace {
 
-// A logical design of tagged blocks, seen through a primitive context.
-struct Logical {
-    Qdm_Builder b;
-    Qdm_Block* top = b.top(b.view(b.design("chip"), "EXPANDED"), "chip");
-    Qdh_PrimContext ctx{"Korlib", b.get_qdm()};
-    std::int32_t next_tag = 1;
-
-    Qdm_Block* prim(const char* name, int type, int inputs) {
-        return b.prim(top, name, type, inputs, next_tag++);
-    }
-    Qdm_Block* block(const char* name, std::vector<std::pair<const char*, int>> pins) {
-        Qdm_Block* blk = b.block(top, name, -1, next_tag++);
-        for (const auto& [pin, dir] : pins)
-            b.pin(blk, pin, static_cast<Qdm_Pin::PIN_DIRECTION>(dir));
-        return blk;
-    }
-    Qdh_PrimBlock* client(Qdm_Block* blk) { return QdmResolve(&ctx, blk); }
-};
-
-std::string function_of(MM_FRAG* f) {
-    UT_STROBJ text;
-    f->write_equiv_func_string(&text);
-    return text.get_text();
-}
-
 // One inversion taken over by a frag: the result, the frag pin's INV mark, the
 // function afterwards and the messages.
 TEST(PinCorrelation, Inversions) {
     ModelFixture t;
-    Logical lg;
+    LogicalFixture lg;
     Port_MsgCapture cap;
 
     // A look-up table absorbs the inversion of its input.
@@ -163,7 +139,7 @@ TEST(PinCorrelation, Inversions) {
 
 TEST(PinCorrelation, MisuseIsFatal) {
     ModelFixture t;
-    Logical lg;
+    LogicalFixture lg;
     Qdm_Block* buf = lg.prim("buf", Qdh_PrimBlock::PRIM_BUF, 1);
     Qdm_Block* blk = lg.block("map", {{"A", 1}, {"O", 2}});
     MM_FRAG* f = t.cell("F", make_model("CELL2", {"A"}, {"O"}));
@@ -196,7 +172,7 @@ TEST(PinCorrelation, MisuseIsFatal) {
 
 TEST(PinCorrelation, MissingLogicalPinsGiveFalseSilently) {
     ModelFixture t;
-    Logical lg;
+    LogicalFixture lg;
     Qdm_Block* ff = lg.b.block(lg.top, "ff", Qdh_PrimBlock::PRIM_FF, lg.next_tag++);
     lg.b.pin(ff, "D", Qdm_Pin::PIN_INPUT, Qdh_PrimPin::PIN_DATA);
     lg.b.pin(ff, "C", Qdm_Pin::PIN_INPUT, Qdh_PrimPin::PIN_CLOCK);
@@ -219,7 +195,7 @@ TEST(PinCorrelation, MissingLogicalPinsGiveFalseSilently) {
 
 TEST(PinCorrelation, AutomaticByModelPinNames) {
     ModelFixture t;
-    Logical lg;
+    LogicalFixture lg;
     Qdm_Block* bus = lg.block("bus", {{"A<12>", 1}, {"O", 2}});
     lg.b.prop(bus->GetPin(0), "PIN_BUSIDX", std::int32_t(12));
     Qdm_Block* plain = lg.block("plain", {{"A<12>", 1}, {"O", 2}});
@@ -242,7 +218,7 @@ TEST(PinCorrelation, AutomaticByModelPinNames) {
 
 TEST(PinCorrelation, FromLists) {
     ModelFixture t;
-    Logical lg;
+    LogicalFixture lg;
     Qdm_Block* blk = lg.block("ff", {{"CLK", 1}, {"DIN", 1}, {"QOUT", 2}});
     MM_FRAG* f = t.cell("F", make_model("LISTCELL", {"C", "D"}, {"Q"}));
     const char* inputs[] = {"CLK  C", "DIN D"};

@@ -231,7 +231,9 @@ public:
     // The text of a string property, the interned first element of a string
     // list, or null (absent, empty list, another kind of property).
     static const char* get_string_prop(Qdm_Block* blk, const char* name) {
-        const Qdm_Property* prop = blk->GetPropertyByName(name);
+        return get_string_value(blk->GetPropertyByName(name));
+    }
+    static const char* get_string_value(const Qdm_Property* prop) {
         if (!prop)
             return nullptr;
         if (prop->GetPropertyType() == Qdm_Property::QDM_PROPERTY_STRING)
@@ -239,6 +241,21 @@ public:
         if (prop->GetPropertyType() == Qdm_Property::QDM_PROPERTY_STRING_LIST)
             return MM_TYPE_CACHE::find_create_type(prop->GetStringAt(0));
         return nullptr;
+    }
+
+    // A simple gate: a primitive buffer, AND, OR or XOR gate, VCC or GND.
+    static bool is_prim_gate(const Qdh_PrimBlock* blk) {
+        switch (blk->IsPrim() ? blk->GetPrimType() : Qdh_PrimBlock::PRIM_NONE) {
+        case Qdh_PrimBlock::PRIM_BUF:
+        case Qdh_PrimBlock::PRIM_AND:
+        case Qdh_PrimBlock::PRIM_OR:
+        case Qdh_PrimBlock::PRIM_XOR:
+        case Qdh_PrimBlock::PRIM_VCC:
+        case Qdh_PrimBlock::PRIM_GND:
+            return true;
+        default:
+            return false;
+        }
     }
 
     // Position of the first pin whose name equals name ignoring case; no_pin when none.

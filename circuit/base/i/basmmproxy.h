@@ -48,8 +48,9 @@ public:
     // Unlinks every drive and load pin of the signal and empties its lists.
     void disconnect_all_pins(MM_SIG* sig);
 
-    // The caller has unlinked the object already; null does nothing.
-    void delete_frag(MM_FRAG* frag);
+    // The caller has unlinked the object already; null does nothing. A frag
+    // that belongs to no circuit needs no proxy.
+    static void delete_frag(MM_FRAG* frag);
     void delete_sig(MM_SIG* sig);
     void delete_pin(MM_PIN* pin);
 

@@ -567,20 +567,6 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::find_node(Qdm_Signal* sig) const {
     return it == first_on_net_.end() ? nullptr : it->second;
 }
 
-static bool is_cone_gate(const Qdh_PrimBlock* blk) {
-    switch (blk->IsPrim() ? blk->GetPrimType() : Qdh_PrimBlock::PRIM_NONE) {
-    case Qdh_PrimBlock::PRIM_BUF:
-    case Qdh_PrimBlock::PRIM_AND:
-    case Qdh_PrimBlock::PRIM_OR:
-    case Qdh_PrimBlock::PRIM_XOR:
-    case Qdh_PrimBlock::PRIM_VCC:
-    case Qdh_PrimBlock::PRIM_GND:
-        return true;
-    default:
-        return false;
-    }
-}
-
 MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
     MM_ANNO* anno = free->get_anno();
     if (!anno)
@@ -590,7 +576,7 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
     anno->push_logblk_iter(it);
     for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk && simple;
          blk = anno->get_next_logblk(it)) {
-        simple = is_cone_gate(blk);
+        simple = LNW::is_prim_gate(blk);
         if (simple)
             add_node(DECOMP_GATE, blk, nullptr);
     }

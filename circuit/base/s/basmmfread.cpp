@@ -2,10 +2,13 @@
 // constraints, and the further readers offered to device factories.
 #include "basmmcct.h"
 #include "basmmfactory.h"
+#include "basmmfrag.h"
+#include "basmmfragnug.h"
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "pc/pc_constraint.h"
 #include "qdh_prim.h"
 
 // Presence properties count whatever their value.
@@ -19,6 +22,27 @@ void MM_FACTORY::read_sig_constraints(MM_CCT_NUGGET* nugget, MM_SIG* sig, Qdh_Pr
         sn->set_no_clip();
     if (has_prop(net, "NOMERGE"))
         sn->set_no_merge();
+}
+
+// A constraint that ties a look-up table to a place or a packing group; an area
+// group alone does not.
+static bool pins_lut_function(const PC_CONSTRAINT* c) {
+    return c->getLoc() || c->getRloc() || c->getBlkname() || c->getXBlkname() ||
+           c->getMacroname() || c->getModularCellType() != 0;
+}
+
+void MM_FACTORY::read_frag_constraints(MM_CCT_NUGGET* nugget, MM_FRAG* frag, Qdh_PrimBlock* blk) {
+    if (PC_CONSTRAINT* c = create_frag_const_from_props(blk)) {
+        nugget->get_nugget(frag)->set_pack_constraint(c);
+        // Neither merged into its loads nor moved through buffers and inverters.
+        MM_PIN* out = frag->get_out_pin_by_count(0);
+        if (out && frag->is_lut() && pins_lut_function(c)) {
+            out->set_no_push_bufinv();
+            out->set_no_collapse_lut();
+        }
+    }
+    if (has_prop(blk, "LOCK_PINS"))
+        frag->set_locked_pins();
 }
 
 void MM_FACTORY::read_pin_constraints(MM_CCT_NUGGET* nugget, MM_PIN* pin, Qdh_PrimPin* qpin) {

@@ -10,15 +10,6 @@ static Port_MsgDispatcherInit basmmpending_msg_init;
     KOR_MSG->issueFatal(2, "%s is not built yet.\n", operation);
 }
 
-signed char MM_FACTORY::is_terminal(Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::is_terminal");
-}
-signed char MM_FACTORY::is_trash(Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::is_trash");
-}
-MM_FRAG* MM_FACTORY::create_frag(Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::create_frag");
-}
 void MM_FACTORY::write_frag_info(MM_FRAG*, Qdm_Block*) {
     not_built("MM_FACTORY::write_frag_info");
 }
@@ -27,10 +18,4 @@ void MM_FACTORY::write_frag_constraints(MM_FRAG*, Qdm_Block*) {
 }
 void MM_FACTORY::write_pin_constraints(MM_PIN*, Qdm_Pin*) {
     not_built("MM_FACTORY::write_pin_constraints");
-}
-void MM_FACTORY::read_frag_constraints(MM_CCT_NUGGET*, MM_FRAG*, Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::read_frag_constraints");
-}
-PC_CONSTRAINT* MM_FACTORY::create_frag_const_from_props(Qdh_PrimBlock*) {
-    not_built("MM_FACTORY::create_frag_const_from_props");
 }
