@@ -358,3 +358,26 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Cannot set MAPEXPANDED tag manager more than once\\."}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+
+// ---- the example design, with the base factory
+
+// The dump carries no timing references: the flip-flops' TNM are checked here.
+TEST(ImportCounter, FlipFlopsCarryTheirGroupReference) {
+    Port_MsgCapture capture;
+    std::string text =
+        kor_test::read_all(std::string(KOR_SOURCE_DIR) + "/examples/counter/counter.qdb");
+    Qdm* qdm = Qdm_Builder::FromJson(text.c_str());
+    ASSERT_NE(qdm, nullptr);
+    auto* factory = new MM_FACTORY;
+    auto* cct = new MM_CCT(factory);
+    cct->read_qdm(qdm);
+    EXPECT_CCT_OK(cct);
+    for (const char* name : {"ff0", "ff1", "ff2", "ff3"})
+        EXPECT_EQ(cct->find_frag_by_name(name)->get_num_tsrefs(), 1) << name;
+    EXPECT_EQ(cct->find_frag_by_name("inc0")->get_num_tsrefs(), 0);
+    EXPECT_TRUE(capture.get_texts(Port_MsgLevel::Warning).empty());
+    EXPECT_TRUE(capture.get_texts(Port_MsgLevel::Error).empty());
+    delete cct;
+    delete factory;
+    delete qdm;
+}
