@@ -1,5 +1,6 @@
 #include "basmacct.h"
 
+#include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmfactory.h"
 #include "port_msg.h"
@@ -150,5 +151,31 @@ int MA_WRITE_CCT_TASK::execute() {
     if (!cct || !mmm_name_.is_set())
         return 1;
     cct->write_mmm(mmm_name_.get());
+    return 0;
+}
+
+// ---- the logical design
+
+static const char read_qdm_usage[] = "usage: read_qdm <cct_tag>\n";
+
+int MA_READ_QDM_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, read_qdm_usage))
+        return 1;
+    return parse_number(argv[1], cct_tag_) ? 0 : 1;
+}
+
+int MA_READ_QDM_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct)
+        return 1;
+    Qdm* qdm = MA_MAPMGR::get_qdm();
+    Qdh_PrimDesign* design = MA_MAPMGR::get_prim_design();
+    Qdh_PrimView* view = MA_MAPMGR::get_prim_view();
+    // Without a registered design there is nothing to import, and nothing to rename.
+    if (!qdm || !design || !view) {
+        set_string_result("no logical design registered");
+        return 1;
+    }
+    cct->read_qdm_specialized(qdm, design, view);
     return 0;
 }

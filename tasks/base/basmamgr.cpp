@@ -103,7 +103,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {44, "compact_lut", make_task<MA_COMPACT_LUT_TASK>},
     {45, "sort_lut", make_task<MA_SORT_LUT_TASK>},
     {46, "process_lutmaps", make_task<MA_PROCESS_LUTMAPS_TASK>},
-    {47, "read_qdm", nullptr},
+    {47, "read_qdm", make_task<MA_READ_QDM_TASK>},
     {48, "write_qdm", nullptr},
     {49, "decompose_cct", make_task<MA_DECOMPOSE_CCT_TASK>},
     {50, "compact_cct", make_task<MA_COMPACT_CCT_TASK>},

@@ -23,6 +23,8 @@ class MM_SIG_NUGGET;
 class MM_TOKEN_STREAM;
 class Qdh_MapCorr;
 class Qdh_PrimDesign;
+class Qdh_PrimView;
+class Qdm;
 
 // The members are defined by several units, as each section says; where it names
 // none, by basmmcct.cpp.
@@ -168,6 +170,14 @@ public:
     void read_mmm(MM_TOKEN_STREAM* ts, Qdh_PrimDesign* design);
     // As above without a design; the second text is not used.
     void read_mmm(const char* file, const char* design_file);
+
+    // ---- the import (basmmmapcct.cpp): the logical view into this new circuit, once per
+    // process. A design file is opened under the working name "mapexp.qdm"; the database
+    // and the transaction stay open for the export.
+    void read_qdm(const char* file);
+    // The first design's view "EXPANDED", else its first view.
+    void read_qdm(Qdm* qdm);
+    void read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view);
 
     // ---- complex frags (basmmcomplex.cpp)
     // A new complex frag without pins; a name that a frag holds is fatal.

@@ -30,6 +30,8 @@ class PLIST;
 class PLIST_ITER;
 class Qdh_MapCorr;
 class Qdh_MapCorrBlock;
+class Qdh_PrimBlock;
+class Qdh_PrimContext;
 class Qdh_PrimDesign;
 class Qdh_PrimNetwork;
 class Qdh_PrimView;
@@ -133,6 +135,22 @@ public:
 
     // Turns the temporary names given during import into unique ones.
     void fix_deferred_xrefs();
+
+    // ---- the import (basmmmapcct.cpp)
+    // The walk below the top block, then names resolved, simulation and, with
+    // VOR_MAP_LUTS_ONLY, only look-up tables kept; a block that made no frag ends the run.
+    void read_logblk(Qdh_PrimBlock* top);
+    // Depth first, on a stack of its own; false when a terminal block below made no frag.
+    bool build_frags_for_logblk(Qdh_PrimBlock* block);
+    bool build_terminal_frag(Qdh_PrimBlock* block);
+    void connect_frag(MM_FRAG* frag, Qdh_PrimBlock* block);
+    void nuke_non_luts();
+    // Grows the signal, frag and annotation lists before the walk (unless switched off at load).
+    void pre_expand_lists(std::int32_t num_networks);
+    // The transaction and primitive context that the import opened itself: deleted with
+    // the nugget, after the annotations that point into them (a transaction only while it
+    // is still the circuit's).
+    void own_import(Qdm_Txn* txn, Qdh_PrimContext* context);
 
     // ---- forwarders to the proxy (inline)
     MM_SIG* create_sig(std::int32_t tag, MM_XREF* xref) { return proxy_->create_sig(tag, xref); }
@@ -327,6 +345,8 @@ private:
     // reaches its port's inner signal, and its correlation pin, without a pin scan.
     std::unordered_map<const Qdm_Block*, std::unordered_map<const Qdm_Signal*, Qdm_Pin*>>
         group_port_pins_;
+    Qdm_Txn* own_txn_ = nullptr;
+    Qdh_PrimContext* own_context_ = nullptr;
 
     static signed char boot_all_cycles_;
 };

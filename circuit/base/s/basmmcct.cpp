@@ -24,6 +24,7 @@
 #include "port_file.h"
 #include "port_msg.h"
 #include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
 #include "ut_str.h"
 
 static const char KOR_UNIT[] = "basmmcct";
@@ -300,6 +301,11 @@ MM_CCT_NUGGET::~MM_CCT_NUGGET() {
     delete corr_mgr_;
     if (factory_)
         factory_->unlink_cct(this);
+    // What the import opened goes last: the annotations pointed into the context's clients.
+    // The transaction commits as it goes.
+    if (own_txn_ && own_txn_ == qdm_txn_)
+        delete own_txn_;
+    delete own_context_;
 }
 
 // ---- MM_CCT_NUGGET: membership

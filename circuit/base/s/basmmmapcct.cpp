@@ -1,17 +1,29 @@
-// Reading the logical design into a circuit: the signal of each logical network,
-// and the marks on the port nets of modules.
+// Reading the logical design into a circuit: the walk of the logical hierarchy, the
+// frags and their connections, the signal of each logical network, and the marks on
+// the port nets of modules.
 #include "basmmmapcct.h"
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfactory.h"
+#include "basmmfrag.h"
+#include "basmmfragnug.h"
 #include "basmmhash.h"
 #include "basmmlnwrap.h"
 #include "basmmnug.h"
+#include "basmmpin.h"
+#include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmtmgr.h"
 #include "basmmxref.h"
 #include "port_env.h"
 #include "port_msg.h"
+#include "qdh_mapcorr.h"
 #include "qdh_modular.h"
 #include "qdh_prim.h"
 #include "qdh_tagmgr.h"
@@ -23,6 +35,297 @@ static Port_MsgDispatcherInit basmmmapcct_msg_init;
 static bool add_inactive_noclips = true;
 static bool add_active_noclips = true;
 static bool add_pim_noclips = true;
+// Grows the circuit's lists once, before the walk, by the view's number of networks.
+static const bool pre_expand = !Port_Env::GetEnv("VOR_MAP_NO_PRE_EXPAND_PLIST");
+
+// The working name of a design file that the import opens itself.
+static const char WORK_FILE[] = "mapexp.qdm";
+
+static const char* name_or_null(const char* name) {
+    return name ? name : "NULL";
+}
+
+// ---- entry points
+
+// The same file once both names are resolved (the second need not exist).
+static bool is_same_file(const char* a, const char* b) {
+    std::error_code ea, eb;
+    std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+    std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
+}
+
+void MM_CCT::read_qdm(const char* file) {
+    auto* qdm = new Qdm(file, "Korlib", KOR_UNIT_REVISION, false);
+    if (!qdm->Exists(file))
+        KOR_MSG->issueFatal(2, "Qdm file %s does not exist.\n", file);
+    // Opening the working file under its own name would overwrite the input.
+    if (is_same_file(file, WORK_FILE))
+        KOR_MSG->issueFatal(2, "Qdm file %s is the working file mapexp.qdm.\n", file);
+    qdm->Open(file, WORK_FILE);
+    read_qdm(qdm);
+}
+
+void MM_CCT::read_qdm(Qdm* qdm) {
+    if (!qdm)
+        KOR_MSG->issueFatal(2, "NULL Qdm to read.\n");
+    auto* txn = new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
+    nugget_->set_qdm_txn(txn);
+    Qdm_Design* design = qdm->GetNativeQdm()->GetDesignItr().Next();
+    if (!design)
+        KOR_MSG->issueFatal(2, "Qdm has no designs to netlist!\n");
+    auto* context = new Qdh_PrimContext("Korlib", qdm);
+    nugget_->own_import(txn, context);
+    auto* lnd = new Qdh_PrimDesign(context, design); // the context's
+    Qdm_View* view = design->GetViewByName("EXPANDED");
+    if (!view) {
+        KOR_MSG->issueDebug("Design does not have EXPANDED view so netlisting first view.\n");
+        view = design->GetViewItr().Next();
+    }
+    if (!view)
+        KOR_MSG->issueFatal(2, "Design has no views to netlist!\n");
+    read_qdm_specialized(qdm, lnd, lnd->SpecializeView(view));
+}
+
+void MM_CCT::read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view) {
+    if (!design || !view)
+        KOR_MSG->issueFatal(2, "NULL design or view to read.\n");
+    Qdh_PrimBlock* top = view->GetBlock();
+    if (!top)
+        KOR_MSG->issueFatal(2, "View %s has no top block to netlist.\n",
+                            view->GetNativeQdmView()->GetName());
+    nugget_->set_qdm(qdm);
+    nugget_->set_lnd(design);
+    nugget_->set_mapexp_view(view);
+    view->SetName("MAPEXPANDED");
+    Qdm_View* native = view->GetNativeQdmView();
+    auto* tags = new Qdh_TagManager(native); // the holder's for the rest of the process
+    tags->SynchronizeView(Qdh_TagManager::BLOCK);
+    tags->SynchronizeView(Qdh_TagManager::NETWORK);
+    Kl_MAPEXP_tagmgr::Instance()->set_tagmgr(tags);
+    Qdm_View* fragcov = Qdm_View::NewView("FRAGCOVERED", native->GetDesign(), true, false, true);
+    nugget_->set_fragcov_view(fragcov);
+    nugget_->set_corr_mgr(new Qdh_MapCorr(native, fragcov));
+    nugget_->create_ts_builder();
+    nugget_->pre_expand_lists(view->GetNumNetworks());
+    nugget_->read_logblk(top);
+    nugget_->create_ts_design(top->GetNativeQdmBlock());
+}
+
+void MM_CCT_NUGGET::own_import(Qdm_Txn* txn, Qdh_PrimContext* context) {
+    own_txn_ = txn;
+    own_context_ = context;
+}
+
+void MM_CCT_NUGGET::pre_expand_lists(std::int32_t num_networks) {
+    if (!pre_expand || num_networks <= 0)
+        return;
+    sigs_->expand(num_networks);
+    KOR_MSG->issueDebug("Pre-Expand Signal Plist by %d\n", num_networks);
+    frags_->expand(num_networks);
+    KOR_MSG->issueDebug("Pre-Expand Frag Plist by %d\n", num_networks);
+    annos_->expand(num_networks);
+    KOR_MSG->issueDebug("Pre-Expand Anno Plist by %d\n", num_networks);
+}
+
+// ---- the walk
+
+void MM_CCT_NUGGET::read_logblk(Qdh_PrimBlock* top) {
+    module_noclip_options();
+    if (!build_frags_for_logblk(top)) {
+        KOR_MSG->issueError("Problem netlisting QDM. Exiting...\n");
+        Port_MsgDispatcher::abort();
+    }
+    fix_deferred_xrefs();
+    get_cct()->simulate();
+    if (Port_Env::GetEnv("VOR_MAP_LUTS_ONLY"))
+        nuke_non_luts();
+}
+
+// A hierarchical block is done once its children are: its module port nets are marked.
+static void finish_hierarchical(MM_CCT_NUGGET* nugget, Qdh_PrimBlock* block) {
+    mark_module_port_nets(nugget, block);
+    add_module_noclips(nugget, block);
+}
+
+// The stack holds the hierarchical blocks being walked, each with its next child and
+// whether every terminal block below it so far made a frag.
+bool MM_CCT_NUGGET::build_frags_for_logblk(Qdh_PrimBlock* block) {
+    struct Frame {
+        Qdh_PrimBlock* block;
+        std::int32_t next_child;
+        bool ok;
+    };
+    std::vector<Frame> open;
+    for (Qdh_PrimBlock* visit = block;;) {
+        clipped_anno_ = annos_->get_clipped_anno();
+        if (!clipped_anno_)
+            KOR_MSG->issueFatal(2, "CLIPPED anno group not created?\n");
+        bool below_top = visit->GetParentBlock() != nullptr;
+        bool ok = true;
+        if (below_top && factory_->is_trash(visit)) {
+            annos_->add_anno_logblk(clipped_anno_, visit);
+        } else if (below_top && factory_->is_terminal(visit)) {
+            ok = build_terminal_frag(visit);
+        } else if (visit->GetNumBlocks() > 0) {
+            open.push_back({visit, 0, true});
+        } else {
+            KOR_MSG->issueWarning(
+                "Block %s is not a recognized logical block. The mapper will continue to "
+                "process the design but there may be design problems if this block does not "
+                "get trimmed.\n",
+                visit->GetNativeQdmBlock()->GetName());
+            finish_hierarchical(this, visit);
+        }
+        if (open.empty())
+            return ok;
+        if (open.back().block != visit)
+            open.back().ok = open.back().ok && ok;
+        while (open.back().next_child == open.back().block->GetNumBlocks()) {
+            Frame done = open.back();
+            open.pop_back();
+            finish_hierarchical(this, done.block);
+            if (open.empty())
+                return done.ok;
+            open.back().ok = open.back().ok && done.ok;
+        }
+        visit = open.back().block->GetChildBlock(open.back().next_child++);
+    }
+}
+
+bool MM_CCT_NUGGET::build_terminal_frag(Qdh_PrimBlock* block) {
+    std::int32_t tag = get_max_frag_tag();
+    Qdm_Block* native = block->GetNativeQdmBlock();
+    MM_XREF* xref = xref_cache_->find_create_xref(native->GetName());
+    if (MM_FRAG* holder = xref->get_frag()) {
+        // A phantom has no annotation: the block it was made from names it.
+        Qdh_PrimBlock* held = holder->get_root_logblk();
+        if (!held)
+            held = holder->get_orig_blk();
+        if (!held)
+            KOR_MSG->issueFatal(2, "Cannot find QDM block for frag %s.\n",
+                                name_or_null(holder->get_name()));
+        KOR_MSG->issueWarning("QDM blocks with tags %d %d have the same name, %s\n",
+                              Qdh_TagManager::GetTag(held->GetNativeQdmBlock()),
+                              Qdh_TagManager::GetTag(native), native->GetName());
+        xref = xref_cache_->create_deferred_xref();
+    }
+    MM_FRAG* frag = factory_->create_frag(block);
+    if (!frag) {
+        KOR_MSG->issueWarning("Mapper failed to process logical block %s. Please refer to "
+                              "previous error/warning message(s) to identify the problem.\n",
+                              native->GetName());
+        return false;
+    }
+    if (!frag->get_pack_constraint())
+        factory_->read_frag_constraints(this, frag, block);
+    set_frag_tag(frag, tag + 1);
+    MM_FRAG_NUGGET* frag_nugget = get_nugget(frag);
+    frag_nugget->set_xref(xref);
+    frag_nugget->set_orig_blk(block);
+    connect_frag(frag, block);
+    return true;
+}
+
+// The input side of a logical pin that nothing drives from outside: when its inner
+// signal is its network's top signal, that network is clipped and not reported.
+static void clip_dangling_childsig(Qdh_PrimPin* pin) {
+    if (pin->GetNativeQdmPin()->GetDirection() != Qdm_Pin::PIN_INPUT)
+        return;
+    Qdh_PrimSignal* child = pin->GetChildSignal();
+    if (!child)
+        return;
+    Qdh_PrimNetwork* network = child->GetNetwork();
+    if (network->GetTopSignal() != child)
+        return;
+    Qdm_Property::NewPropertyBool("CLIPPED", network, true, true);
+    Qdm_Property::NewPropertyBool("NOREPORT", network, true, true);
+}
+
+// The logical pin of the frag pin's one reference; null for a pin without reference.
+static Qdh_PrimPin* referenced_pin(MM_PIN* pin, Qdh_PrimBlock* block, bool output) {
+    std::int32_t n = pin->get_num_pinrefs();
+    if (n > 1)
+        KOR_MSG->issueFatal(2,
+                            output ? "number of pinrefs > 1\n" : "Pin has more than 1 pinref.\n");
+    if (n == 0)
+        return nullptr;
+    MM_PINREF* ref = pin->get_single_pinref();
+    if (ref->get_logblk_tag() !=
+        static_cast<std::uint32_t>(Qdh_TagManager::GetTag(block->GetNativeQdmBlock())))
+        KOR_MSG->issueFatal(
+            2, output ? "logic block and pinref logic block tag are not equal\n"
+                      : "Logic block and pinref logic block do not have the same tag.\n");
+    return LNW::get_prim_pin(block, ref->get_lndpin_idx());
+}
+
+void MM_CCT_NUGGET::connect_frag(MM_FRAG* frag, Qdh_PrimBlock* block) {
+    if (frag->is_phantom()) {
+        add_phantom(frag);
+    } else {
+        add_frag(frag);
+        if (frag->get_anno())
+            KOR_MSG->issueFatal(2, "Frag %s already has anno information.\n",
+                                name_or_null(frag->get_name()));
+        auto* anno = new MM_ANNO(frag, block);
+        get_nugget(frag)->add_anno(anno);
+        add_anno(anno);
+        build_frag_tsrefs(block->GetNativeQdmBlock(), frag);
+    }
+    for (bool output : {false, true}) {
+        std::int32_t n = output ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        for (std::int32_t i = 0; i < n; ++i) {
+            auto idx = static_cast<unsigned short>(i);
+            MM_PIN* pin = output ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+            Qdh_PrimPin* lpin = referenced_pin(pin, block, output);
+            if (!lpin)
+                continue;
+            if (Qdh_PrimSignal* outer = lpin->GetSignal()) {
+                connect(pin, find_create_sig_by_lndnet(outer->GetNetwork()));
+                // A bidirectional pin has its references through its input side.
+                if (!output ||
+                    frag->get_lnm_pintype(frag->get_out_pin_lnm_pinidx(idx)) == Qdm_Pin::PIN_OUTPUT)
+                    build_pin_tsrefs(lpin->GetNativeQdmPin(), pin);
+                continue;
+            }
+            if (!output && frag->is_lut() && !frag->is_lut_var_redundant(idx))
+                KOR_MSG->issueError(
+                    "%s has an equation that uses an input pin that has no connected signal.  "
+                    "Make sure that all the pins used in the equation for this LUT have signals "
+                    "that are connected in your design.\n",
+                    frag->formatblk(0));
+            clip_dangling_childsig(lpin);
+        }
+    }
+}
+
+// Every frag but the look-up tables goes, those that can be converted becoming look-up
+// tables; no signal may be trimmed afterwards.
+void MM_CCT_NUGGET::nuke_non_luts() {
+    MM_CCT* cct = get_cct();
+    PLIST_ITER it;
+    push_frag_iter(it);
+    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it)) {
+        if (frag->is_lut())
+            continue;
+        if (cct->can_convert_frag_to_lut(frag)) {
+            cct->convert_frag_to_lut(frag);
+            continue;
+        }
+        if (MM_ANNO* anno = frag->get_anno())
+            merge_anno(anno, annos_->get_clipped_anno());
+        remove_frag(frag);
+    }
+    pop_frag_iter(it);
+    push_phantom_iter(it);
+    for (MM_FRAG* phantom = get_first_phantom(it); phantom; phantom = get_next_phantom(it))
+        cct->remove_phantom(phantom);
+    pop_phantom_iter(it);
+    push_sig_iter(it);
+    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it))
+        cct->set_no_clip(sig);
+    pop_sig_iter(it);
+}
 
 // ---- the signal of a logical network
 

@@ -107,3 +107,15 @@ private:
     std::int32_t cct_tag_ = 0;
     MA_NAME_ARG mmm_name_;
 };
+
+// `read_qdm <cct_tag>`: imports the logical design that the host registered; a failed
+// import ends the run.
+class MA_READ_QDM_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "read_qdm"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+};
