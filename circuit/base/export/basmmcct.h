@@ -8,6 +8,7 @@
 #include "basmmplist.h"
 #include "basmmtag.h"
 
+class LN_DESIGN;
 class MM_ANNO;
 class MM_BDD_FUNC;
 class MM_CCT_NUGGET;
@@ -168,6 +169,11 @@ public:
     void read_mmm(MM_TOKEN_STREAM* ts, Qdh_PrimDesign* design);
     // As above without a design; the second text is not used.
     void read_mmm(const char* file, const char* design_file);
+
+    // ---- old mapped-netlist reader (basmmlnmrd.cpp)
+    // Reads nothing: fatal when the circuit holds a logical design, else a debug line
+    // the first time in the process.
+    void read_lnm(LN_DESIGN* design);
 
     // ---- complex frags (basmmcomplex.cpp)
     // A new complex frag without pins; a name that a frag holds is fatal.
