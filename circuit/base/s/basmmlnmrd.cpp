@@ -74,19 +74,18 @@ LN_PIN* block_pin(LN_BASEPHYSBLOCK* block, MM_FRAG* frag, std::int32_t i, bool o
                         output ? frag->get_out_pin_lnm_pinidx(n) : frag->get_in_pin_lnm_pinidx(n));
 }
 
-MM_PIN* first_load(MM_SIG* sig) {
+// The signal's first load (or driver) pin, or null.
+MM_PIN* first_pin(MM_SIG* sig, bool load) {
     PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    MM_PIN* pin = sig->get_first_load_pin(it);
-    sig->pop_load_pin_iter(it);
-    return pin;
-}
-
-MM_PIN* first_driver(MM_SIG* sig) {
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    MM_PIN* pin = sig->get_first_drive_pin(it);
-    sig->pop_drive_pin_iter(it);
+    if (load)
+        sig->push_load_pin_iter(it);
+    else
+        sig->push_drive_pin_iter(it);
+    MM_PIN* pin = load ? sig->get_first_load_pin(it) : sig->get_first_drive_pin(it);
+    if (load)
+        sig->pop_load_pin_iter(it);
+    else
+        sig->pop_drive_pin_iter(it);
     return pin;
 }
 
@@ -229,10 +228,10 @@ MM_PIN* get_pinref_pin(MM_CCT* cct, LN_PIN* pin) {
     MM_SIG* sig = net ? cct->find_sig_by_name(LNW::get_name(net)) : nullptr;
     MM_PIN* found = nullptr;
     if (sig) {
-        MM_PIN* load = first_load(sig);
-        MM_PIN* driver = first_driver(sig);
-        found =
-            LNW::get_type(pin) == LN_PIN_INPUT ? (load ? load : driver) : (driver ? driver : load);
+        const bool input = LNW::get_type(pin) == LN_PIN_INPUT;
+        found = first_pin(sig, input);
+        if (!found)
+            found = first_pin(sig, !input);
     }
     if (!found)
         KOR_MSG->issueFatal(2, "trouble");
