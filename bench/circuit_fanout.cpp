@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "basmmanno.h"
-#include "basmmcct.h"
-#include "basmmfactory.h"
-#include "basmmpin.h"
+#include "basmmdoodle.h"
+#include "basmmfrag.h"
 #include "bench_cells.h"
 #include "bench_timer.h"
 
@@ -21,21 +20,19 @@ struct Fanout {
 };
 
 Fanout fanout(std::int32_t n) {
-    MM_FACTORY factory;
-    auto* cct = new MM_CCT(&factory);
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
+    auto* cct = new MM_DOODLE_CCT();
     std::vector<MM_PIN*> loads;
     for (std::int32_t i = 0; i < n; ++i)
-        loads.push_back(add_cell(nug, i)->get_in_pin_by_count(0));
-    MM_SIG* sig = nug->create_sig("S");
+        loads.push_back(add_cell(cct, i)->get_in_pin_by_count(0));
+    MM_SIG* sig = cct->add_sig("S");
     Fanout t;
     auto start = std::chrono::steady_clock::now();
     for (MM_PIN* pin : loads)
-        nug->connect(pin, sig);
+        cct->connect(pin, sig, 0);
     t.connect = seconds_since(start);
     start = std::chrono::steady_clock::now();
     for (MM_PIN* pin : loads)
-        nug->disconnect(pin);
+        cct->disconnect_pin(pin);
     t.disconnect = seconds_since(start);
     delete cct;
     return t;

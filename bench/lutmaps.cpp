@@ -5,16 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmfactory.h"
-#include "basmmlut.h"
-#include "basmmlutmap.h"
-#include "basmmpin.h"
-#include "basmmsig.h"
-#include "basmmsignug.h"
+#include "basmmfrag.h"
 #include "bench_cells.h"
 #include "bench_timer.h"
 #include "port_msg.h"
@@ -23,42 +18,39 @@ namespace {
 
 constexpr std::int32_t pool_size = 64;
 
-MM_FRAG* add_named(MM_CCT_NUGGET* nug, MM_FRAG_NUGGET* kind, const std::string& name) {
-    MM_FRAG* frag = nug->create_frag(kind);
-    nug->set_frag_tag(frag, nug->get_frag_tag_hash()->get_next_tag());
-    nug->get_nugget(frag)->set_xref(nug->get_xref_cache()->find_create_xref(name.c_str()));
-    return frag;
+std::string lut(std::int32_t tag, const std::string& name, const char* eqn, std::int32_t in0,
+                std::int32_t in1, std::int32_t out) {
+    return dump_text::frag(tag, name, dump_text::lut_kind(2, eqn), {{"I0", in0}, {"I1", in1}},
+                           {{"OUT", out}});
 }
 
-MM_FRAG* add_lut(MM_CCT_NUGGET* nug, const std::string& name, const char* eqn, MM_SIG* in0,
-                 MM_SIG* in1, MM_SIG* out) {
-    MM_FRAG* lut = add_named(nug, new MM_LUT_NUGGET(2, eqn), name);
-    nug->add_frag(lut);
-    nug->connect(lut->get_in_pin_by_count(0), in0);
-    nug->connect(lut->get_in_pin_by_count(1), in1);
-    nug->connect(lut->get_out_pin_by_count(0), out);
-    return lut;
-}
-
-// Map i: y = (p[4i] * p[4i+1]) @ (p[4i+2] + p[4i+3]), pool indices modulo 64.
-void add_map(MM_CCT* cct, MM_CCT_NUGGET* nug, const std::vector<MM_SIG*>& pool, std::int32_t i) {
-    const std::string id = std::to_string(i);
-    MM_SIG* in[4];
-    for (std::int32_t k = 0; k < 4; ++k)
-        in[k] = pool[static_cast<std::size_t>((4 * i + k) % pool_size)];
-    MM_SIG* left = nug->create_sig(("l" + id).c_str());
-    MM_SIG* right = nug->create_sig(("r" + id).c_str());
-    MM_SIG* y = nug->create_sig(("y" + id).c_str());
-    nug->get_nugget(y)->set_no_clip();
-    add_lut(nug, "and" + id, "(<0>*<1>)", in[0], in[1], left);
-    add_lut(nug, "or" + id, "(<0>+<1>)", in[2], in[3], right);
-    add_lut(nug, "xor" + id, "(<0>@<1>)", left, right, y);
-    MM_FRAG* map = add_named(nug, new MM_LUTMAP_NUGGET(4, 1), "m" + id);
-    nug->add_phantom(map);
-    map->set_pm_type("FMAP");
-    for (std::int32_t k = 0; k < 4; ++k)
-        cct->connect_phantom_pin(map->get_in_pin_by_count(k), in[k]);
-    cct->connect_phantom_pin(map->get_out_pin_by_count(0), y);
+// The pool signals p0 .. p63 (tags 1 .. 64), each driven by a cell (tags 1 .. 64), and
+// n maps. Map i: y = (p[4i] * p[4i+1]) @ (p[4i+2] + p[4i+3]), pool indices modulo 64,
+// on signals l, r, y and tables and, or, xor, covered by the FMAP m.
+std::string maps_dump(std::int32_t n) {
+    std::string sigs, frags, phantoms;
+    for (std::int32_t k = 0; k < pool_size; ++k) {
+        sigs += dump_text::sig(k + 1, "p" + std::to_string(k), "01Z", false);
+        frags += cell_block(k + 1, k, 0, k + 1);
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string id = std::to_string(i);
+        std::int32_t in[4];
+        for (std::int32_t k = 0; k < 4; ++k)
+            in[k] = (4 * i + k) % pool_size + 1;
+        const std::int32_t left = pool_size + 3 * i + 1, right = left + 1, y = left + 2;
+        sigs += dump_text::sig(left, "l" + id, "01Z", false);
+        sigs += dump_text::sig(right, "r" + id, "01Z", false);
+        sigs += dump_text::sig(y, "y" + id, "01Z", true);
+        const std::int32_t tag = pool_size + 4 * i + 1;
+        frags += lut(tag, "and" + id, "(<0>*<1>)", in[0], in[1], left);
+        frags += lut(tag + 1, "or" + id, "(<0>+<1>)", in[2], in[3], right);
+        frags += lut(tag + 2, "xor" + id, "(<0>@<1>)", left, right, y);
+        phantoms += dump_text::frag(tag + 3, "m" + id, "MM_LUTMAP_FRAG( FMAP 4 1 )",
+                                    {{"I0", in[0]}, {"I1", in[1]}, {"I2", in[2]}, {"I3", in[3]}},
+                                    {{"O0", y}});
+    }
+    return dump_text::cct(sigs, frags, phantoms);
 }
 
 std::int32_t count_luts(MM_CCT* cct) {
@@ -75,14 +67,7 @@ std::int32_t count_luts(MM_CCT* cct) {
 double run(MA_MAPMGR& mapmgr, std::int32_t n) {
     MM_FACTORY factory;
     auto* cct = new MM_CCT(&factory);
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
-    std::vector<MM_SIG*> pool;
-    for (std::int32_t k = 0; k < pool_size; ++k) {
-        pool.push_back(nug->create_sig(("p" + std::to_string(k)).c_str()));
-        nug->connect(add_cell(nug, k)->get_out_pin_by_count(0), pool.back());
-    }
-    for (std::int32_t i = 0; i < n; ++i)
-        add_map(cct, nug, pool, i);
+    dump_text::read(cct, maps_dump(n));
     cct->simulate();
     const std::string command = "process_lutmaps " + std::to_string(cct->get_tag());
     Port_MsgCapture quiet;

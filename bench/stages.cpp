@@ -1,4 +1,4 @@
-// The mapping stages on large generated netlists: random logic (bench/cover_netlist.h)
+// The mapping stages on large generated netlists: random logic (tests/support/cover_netlist.h)
 // with added buffer chains, unobserved cones and flip-flops whose clock enable is
 // unconnected (a model with a CE tie-off key, registered here). Each stage runs as its
 // command in a map manager; one row per stage and size, with the time per gate, which
@@ -16,7 +16,6 @@
 
 #include "basmamgr.h"
 #include "basmmmodel.h"
-#include "basmmruler.h"
 #include "bench_timer.h"
 #include "cover_netlist.h"
 #include "port_msg.h"
@@ -51,37 +50,44 @@ GenNetlist netlist(std::int32_t gates) {
     return n;
 }
 
-MM_MODEL* flip_flop_model() {
-    auto* m = new MM_MODEL("FDCE", 4, 0, 0);
-    m->add_in_name("D", 0);
-    m->add_in_name("CE", 0);
-    m->set_dangle_tie_key("VCC");
-    m->add_in_name("C", 0);
-    m->add_out_name("Q", 0);
-    return m;
+// Registers the model on first use.
+void flip_flop_model() {
+    static MM_MODEL* ff = [] {
+        auto* m = new MM_MODEL("FDCE", 4, 0, 0);
+        m->add_in_name("D", 0);
+        m->add_in_name("CE", 0);
+        m->set_dangle_tie_key("VCC");
+        m->add_in_name("C", 0);
+        m->add_out_name("Q", 0);
+        return m;
+    }();
+    (void)ff;
 }
 
-// The dump read into a scratch circuit, with one flip-flop per 100 gates (CE
-// unconnected, Q observed), simulated.
-MM_CCT* build(const std::string& dump, std::int32_t gates) {
-    static MM_MODEL* ff = flip_flop_model();
+// The netlist's dump with one flip-flop per 100 gates (D on an existing signal, CE
+// unconnected, C on s0, Q on a new observed signal).
+std::string dump_with_flip_flops(const GenNetlist& n) {
+    flip_flop_model();
+    std::string sigs, frags;
+    const auto gates = static_cast<std::int32_t>(n.gates.size());
+    for (std::int32_t i = 0; i < gates / 100; ++i) {
+        const std::int32_t q = n.num_sigs() + i + 1;
+        const std::int32_t d = 100 * i % (n.num_sigs() + i) + 1;
+        sigs += dump_text::sig(q, "q" + std::to_string(i), "01Z", true);
+        frags += dump_text::frag(gates + i + 1, "ff" + std::to_string(i), "MM_RULE_FRAG( FDCE )",
+                                 {{"D", d}, {"CE", 0}, {"C", 1}}, {{"Q", q}});
+    }
+    std::string text = gen_dump(n);
+    // Both lists end the sections of the generated dump.
+    text.insert(text.find(") \nMM_ANNO_LIST( "), frags);
+    text.insert(text.find(") \nMM_CCT_FRAGS( "), sigs);
+    return text;
+}
+
+// The dump read into a scratch circuit, simulated.
+MM_CCT* build(const std::string& dump) {
     auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
     cct->read_mmm(dump.c_str(), static_cast<Qdh_PrimDesign*>(nullptr));
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
-    for (std::int32_t i = 0; i < gates / 100; ++i) {
-        MM_FRAG* f = nug->create_frag(new MM_RULE_NUGGET(ff));
-        nug->set_frag_tag(f, nug->get_frag_tag_hash()->get_next_tag());
-        nug->get_nugget(f)->set_xref(
-            nug->get_xref_cache()->find_create_xref(("ff" + std::to_string(i)).c_str()));
-        nug->add_frag(f);
-        nug->connect(
-            f->get_in_pin_by_count(0),
-            cct->find_sig_by_name(GenNetlist::sig_name(100 * i % cct->get_num_sigs()).c_str()));
-        nug->connect(f->get_in_pin_by_count(2), cct->find_sig_by_name("s0"));
-        MM_SIG* q = nug->create_sig(("q" + std::to_string(i)).c_str());
-        nug->get_nugget(q)->set_no_clip();
-        nug->connect(f->get_out_pin_by_count(0), q);
-    }
     cct->simulate();
     return cct;
 }
@@ -105,7 +111,7 @@ void row(const char* stage, std::int32_t gates, double seconds) {
 
 void run(MA_MAPMGR& mapmgr, std::int32_t gates) {
     const std::string dump = "bench_stages_" + std::to_string(gates) + ".mmm";
-    std::ofstream(dump) << gen_dump(netlist(gates));
+    std::ofstream(dump) << dump_with_flip_flops(netlist(gates));
     Port_MsgCapture quiet; // tie-off's trace lines and the check's messages
     auto timed = [&](MM_CCT* cct, const char* stage, const std::string& args) {
         const std::string line = std::string(stage) + " " + std::to_string(cct->get_tag()) + args;
@@ -118,11 +124,11 @@ void run(MA_MAPMGR& mapmgr, std::int32_t gates) {
     };
 
     // "-u" marks every signal no_clip, so it runs on a copy of its own.
-    MM_CCT* marked = build(dump, gates);
+    MM_CCT* marked = build(dump);
     timed(marked, "set_no_clip", "");
     delete marked;
 
-    MM_CCT* cct = build(dump, gates);
+    MM_CCT* cct = build(dump);
     const LutSim before(cct, vector_words, vector_word);
     timed(cct, "trim", "");
     check(before, cct, "trim");

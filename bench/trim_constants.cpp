@@ -1,18 +1,15 @@
 // Constant merging and trimming on large circuits: a constant signal whose loads all
 // move to the gathered constant, and a trimming pass over a circuit of unobserved frags
-// (each in its own annotation, half of them buffers, listed as buffers in random order).
+// (each in its own annotation, half of them buffers, walked in random order).
 // Each time per load or frag should stay about flat as the circuit grows.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "basmmanno.h"
 #include "basmmcct.h"
-#include "basmmfactory.h"
-#include "basmmpin.h"
+#include "basmmdoodle.h"
+#include "basmmfrag.h"
 #include "basmmsig.h"
 #include "bench_cells.h"
 #include "bench_timer.h"
@@ -21,13 +18,11 @@ namespace {
 
 // Merges an undriven constant with n loads into the gathered constant.
 double merge(std::int32_t n) {
-    MM_FACTORY factory;
-    auto* cct = new MM_CCT(&factory);
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
+    auto* cct = new MM_DOODLE_CCT();
     MM_SIG* to = cct->add_constant_sig(1, "GLOBAL_LOGIC1");
     MM_SIG* from = cct->add_constant_sig(1, "from");
     for (std::int32_t i = 0; i < n; ++i)
-        nug->connect(add_cell(nug, i)->get_in_pin_by_count(0), from);
+        cct->connect(add_cell(cct, i)->get_in_pin_by_count(0), from, 0);
     auto start = std::chrono::steady_clock::now();
     const bool merged = cct->merge_constant_sigs(from, to);
     double t = seconds_since(start);
@@ -37,32 +32,41 @@ double merge(std::int32_t n) {
     return t;
 }
 
+// Frags in a fixed random order.
+int shuffled(const void* a, const void* b) {
+    auto key = [](const void* f) {
+        return static_cast<std::uint32_t>(static_cast<const MM_FRAG*>(f)->get_tag()) * 2654435761u;
+    };
+    return key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0;
+}
+
+// n frags, each in its own annotation, frag i reading signal ai and driving bi, which
+// nothing observes; every other one a buffer table, the rest cells (whose inputs are
+// marked redundant, as cells without rules are not simulated). Simulation lists the
+// buffers in frag order; the frags are then put in random order.
+MM_CCT* unobserved_frags(std::int32_t n) {
+    std::string sigs, frags, annos;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string id = std::to_string(i);
+        const std::int32_t in = 2 * i + 1;
+        sigs += dump_text::sig(in, "a" + id, "01", false);
+        sigs += dump_text::sig(in + 1, "b" + id, "01", false);
+        frags += i % 2 ? cell_block(i + 1, i, in, in + 1, "redundant")
+                       : dump_text::frag(i + 1, "F" + id, dump_text::lut_kind(1, "<0>"),
+                                         {{"I0", in}}, {{"OUT", in + 1}});
+        annos += "MM_ANNO( default MM_ANNO_FRAGS( " + std::to_string(i + 1) +
+                 " ) MM_ANNO_LOGBLKS( ) ) \n";
+    }
+    auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
+    dump_text::read(cct, dump_text::cct(sigs, frags, "", annos));
+    cct->simulate();
+    cct->sort_frags(shuffled);
+    return cct;
+}
+
 // Trims n unobserved frags, then their signals, as the trimming pass does.
 double trim(std::int32_t n) {
-    MM_FACTORY factory;
-    auto* cct = new MM_CCT(&factory);
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
-    std::vector<MM_FRAG*> buffers;
-    for (std::int32_t i = 0; i < n; ++i) {
-        MM_FRAG* frag = add_cell(nug, i);
-        MM_FRAG_NUGGET* fn = nug->get_nugget(frag);
-        MM_PIN* in = frag->get_in_pin_by_count(0);
-        nug->connect(in, nug->create_sig(("a" + std::to_string(i)).c_str()));
-        nug->connect(frag->get_out_pin_by_count(0),
-                     nug->create_sig(("b" + std::to_string(i)).c_str()));
-        in->set_redundant(fn, 1);
-        auto* anno = new MM_ANNO(frag, nullptr);
-        fn->add_anno(anno);
-        nug->add_anno(anno);
-        if (i % 2 == 0) {
-            fn->set_bufinv_in_pin(in);
-            buffers.push_back(frag);
-        }
-    }
-    // The trimming walk then takes buffers off anywhere in their list.
-    std::shuffle(buffers.begin(), buffers.end(), std::mt19937(7));
-    for (MM_FRAG* frag : buffers)
-        nug->get_bufinvs()->append(frag, 4);
+    MM_CCT* cct = unobserved_frags(n);
     auto start = std::chrono::steady_clock::now();
     PLIST_ITER it;
     cct->push_frag_iter(it);

@@ -113,16 +113,25 @@ Qdm::Qdm(const char* file, const char*, const char*, bool)
 }
 
 Qdm::~Qdm() {
-    if (txn_) {
-        Qdm_Txn* txn = txn_;
-        commit();
-        txn->detach();
-        txn_ = nullptr;
-    }
+    end_open_txn();
     for (Qdm_Context* ctx : std::vector<Qdm_Context*>(contexts_))
         ctx->detach();
     native_.reset();
     std::erase(open_databases(), this);
+}
+
+void Qdm::end_open_txn() {
+    if (!txn_)
+        return;
+    Qdm_Txn* txn = txn_;
+    commit();
+    txn->detach();
+    txn_ = nullptr;
+}
+
+void Qdm::Retire() {
+    end_open_txn();
+    read_only_ = true;
 }
 
 bool Qdm::Exists(const char* file) const {

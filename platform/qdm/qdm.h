@@ -73,6 +73,11 @@ public:
     bool Save(const char* file = nullptr);
     // Closes every database still open, committing open transactions.
     static void CloseAll();
+    // What deleting does for the file, while every object and context stays alive
+    // for those still pointing into the database: an open transaction is committed
+    // (saving under the database's name) and detached. The handle is then read-only,
+    // so that nothing is written again; CloseAll frees it.
+    void Retire();
 
     Qdm_Qdm* GetNativeQdm() const { return native_.get(); }
     Qdm_Txn* GetTxn() const { return txn_; }
@@ -94,6 +99,9 @@ public:
     void commit();
 
 private:
+    // Commits the open transaction, if any, and detaches it from the database.
+    void end_open_txn();
+
     std::string name_;
     std::unique_ptr<Qdm_Qdm> native_;
     Qdm_Txn* txn_ = nullptr;

@@ -1,16 +1,22 @@
 // qdmtool: "check FILE..." reports the first problem of each file that does not
-// read; "canon FILE" rewrites a file in canonical form.
+// read; "canon FILE" rewrites a file in canonical form; "summary FILE" counts what
+// each view holds and checks each correlation record.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "qdm.h"
 #include "qdm_io.h"
+#include "qdm_record.h"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: qdmtool check FILE...\n       qdmtool canon FILE\n", stderr);
+    std::fputs("usage: qdmtool check FILE...\n       qdmtool canon FILE\n"
+               "       qdmtool summary FILE\n",
+               stderr);
     return 2;
 }
 
@@ -21,6 +27,114 @@ std::unique_ptr<Qdm_Qdm> load(Qdm* db, const char* file) {
     if (!root)
         std::fprintf(stderr, "%s\n", error.c_str());
     return root;
+}
+
+std::string view_name(const Qdm_View* view) {
+    return std::string(view->GetDesign()->GetName()) + "/" + view->GetName();
+}
+
+// An int32 property of the holder as text; "none" when it is missing or of another kind.
+std::string int32_text(const Qdm_PropertyHolder* holder, const char* name) {
+    const Qdm_Property* prop = holder ? holder->GetPropertyByName(name) : nullptr;
+    if (!prop || prop->GetPropertyType() != Qdm_Property::QDM_PROPERTY_INT32)
+        return "none";
+    return std::to_string(prop->GetInt32Value());
+}
+
+bool is_physical(const Qdm_View* view) {
+    const Qdm_Property* type = view->GetPropertyByName("VIEW_TYPE");
+    return type && type->GetPropertyType() == Qdm_Property::QDM_PROPERTY_STRING &&
+           std::strcmp(type->GetStringValue(), "PHYSICAL") == 0;
+}
+
+void print_view(const Qdm_View* view) {
+    long blocks = 0, prims = 0, signals = 0;
+    qdm_walk_blocks(view->GetBlock(), [&](Qdm_Block* block) {
+        ++blocks;
+        prims += block->GetPrimType() >= 0 ? 1 : 0;
+        signals += block->GetNumSignals();
+    });
+    std::printf("view %s: %ld blocks, %ld primitive blocks, %ld signals, %d networks",
+                view_name(view).c_str(), blocks, prims, signals, view->GetNumNetworks());
+    if (is_physical(view))
+        std::printf(", FRAG_COUNT %s, SIG_COUNT %s",
+                    int32_text(view->GetBlock(), "FRAG_COUNT").c_str(),
+                    int32_text(view->GetBlock(), "SIG_COUNT").c_str());
+    std::printf("\n");
+}
+
+const char* trash_name(int type) {
+    static const char* const names[] = {"REMOVED", "CONSTANT", "CLIPPED"};
+    return type >= 0 && type < 3 ? names[type] : "?";
+}
+
+using Owners = std::unordered_map<const Qdm_Block*, const Qdh_MapCorrBlock*>;
+
+// Whether the correlation block holds the block or one of its ancestors.
+bool held_by(const Qdm_Block* block, const Qdh_MapCorrBlock* corr, const Owners& owners) {
+    for (; block; block = block->GetParentBlock()) {
+        auto it = owners.find(block);
+        if (it != owners.end() && it->second == corr)
+            return true;
+    }
+    return false;
+}
+
+// The logical leaf blocks that no correlation block or trashcan holds, itself or
+// through an ancestor.
+long unclaimed_leaves(const Qdm_CorrRecord& rec, const Owners& owners) {
+    long n = 0;
+    std::unordered_set<const Qdm_Block*> claimed;
+    qdm_walk_blocks(rec.logical()->GetBlock(), [&](Qdm_Block* block) {
+        // Parents come first, so a claimed parent is already known.
+        if (owners.count(block) || claimed.count(block->GetParentBlock()))
+            claimed.insert(block);
+        else if (block->GetNumBlocks() == 0)
+            ++n;
+    });
+    return n;
+}
+
+// Logical pins of correlation pins whose block is not the member, or below a member,
+// of the correlation block of the physical pin's block.
+long stray_pin_members(const Qdm_CorrRecord& rec, const Owners& owners) {
+    long n = 0;
+    for (const auto& corr_pin : rec.pins()) {
+        const Qdh_MapCorrBlock* corr = rec.find_block(corr_pin->GetParent()->GetBlock());
+        for (const Qdh_MapCorrPin::Member& member : corr_pin->members())
+            if (!corr || !held_by(member.pin->GetBlock(), corr, owners))
+                ++n;
+    }
+    return n;
+}
+
+void print_corr(const Qdm_CorrRecord& rec) {
+    Owners owners;
+    long blocks = 0;
+    std::string trashcans;
+    for (const auto& corr : rec.blocks()) {
+        for (const Qdm_Block* member : corr->members())
+            owners.emplace(member, corr.get());
+        if (corr->get_trash_type() < 0) {
+            ++blocks;
+            continue;
+        }
+        trashcans += std::string(", trashcan ") + trash_name(corr->get_trash_type()) + " " +
+                     std::to_string(corr->GetNumChildren());
+    }
+    std::printf("correlation %s -> %s: %ld correlation blocks, %zu correlation pins%s, "
+                "%ld unclaimed leaf blocks, %ld stray pin members\n",
+                view_name(rec.logical()).c_str(), view_name(rec.physical()).c_str(), blocks,
+                rec.pins().size(), trashcans.c_str(), unclaimed_leaves(rec, owners),
+                stray_pin_members(rec, owners));
+}
+
+void summary(const Qdm_Qdm& root) {
+    for (const Qdm_Design* design : root.designs())
+        for (const Qdm_View* view : design->views())
+            print_view(view);
+    for (const auto& rec : root.corr_records())
+        print_corr(*rec);
 }
 
 } // namespace
@@ -47,6 +161,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
             return 1;
         }
+        return 0;
+    }
+    if (std::strcmp(argv[1], "summary") == 0 && argc == 3) {
+        Qdm db(argv[2], "qdmtool", "1", false);
+        std::unique_ptr<Qdm_Qdm> root = load(&db, argv[2]);
+        if (!root)
+            return 1;
+        summary(*root);
         return 0;
     }
     return usage();

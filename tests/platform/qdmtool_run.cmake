@@ -1,7 +1,16 @@
 # With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file.
 # With EXPECT: run "qdmtool check FILE", require exit status 1, a match of EXPECT
 # on stderr and nothing on stdout.
-if(WORK)
+# With SUMMARY: run "qdmtool summary FILE", require exit status 0, stdout equal to
+# the file SUMMARY and nothing on stderr.
+if(SUMMARY)
+    execute_process(COMMAND ${TOOL} summary ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    file(READ ${SUMMARY} expected)
+    if(NOT rc EQUAL 0 OR NOT "${err}" STREQUAL "" OR NOT "${out}" STREQUAL "${expected}")
+        message(FATAL_ERROR "unexpected: status ${rc}, stderr '${err}', stdout:\n${out}")
+    endif()
+elseif(WORK)
     configure_file(${FILE} ${WORK} COPYONLY)
     execute_process(COMMAND ${TOOL} canon ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)

@@ -1,5 +1,5 @@
 // Seeded netlists of 2-input gates and inverters as look-up tables (ripple-carry
-// adders, array multipliers, random logic), written as circuit text dumps or built
+// adders, array multipliers, random logic), written as circuit text dumps or read
 // straight into a circuit, with the evaluator that checks them (lut_sim.h). Shared
 // by the cover benchmark and the cover tests.
 #pragma once
@@ -15,13 +15,9 @@
 #include "basmmbdd.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
-#include "basmmhash.h"
-#include "basmmlut.h"
-#include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "basmmsignug.h"
-#include "basmmxref.h"
+#include "dump_text.h"
 #include "lut_sim.h"
 #include "ut_strobj.h"
 
@@ -360,69 +356,44 @@ inline GenNetlist gen_aig_random(std::int32_t num_gates, std::uint64_t seed,
     return aig.take();
 }
 
-// The netlist as a circuit text dump. Signal s has tag s + 1, gate g tag g + 1.
-inline std::string gen_dump(const GenNetlist& n) {
+// The netlist's circuit block. Signal s has tag s + 1, gate g tag g + 1.
+inline std::string gen_cct_block(const GenNetlist& n) {
     std::vector<bool> observed(static_cast<std::size_t>(n.num_sigs()), false);
     for (std::int32_t s = 0; s < n.num_inputs; ++s)
         observed[static_cast<std::size_t>(s)] = true;
     for (std::int32_t s : n.outputs)
         observed[static_cast<std::size_t>(s)] = true;
-    std::string t = "// generated " + n.kind + "\nMM_CCT( \nMM_CCT_SIGS( \n";
+    std::string sigs;
     for (std::int32_t s = 0; s < n.num_sigs(); ++s) {
         const signed char c = s < n.num_inputs ? n.constant[static_cast<std::size_t>(s)] : -1;
-        t += "MM_SIG( " + std::to_string(s + 1) + " " + GenNetlist::sig_name(s) + " \n    ";
-        t += c < 0 ? "01 " : c ? "1 " : "0 ";
-        t += observed[static_cast<std::size_t>(s)] ? "no_clip \n" : "\n";
-        t += "    MM_DRIVE_PINS( \n    ) \n    MM_LOAD_PINS( \n    ) \n) \n";
+        sigs += dump_text::sig(s + 1, GenNetlist::sig_name(s),
+                               c < 0 ? "01"
+                               : c   ? "1"
+                                     : "0",
+                               observed[static_cast<std::size_t>(s)]);
     }
-    t += ") \nMM_CCT_FRAGS( \n";
+    std::string frags;
     for (std::size_t g = 0; g < n.gates.size(); ++g) {
         const GenGate& gate = n.gates[g];
-        const std::int32_t out = n.num_inputs + static_cast<std::int32_t>(g);
-        t += "MM_FRAG( " + std::to_string(g + 1) + " g" + std::to_string(g) + " \n";
-        t += "    MM_LUT_FRAG( LUT " + std::to_string(gate.ins.size()) + " " + gate.eqn + " ) \n";
-        t += "    MM_IN_PINS( \n";
+        std::vector<dump_text::Pin> ins;
         for (std::size_t i = 0; i < gate.ins.size(); ++i)
-            t += "        I" + std::to_string(i) + " " + std::to_string(gate.ins[i] + 1) + " \n";
-        t += "    ) \n    MM_OUT_PINS( \n        OUT " + std::to_string(out + 1) + " 01 \n";
-        t += "    ) \n) \n";
+            ins.emplace_back("I" + std::to_string(i), gate.ins[i] + 1);
+        const auto out = n.num_inputs + static_cast<std::int32_t>(g);
+        frags += dump_text::frag(static_cast<std::int32_t>(g + 1), "g" + std::to_string(g),
+                                 dump_text::lut_kind(gate.ins.size(), gate.eqn), ins,
+                                 {{"OUT", out + 1}});
     }
-    t += ") \nMM_ANNO_LIST( \n) \n) \n";
-    return t;
+    return dump_text::cct(sigs, frags);
 }
 
-// The netlist built straight into an empty circuit, through the circuit nugget.
+// The netlist as a circuit text dump file.
+inline std::string gen_dump(const GenNetlist& n) {
+    return "// generated " + n.kind + "\n" + gen_cct_block(n);
+}
+
+// The netlist read into an empty circuit.
 inline void gen_build(MM_CCT* cct, const GenNetlist& n) {
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
-    std::vector<MM_SIG*> sigs;
-    for (std::int32_t s = 0; s < n.num_sigs(); ++s) {
-        MM_SIG* sig = nug->create_sig(GenNetlist::sig_name(s).c_str());
-        const signed char c = s < n.num_inputs ? n.constant[static_cast<std::size_t>(s)] : -1;
-        MM_SIG_NUGGET* sn = nug->get_nugget(sig);
-        sn->set_never_Z(1);
-        if (c >= 0) {
-            sn->set_never_0(c == 1);
-            sn->set_never_1(c == 0);
-        }
-        if (s < n.num_inputs)
-            sn->set_no_clip();
-        sigs.push_back(sig);
-    }
-    for (std::int32_t s : n.outputs)
-        nug->get_nugget(sigs[static_cast<std::size_t>(s)])->set_no_clip();
-    for (std::size_t g = 0; g < n.gates.size(); ++g) {
-        const GenGate& gate = n.gates[g];
-        MM_FRAG* f = nug->create_frag(
-            new MM_LUT_NUGGET(static_cast<unsigned short>(gate.ins.size()), gate.eqn.c_str()));
-        nug->set_frag_tag(f, nug->get_frag_tag_hash()->get_next_tag());
-        nug->get_nugget(f)->set_xref(
-            nug->get_xref_cache()->find_create_xref(("g" + std::to_string(g)).c_str()));
-        nug->add_frag(f);
-        for (std::size_t i = 0; i < gate.ins.size(); ++i)
-            nug->connect(f->get_in_pin_by_count(static_cast<std::int32_t>(i)),
-                         sigs[static_cast<std::size_t>(gate.ins[i])]);
-        nug->connect(f->get_out_pin_by_count(0), sigs[static_cast<std::size_t>(n.num_inputs) + g]);
-    }
+    dump_text::read(cct, gen_cct_block(n));
 }
 
 // Signals that every cover must leave: without loads, no_merge, read by a phantom,

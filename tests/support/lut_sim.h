@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -13,10 +14,9 @@
 #include "basmmbdd.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
-#include "basmmlut.h"
-#include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "ut_strobj.h"
 
 class LutSim {
 public:
@@ -47,7 +47,7 @@ public:
         }
         cct->pop_sig_iter(it);
         for (MM_FRAG* f : lut_order(cct))
-            evaluate(cct, f, words);
+            evaluate(f, words);
     }
 
     // Signal name -> value words; a signal behind a loop of look-up tables has none.
@@ -151,11 +151,19 @@ private:
         return {value & known, known};
     }
 
-    void evaluate(MM_CCT* cct, MM_FRAG* f, std::int32_t words) {
+    // The table's function, read back from its equation string.
+    static std::unique_ptr<MM_BDD_FUNC> function(MM_FRAG* f) {
+        UT_STROBJ eqn;
+        f->write_equiv_func_string(&eqn);
+        return std::unique_ptr<MM_BDD_FUNC>(MM_BDD_FUNC::read_from_name(eqn.get_text()));
+    }
+
+    void evaluate(MM_FRAG* f, std::int32_t words) {
         MM_SIG* out = f->get_out_pin_by_count(0)->get_sig();
         if (!out || lut_driver(out) != f)
             return;
-        const MM_BDD_NODE* top = MM_LUT_NUGGET::cast(cct->get_nugget(f))->get_func()->get_top();
+        const std::unique_ptr<MM_BDD_FUNC> func = function(f);
+        const MM_BDD_NODE* top = func->get_top();
         std::vector<const Words*> in_value, in_known;
         for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
             MM_SIG* s = f->get_in_pin_by_count(i)->get_sig();

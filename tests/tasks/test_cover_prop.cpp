@@ -6,6 +6,7 @@
 
 #include <numeric>
 
+#include "basmmsignug.h"
 #include "cover_fixture.h"
 #include "pc/pc_constraint.h"
 

@@ -8,6 +8,7 @@
 #include "basmmplist.h"
 #include "basmmtag.h"
 
+class LN_DESIGN;
 class MM_ANNO;
 class MM_BDD_FUNC;
 class MM_CCT_NUGGET;
@@ -178,6 +179,11 @@ public:
     // The first design's view "EXPANDED", else its first view.
     void read_qdm(Qdm* qdm);
     void read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view);
+
+    // ---- old mapped-netlist reader (basmmlnmrd.cpp)
+    // Reads nothing: fatal when the circuit holds a logical design, else a debug line
+    // the first time in the process.
+    void read_lnm(LN_DESIGN* design);
 
     // ---- complex frags (basmmcomplex.cpp)
     // A new complex frag without pins; a name that a frag holds is fatal.

@@ -9,6 +9,9 @@
 #include "basmmplist.h"
 #include "basmmproxy.h"
 
+class LN_BASEPHYSBLOCK;
+class LN_MAPSIGNAL;
+class LN_SIGNAL;
 class MM_ANNO;
 class MM_ANNO_LIST;
 class MM_CCT;
@@ -310,6 +313,22 @@ public:
     // Set by the complex frag whose body this circuit is.
     MM_CCT* get_enclosing_cct() const { return enclosing_cct_; }
     void set_enclosing_cct(MM_CCT* cct) { enclosing_cct_ = cct; }
+
+    // ---- old mapped-netlist reader, without callers (basmmlnmrd.cpp)
+    // The annotation of a physical block: a buffer/inverter, a group or a frag.
+    MM_ANNO* read_anno(LN_BASEPHYSBLOCK* block);
+    MM_ANNO* read_bufinv(LN_BASEPHYSBLOCK* block);
+    MM_ANNO* read_phys_group(LN_BASEPHYSBLOCK* block);
+    MM_ANNO* read_phys_frag(LN_BASEPHYSBLOCK* block);
+    // The circuit's CLIPPED, CONSTANT or REMOVED annotation for a trashcan block, or null.
+    MM_ANNO* read_trashcan(LN_BASEPHYSBLOCK* block);
+    // Always fatal.
+    void add_logblks(LN_BASEPHYSBLOCK* block, MM_ANNO* anno);
+    // The block's frag, added under its name and connected by the names of its signals.
+    MM_FRAG* create_frag(LN_BASEPHYSBLOCK* block);
+    MM_SIG* create_sig(LN_SIGNAL* sig);
+    // A pin reference per logical connection of the map signal.
+    void add_pinrefs(MM_PIN* pin, LN_MAPSIGNAL* mapsig);
 
 private:
     void init_owned();

@@ -218,6 +218,36 @@ TEST_F(QdmFiles, DeletingTheDatabaseCommitsItsTransactionAndLeavesItDetached) {
     EXPECT_FALSE(std::filesystem::exists(work));
 }
 
+// A retired database saved what its open transaction held, and nothing after: not
+// a later transaction, not CloseAll, which frees it. Its objects and contexts stay
+// usable until then; without a transaction nothing is written at all.
+TEST_F(QdmFiles, RetiringSavesTheOpenTransactionOnceAndKeepsEverythingAlive) {
+    for (bool with_txn : {true, false}) {
+        SCOPED_TRACE(with_txn);
+        std::string work = path("work.qdb");
+        Qdm* qdm = new Qdm(work.c_str(), "test", "1", false);
+        Qdm_Context ctx("ctx", qdm);
+        Qdm_Txn* txn = with_txn ? new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT) : nullptr;
+        Qdm_Design* design = Qdm_Design::NewDesign("d", qdm, true, true);
+        qdm->Retire();
+        EXPECT_TRUE(qdm->IsReadOnly());
+        EXPECT_EQ(qdm->GetTxn(), nullptr);
+        EXPECT_EQ(std::filesystem::exists(work), with_txn);
+        if (with_txn) {
+            EXPECT_EQ(kor_test::read_all(work), qdm_text(qdm));
+        }
+        std::remove(work.c_str());
+        delete txn; // only frees the detached transaction
+        EXPECT_EQ(ctx.GetQdm(), qdm);
+        EXPECT_STREQ(design->GetName(), "d");
+        Qdm_View::NewView("later", design, true, false, true);
+        { Qdm_Txn later(qdm, "later", Qdm_Txn::QDM_TXN_DEFAULT); }
+        Qdm::CloseAll();
+        EXPECT_FALSE(std::filesystem::exists(work));
+        EXPECT_EQ(ctx.GetQdm(), nullptr);
+    }
+}
+
 TEST_F(QdmFiles, ASecondTransactionIsAMisuse) {
     Qdm qdm(nullptr, "test", "1", false);
     Qdm_Txn txn(&qdm, "one", Qdm_Txn::QDM_TXN_DEFAULT);
