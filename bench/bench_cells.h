@@ -32,6 +32,6 @@ inline MM_FRAG* add_cell(MM_DOODLE_CCT* cct, std::int32_t i) {
 inline std::string cell_block(std::int32_t tag, std::int32_t i, std::int32_t in, std::int32_t out,
                               const std::string& in_marks = "") {
     register_cell_model();
-    return dump_text::frag(tag, "F" + std::to_string(i), "MM_RULE_FRAG( CELL )", {{"I", in}},
+    return mmm_text::frag(tag, "F" + std::to_string(i), "MM_RULE_FRAG( CELL )", {{"I", in}},
                            {{"O", out}}, in_marks);
 }

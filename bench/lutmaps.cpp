@@ -20,7 +20,7 @@ constexpr std::int32_t pool_size = 64;
 
 std::string lut(std::int32_t tag, const std::string& name, const char* eqn, std::int32_t in0,
                 std::int32_t in1, std::int32_t out) {
-    return dump_text::frag(tag, name, dump_text::lut_kind(2, eqn), {{"I0", in0}, {"I1", in1}},
+    return mmm_text::frag(tag, name, mmm_text::lut_kind(2, eqn), {{"I0", in0}, {"I1", in1}},
                            {{"OUT", out}});
 }
 
@@ -30,7 +30,7 @@ std::string lut(std::int32_t tag, const std::string& name, const char* eqn, std:
 std::string maps_dump(std::int32_t n) {
     std::string sigs, frags, phantoms;
     for (std::int32_t k = 0; k < pool_size; ++k) {
-        sigs += dump_text::sig(k + 1, "p" + std::to_string(k), "01Z", false);
+        sigs += mmm_text::sig(k + 1, "p" + std::to_string(k), "01Z", false);
         frags += cell_block(k + 1, k, 0, k + 1);
     }
     for (std::int32_t i = 0; i < n; ++i) {
@@ -39,18 +39,18 @@ std::string maps_dump(std::int32_t n) {
         for (std::int32_t k = 0; k < 4; ++k)
             in[k] = (4 * i + k) % pool_size + 1;
         const std::int32_t left = pool_size + 3 * i + 1, right = left + 1, y = left + 2;
-        sigs += dump_text::sig(left, "l" + id, "01Z", false);
-        sigs += dump_text::sig(right, "r" + id, "01Z", false);
-        sigs += dump_text::sig(y, "y" + id, "01Z", true);
+        sigs += mmm_text::sig(left, "l" + id, "01Z", false);
+        sigs += mmm_text::sig(right, "r" + id, "01Z", false);
+        sigs += mmm_text::sig(y, "y" + id, "01Z", true);
         const std::int32_t tag = pool_size + 4 * i + 1;
         frags += lut(tag, "and" + id, "(<0>*<1>)", in[0], in[1], left);
         frags += lut(tag + 1, "or" + id, "(<0>+<1>)", in[2], in[3], right);
         frags += lut(tag + 2, "xor" + id, "(<0>@<1>)", left, right, y);
-        phantoms += dump_text::frag(tag + 3, "m" + id, "MM_LUTMAP_FRAG( FMAP 4 1 )",
+        phantoms += mmm_text::frag(tag + 3, "m" + id, "MM_LUTMAP_FRAG( FMAP 4 1 )",
                                     {{"I0", in[0]}, {"I1", in[1]}, {"I2", in[2]}, {"I3", in[3]}},
                                     {{"O0", y}});
     }
-    return dump_text::cct(sigs, frags, phantoms);
+    return mmm_text::cct(sigs, frags, phantoms);
 }
 
 std::int32_t count_luts(MM_CCT* cct) {
@@ -67,7 +67,7 @@ std::int32_t count_luts(MM_CCT* cct) {
 double run(MA_MAPMGR& mapmgr, std::int32_t n) {
     MM_FACTORY factory;
     auto* cct = new MM_CCT(&factory);
-    dump_text::read(cct, maps_dump(n));
+    mmm_text::read(cct, maps_dump(n));
     cct->simulate();
     const std::string command = "process_lutmaps " + std::to_string(cct->get_tag());
     Port_MsgCapture quiet;

@@ -73,8 +73,8 @@ std::string dump_with_flip_flops(const GenNetlist& n) {
     for (std::int32_t i = 0; i < gates / 100; ++i) {
         const std::int32_t q = n.num_sigs() + i + 1;
         const std::int32_t d = 100 * i % (n.num_sigs() + i) + 1;
-        sigs += dump_text::sig(q, "q" + std::to_string(i), "01Z", true);
-        frags += dump_text::frag(gates + i + 1, "ff" + std::to_string(i), "MM_RULE_FRAG( FDCE )",
+        sigs += mmm_text::sig(q, "q" + std::to_string(i), "01Z", true);
+        frags += mmm_text::frag(gates + i + 1, "ff" + std::to_string(i), "MM_RULE_FRAG( FDCE )",
                                  {{"D", d}, {"CE", 0}, {"C", 1}}, {{"Q", q}});
     }
     std::string text = gen_dump(n);

@@ -49,16 +49,16 @@ MM_CCT* unobserved_frags(std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::string id = std::to_string(i);
         const std::int32_t in = 2 * i + 1;
-        sigs += dump_text::sig(in, "a" + id, "01", false);
-        sigs += dump_text::sig(in + 1, "b" + id, "01", false);
+        sigs += mmm_text::sig(in, "a" + id, "01", false);
+        sigs += mmm_text::sig(in + 1, "b" + id, "01", false);
         frags += i % 2 ? cell_block(i + 1, i, in, in + 1, "redundant")
-                       : dump_text::frag(i + 1, "F" + id, dump_text::lut_kind(1, "<0>"),
+                       : mmm_text::frag(i + 1, "F" + id, mmm_text::lut_kind(1, "<0>"),
                                          {{"I0", in}}, {{"OUT", in + 1}});
         annos += "MM_ANNO( default MM_ANNO_FRAGS( " + std::to_string(i + 1) +
                  " ) MM_ANNO_LOGBLKS( ) ) \n";
     }
     auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
-    dump_text::read(cct, dump_text::cct(sigs, frags, "", annos));
+    mmm_text::read(cct, mmm_text::cct(sigs, frags, "", annos));
     cct->simulate();
     cct->sort_frags(shuffled);
     return cct;

@@ -366,7 +366,7 @@ inline std::string gen_cct_block(const GenNetlist& n) {
     std::string sigs;
     for (std::int32_t s = 0; s < n.num_sigs(); ++s) {
         const signed char c = s < n.num_inputs ? n.constant[static_cast<std::size_t>(s)] : -1;
-        sigs += dump_text::sig(s + 1, GenNetlist::sig_name(s),
+        sigs += mmm_text::sig(s + 1, GenNetlist::sig_name(s),
                                c < 0 ? "01"
                                : c   ? "1"
                                      : "0",
@@ -375,15 +375,15 @@ inline std::string gen_cct_block(const GenNetlist& n) {
     std::string frags;
     for (std::size_t g = 0; g < n.gates.size(); ++g) {
         const GenGate& gate = n.gates[g];
-        std::vector<dump_text::Pin> ins;
+        std::vector<mmm_text::Pin> ins;
         for (std::size_t i = 0; i < gate.ins.size(); ++i)
             ins.emplace_back("I" + std::to_string(i), gate.ins[i] + 1);
         const auto out = n.num_inputs + static_cast<std::int32_t>(g);
-        frags += dump_text::frag(static_cast<std::int32_t>(g + 1), "g" + std::to_string(g),
-                                 dump_text::lut_kind(gate.ins.size(), gate.eqn), ins,
+        frags += mmm_text::frag(static_cast<std::int32_t>(g + 1), "g" + std::to_string(g),
+                                 mmm_text::lut_kind(gate.ins.size(), gate.eqn), ins,
                                  {{"OUT", out + 1}});
     }
-    return dump_text::cct(sigs, frags);
+    return mmm_text::cct(sigs, frags);
 }
 
 // The netlist as a circuit text dump file.
@@ -393,7 +393,7 @@ inline std::string gen_dump(const GenNetlist& n) {
 
 // The netlist read into an empty circuit.
 inline void gen_build(MM_CCT* cct, const GenNetlist& n) {
-    dump_text::read(cct, gen_cct_block(n));
+    mmm_text::read(cct, gen_cct_block(n));
 }
 
 // Signals that every cover must leave: without loads, no_merge, read by a phantom,

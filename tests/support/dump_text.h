@@ -11,7 +11,7 @@
 #include "basmmcct.h"
 #include "basmmtoken.h"
 
-namespace dump_text {
+namespace mmm_text {
 
 // A pin line: the pin's name and its signal's tag (0: unconnected).
 using Pin = std::pair<std::string, std::int32_t>;
@@ -63,4 +63,4 @@ inline void read(MM_CCT* cct, const std::string& text) {
     cct->read_mmm(new MM_TOKEN_STREAM(text.c_str()), static_cast<Qdh_PrimDesign*>(nullptr));
 }
 
-} // namespace dump_text
+} // namespace mmm_text
