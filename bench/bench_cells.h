@@ -33,5 +33,5 @@ inline std::string cell_block(std::int32_t tag, std::int32_t i, std::int32_t in,
                               const std::string& in_marks = "") {
     register_cell_model();
     return mmm_text::frag(tag, "F" + std::to_string(i), "MM_RULE_FRAG( CELL )", {{"I", in}},
-                           {{"O", out}}, in_marks);
+                          {{"O", out}}, in_marks);
 }

@@ -21,7 +21,7 @@ constexpr std::int32_t pool_size = 64;
 std::string lut(std::int32_t tag, const std::string& name, const char* eqn, std::int32_t in0,
                 std::int32_t in1, std::int32_t out) {
     return mmm_text::frag(tag, name, mmm_text::lut_kind(2, eqn), {{"I0", in0}, {"I1", in1}},
-                           {{"OUT", out}});
+                          {{"OUT", out}});
 }
 
 // The pool signals p0 .. p63 (tags 1 .. 64), each driven by a cell (tags 1 .. 64), and
@@ -47,8 +47,8 @@ std::string maps_dump(std::int32_t n) {
         frags += lut(tag + 1, "or" + id, "(<0>+<1>)", in[2], in[3], right);
         frags += lut(tag + 2, "xor" + id, "(<0>@<1>)", left, right, y);
         phantoms += mmm_text::frag(tag + 3, "m" + id, "MM_LUTMAP_FRAG( FMAP 4 1 )",
-                                    {{"I0", in[0]}, {"I1", in[1]}, {"I2", in[2]}, {"I3", in[3]}},
-                                    {{"O0", y}});
+                                   {{"I0", in[0]}, {"I1", in[1]}, {"I2", in[2]}, {"I3", in[3]}},
+                                   {{"O0", y}});
     }
     return mmm_text::cct(sigs, frags, phantoms);
 }

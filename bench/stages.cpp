@@ -75,7 +75,7 @@ std::string dump_with_flip_flops(const GenNetlist& n) {
         const std::int32_t d = 100 * i % (n.num_sigs() + i) + 1;
         sigs += mmm_text::sig(q, "q" + std::to_string(i), "01Z", true);
         frags += mmm_text::frag(gates + i + 1, "ff" + std::to_string(i), "MM_RULE_FRAG( FDCE )",
-                                 {{"D", d}, {"CE", 0}, {"C", 1}}, {{"Q", q}});
+                                {{"D", d}, {"CE", 0}, {"C", 1}}, {{"Q", q}});
     }
     std::string text = gen_dump(n);
     // Both lists end the sections of the generated dump.

@@ -52,8 +52,8 @@ MM_CCT* unobserved_frags(std::int32_t n) {
         sigs += mmm_text::sig(in, "a" + id, "01", false);
         sigs += mmm_text::sig(in + 1, "b" + id, "01", false);
         frags += i % 2 ? cell_block(i + 1, i, in, in + 1, "redundant")
-                       : mmm_text::frag(i + 1, "F" + id, mmm_text::lut_kind(1, "<0>"),
-                                         {{"I0", in}}, {{"OUT", in + 1}});
+                       : mmm_text::frag(i + 1, "F" + id, mmm_text::lut_kind(1, "<0>"), {{"I0", in}},
+                                        {{"OUT", in + 1}});
         annos += "MM_ANNO( default MM_ANNO_FRAGS( " + std::to_string(i + 1) +
                  " ) MM_ANNO_LOGBLKS( ) ) \n";
     }

@@ -367,10 +367,10 @@ inline std::string gen_cct_block(const GenNetlist& n) {
     for (std::int32_t s = 0; s < n.num_sigs(); ++s) {
         const signed char c = s < n.num_inputs ? n.constant[static_cast<std::size_t>(s)] : -1;
         sigs += mmm_text::sig(s + 1, GenNetlist::sig_name(s),
-                               c < 0 ? "01"
-                               : c   ? "1"
-                                     : "0",
-                               observed[static_cast<std::size_t>(s)]);
+                              c < 0 ? "01"
+                              : c   ? "1"
+                                    : "0",
+                              observed[static_cast<std::size_t>(s)]);
     }
     std::string frags;
     for (std::size_t g = 0; g < n.gates.size(); ++g) {
@@ -379,9 +379,9 @@ inline std::string gen_cct_block(const GenNetlist& n) {
         for (std::size_t i = 0; i < gate.ins.size(); ++i)
             ins.emplace_back("I" + std::to_string(i), gate.ins[i] + 1);
         const auto out = n.num_inputs + static_cast<std::int32_t>(g);
-        frags += mmm_text::frag(static_cast<std::int32_t>(g + 1), "g" + std::to_string(g),
-                                 mmm_text::lut_kind(gate.ins.size(), gate.eqn), ins,
-                                 {{"OUT", out + 1}});
+        frags +=
+            mmm_text::frag(static_cast<std::int32_t>(g + 1), "g" + std::to_string(g),
+                           mmm_text::lut_kind(gate.ins.size(), gate.eqn), ins, {{"OUT", out + 1}});
     }
     return mmm_text::cct(sigs, frags);
 }
