@@ -125,7 +125,8 @@ struct Compare : CctFixture {
     std::map<std::pair<Qdm_Block*, std::string>, Qdm_Signal*> nets;
     std::map<Qdm_Design*, Qdh_PrimDesign*> clients;
 
-    Qdm_Block* add(Qdm_Block* top, Qdm_Block* parent, const BLOCK_SPEC& spec) {
+    // Nets are the parent's signals, one per name.
+    Qdm_Block* add(Qdm_Block* parent, const BLOCK_SPEC& spec) {
         Qdm_Block* blk = b.block(parent, spec.name, spec.prim);
         if (spec.type)
             b.prop(blk, "TYPE", spec.type);
@@ -133,22 +134,22 @@ struct Compare : CctFixture {
             Qdm_Pin* pin =
                 b.pin(blk, p.name, p.type == 1 ? Qdm_Pin::PIN_OUTPUT : Qdm_Pin::PIN_INPUT, p.type);
             if (*p.net)
-                connect(top, p.net, pin);
+                connect(parent, p.net, pin);
         }
         return blk;
     }
-    void connect(Qdm_Block* top, const char* net, Qdm_Pin* pin) {
-        Qdm_Signal*& sig = nets[{top, net}];
+    void connect(Qdm_Block* owner, const char* net, Qdm_Pin* pin) {
+        Qdm_Signal*& sig = nets[{owner, net}];
         if (sig)
             b.connect(sig, pin);
         else
-            sig = b.signal(top, net, {pin});
+            sig = b.signal(owner, net, {pin});
     }
     void build(const std::vector<BLOCK_SPEC>& guide, const std::vector<BLOCK_SPEC>& target) {
         for (const BLOCK_SPEC& spec : guide)
-            add(guide_top, guide_top, spec);
+            add(guide_top, spec);
         for (const BLOCK_SPEC& spec : target)
-            add(target_top, target_top, spec);
+            add(target_top, spec);
     }
     Qdh_PrimDesign* prim_design(Qdm_Design* design) {
         // The context owns the client, made once per design.
@@ -297,22 +298,21 @@ TEST(GuideCompare, ACellWithoutTypeIsFatal) {
                         {cell("t", row.guide_lacks ? "MYCELL" : nullptr, "d")});
                 t.compare();
             },
-            ExitedWithCode(2), row.message);
+            ExitedWithCode(3), row.message);
 }
 
 TEST(GuideCompare, LutMapsAndTrashAreLeftOutWithTheirContents) {
-    Compare t;
-    Qdm_Block* sub = t.b.block(t.guide_top, "sub");
-    t.add(t.guide_top, sub, gate("g1", AND, "a", "b", "x"));
-    Qdm_Block* fmap = t.add(t.guide_top, t.guide_top, cell("m1", "FMAP", "a"));
-    t.add(t.guide_top, fmap, gate("g2", OR, "q", "r", "s"));
-    Qdm_Block* trash = t.add(t.guide_top, t.guide_top, cell("ts", "TIMESPEC", "a"));
-    t.b.prop(trash, "TERMINAL");
-    Qdm_Block* target_map = t.add(t.target_top, t.target_top, cell("m9", "fmap", "a"));
-    t.add(t.target_top, target_map, gate("t9", AND, "a", "b", "x"));
-    t.add(t.target_top, t.target_top, gate("t1", AND, "a", "b", "x"));
-    EXPECT_TRUE(t.compare());
-    EXPECT_EQ(t.pairs(), "sub=- g1=t1 m1=- g2=- ts=-");
+    // The target's "sub" holds the guide's gate; as a LUT map it is not compared.
+    for (const char* target_type : {static_cast<const char*>(nullptr), "fmap"}) {
+        Compare t;
+        t.add(t.add(t.guide_top, {"sub", -1, nullptr, {}}), gate("g1", AND, "a", "b", "x"));
+        t.add(t.add(t.guide_top, cell("m1", "FMAP", "a")), gate("g2", OR, "q", "r", "s"));
+        t.b.prop(t.add(t.guide_top, cell("ts", "TIMESPEC", "a")), "TERMINAL");
+        t.add(t.add(t.target_top, {"sub", -1, target_type, {}}), gate("t1", AND, "a", "b", "x"));
+        EXPECT_EQ(t.compare() != 0, target_type == nullptr);
+        EXPECT_EQ(t.pairs(),
+                  target_type ? "sub=- g1=- m1=- g2=- ts=-" : "sub=- g1=t1 m1=- g2=- ts=-");
+    }
 }
 
 TEST(GuideCompare, ADesignWithoutLogicalViewGivesFalseAndNoPairs) {
