@@ -5,6 +5,9 @@
 // MM_FRAG::get_orig_blk, MM_FACTORY::is_trash/is_terminal/is_lutmap.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "basmaguide.h"
@@ -239,6 +242,110 @@ bool is_terminal_block_match(Qdh_PrimBlock* g, Qdh_PrimBlock* t) {
     return UT_STR::ICompare(gtype, ttype) == 0 && qdm_pin_match(g, t);
 }
 
+// ---- an index of the target's terminal blocks
+//
+// Two blocks can match only when they share a key: the primitive type or the
+// lower-case TYPE, and the sorted lower-case (pin type, pin name, net name)
+// triples. Blocks whose match the key cannot predict (pin names repeating
+// within a type, a cell without TYPE) are always walked, so that every match
+// and every fatal of the literal scan happens at the same place.
+
+std::string lower(const char* text) {
+    std::string out(text);
+    for (char& c : out)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+}
+
+// Appends a text so that no two sequences of texts give the same key.
+void append_word(std::string& key, const std::string& word) {
+    key += std::to_string(word.size());
+    key += ':';
+    key += word;
+}
+
+const char* const unpredictable = "";
+const char* const unmatchable = "!";
+
+// The block's key; unpredictable when the key cannot tell its partners (see
+// above), unmatchable when it can match nothing (a pin's signal without network).
+std::string match_key(Qdh_PrimBlock* blk) {
+    std::string key;
+    if (blk->IsPrim()) {
+        key = "P" + std::to_string(blk->GetPrimType());
+    } else {
+        const char* type = LNW::get_string_prop(blk->GetNativeQdmBlock(), "TYPE");
+        if (!type)
+            return unpredictable;
+        append_word(key += "T", lower(type));
+    }
+    for (int type = 0; type < num_pin_types; ++type) {
+        Qdh_PrimPinPItr itr = blk->GetPinItrByType(static_cast<Qdh_PrimPin::PRIMITIVE_TYPE>(type));
+        std::vector<std::pair<std::string, std::string>> pins; // (name, net or "")
+        for (std::int32_t i = 0, n = itr.GetCount(); i < n; ++i) {
+            Qdh_PrimPin* pin = itr.operator++(i);
+            std::string net;
+            if (Qdh_PrimSignal* sig = pin->GetSignal()) {
+                Qdh_PrimNetwork* network = sig->GetNetwork();
+                if (!network)
+                    return unmatchable;
+                net = "=" + lower(network->GetNativeQdmNetwork()->GetName());
+            }
+            pins.emplace_back(lower(pin->GetNativeQdmPin()->GetName()), std::move(net));
+        }
+        std::sort(pins.begin(), pins.end());
+        key += "|" + std::to_string(type);
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            if (i > 0 && pins[i].first == pins[i - 1].first)
+                return unpredictable;
+            append_word(key, pins[i].first);
+            append_word(key, pins[i].second);
+        }
+    }
+    return key;
+}
+
+class TARGET_INDEX {
+public:
+    explicit TARGET_INDEX(const BLOCK_LIST& list) : list_(list) {
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            std::string key = match_key(list[j]);
+            if (key == unpredictable)
+                walked_.push_back(j);
+            else if (key != unmatchable)
+                by_key_[key].push_back(j);
+        }
+    }
+
+    // Into found, the index of g's first partner at or after start, or the
+    // list's size; false when g's key cannot tell its partners.
+    bool find(Qdh_PrimBlock* g, std::size_t start, std::size_t& found) const {
+        std::string key = match_key(g);
+        if (key == unpredictable)
+            return false;
+        static const std::vector<std::size_t> none;
+        auto it = by_key_.find(key);
+        const std::vector<std::size_t>& keyed = it == by_key_.end() ? none : it->second;
+        auto k = std::lower_bound(keyed.begin(), keyed.end(), start);
+        auto w = std::lower_bound(walked_.begin(), walked_.end(), start);
+        while (k != keyed.end() || w != walked_.end()) {
+            bool from_keyed = w == walked_.end() || (k != keyed.end() && *k < *w);
+            std::size_t j = from_keyed ? *k++ : *w++;
+            if (is_terminal_block_match(g, list_[j])) {
+                found = j;
+                return true;
+            }
+        }
+        found = list_.size();
+        return true;
+    }
+
+private:
+    const BLOCK_LIST& list_;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
+    std::vector<std::size_t> walked_; // ascending
+};
+
 // The root block of the design's logical view, or null.
 Qdh_PrimBlock* logical_root(Qdh_PrimDesign* design) {
     Qdh_PrimView* view = design ? design->GetViewByName("MAPEXPANDED") : nullptr;
@@ -257,13 +364,15 @@ signed char MA_GUIDE_TASK::compare_logical(Qdh_PrimDesign* target, Qdh_PrimDesig
     BLOCK_LIST b = create_terminal_list(target_root, factory);
     sort_by_name(a);
     sort_by_name(b);
+    const TARGET_INDEX index(b);
     MA_GUIDE_OLDLOG_TO_NEWLOG* map = MA_GUIDE_OLDLOG_TO_NEWLOG::Instance();
     std::size_t start = 0;
     signed char result = true;
     for (Qdh_PrimBlock* g : a) {
         std::size_t j = start;
-        while (j < b.size() && !is_terminal_block_match(g, b[j]))
-            ++j;
+        if (!index.find(g, start, j))
+            while (j < b.size() && !is_terminal_block_match(g, b[j]))
+                ++j;
         if (j == b.size()) {
             result = false;
             continue;

@@ -2,7 +2,9 @@
 // logical view with the target's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "cct_fixture.h"
 #include "qdh_prim.h"
 #include "qdm_builder.h"
+#include "ut_str.h"
 
 using ::testing::ExitedWithCode;
 
@@ -326,6 +329,104 @@ TEST(GuideCompare, ADesignWithoutLogicalViewGivesFalseAndNoPairs) {
                                                 t.prim_design(other), t.factory));
     EXPECT_FALSE(MA_GUIDE_TASK::compare_logical(nullptr, t.prim_design(t.guide_design), t.factory));
     EXPECT_EQ(t.pairs(), "g=-");
+}
+
+// ---- the indexed search against a literal scan
+
+bool same_text(const char* a, const char* b) {
+    return UT_STR::ICompare(a, b) == 0;
+}
+
+// The literal match of two specs of top-level blocks.
+bool reference_match(const BLOCK_SPEC& g, const BLOCK_SPEC& t) {
+    if ((g.prim < 0) != (t.prim < 0) ||
+        (g.prim >= 0 ? g.prim != t.prim : !same_text(g.type, t.type)))
+        return false;
+    for (int type = 0; type < 16; ++type) {
+        auto of_type = [type](const PIN_SPEC& p) { return p.type == type; };
+        if (std::count_if(g.pins.begin(), g.pins.end(), of_type) !=
+            std::count_if(t.pins.begin(), t.pins.end(), of_type))
+            return false;
+        for (const PIN_SPEC& p : g.pins) {
+            auto q = std::find_if(t.pins.begin(), t.pins.end(), [&](const PIN_SPEC& q) {
+                return q.type == type && same_text(p.name, q.name);
+            });
+            if (p.type == type && (q == t.pins.end() || !same_text(p.net, q->net)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The pairs, in the guide's order as Compare::pairs gives them, and the result
+// of a literal scan over the name-sorted lists.
+std::pair<std::string, bool> reference_scan(const std::vector<BLOCK_SPEC>& guide,
+                                            std::vector<BLOCK_SPEC> target) {
+    auto by_name = [](const BLOCK_SPEC& x, const BLOCK_SPEC& y) {
+        return UT_STR::ICompare(x.name, y.name) < 0;
+    };
+    std::vector<BLOCK_SPEC> sorted = guide;
+    std::stable_sort(sorted.begin(), sorted.end(), by_name);
+    std::stable_sort(target.begin(), target.end(), by_name);
+    std::map<std::string, std::string> partner;
+    std::size_t start = 0;
+    bool result = true;
+    for (const BLOCK_SPEC& g : sorted) {
+        std::size_t j = start;
+        while (j < target.size() && !reference_match(g, target[j]))
+            ++j;
+        partner[g.name] = j < target.size() ? target[j].name : "-";
+        result = result && j < target.size();
+        if (j + 1 < target.size())
+            start = j + 1;
+    }
+    std::string text;
+    for (const BLOCK_SPEC& g : guide)
+        text += (text.empty() ? "" : " ") + std::string(g.name) + "=" + partner[g.name];
+    return {text, result};
+}
+
+// Random blocks of distinct names over few types, pin names and nets, so that
+// many match; with repeated pin names, unconnected pins, texts differing in case.
+std::vector<BLOCK_SPEC> random_blocks(std::mt19937& rng, const char* prefix,
+                                      std::vector<std::unique_ptr<std::string>>& names) {
+    static const char* const pin_names[] = {"I0", "i0", "I1", "O"};
+    static const char* const nets[] = {"", "a", "A", "b", "c"};
+    static const char* const types[] = {"CELL", "cell", "OTHER"};
+    std::vector<int> numbers(20);
+    std::iota(numbers.begin(), numbers.end(), 10);
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    std::vector<BLOCK_SPEC> blocks(rng() % 12 + 1);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        std::string name = (rng() % 2 ? prefix : "X") + std::to_string(numbers[i]);
+        name[0] = rng() % 2 ? name[0] : static_cast<char>(name[0] + 'a' - 'A');
+        names.push_back(std::make_unique<std::string>(name));
+        BLOCK_SPEC& spec = blocks[i];
+        spec.name = names.back()->c_str();
+        spec.prim = rng() % 3 ? AND : -1;
+        spec.type = spec.prim < 0 ? types[rng() % 3] : nullptr;
+        for (std::size_t p = 0, n = rng() % 3 + 1; p < n; ++p)
+            spec.pins.push_back(
+                {pin_names[rng() % 4], static_cast<int>(rng() % 2), nets[rng() % 5]});
+    }
+    return blocks;
+}
+
+TEST(GuideCompare, TheIndexedSearchFindsWhatTheLiteralScanFinds) {
+    std::mt19937 rng(7);
+    // Fixtures stay alive: the pairs are keyed by the blocks' addresses.
+    std::vector<std::unique_ptr<Compare>> fixtures;
+    std::vector<std::unique_ptr<std::string>> names;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<BLOCK_SPEC> guide = random_blocks(rng, "G", names);
+        std::vector<BLOCK_SPEC> target = random_blocks(rng, "T", names);
+        Compare& t = *fixtures.emplace_back(std::make_unique<Compare>());
+        t.build(guide, target);
+        bool result = t.compare() != 0;
+        auto [pairs, expected] = reference_scan(guide, target);
+        EXPECT_EQ(result, expected) << "round " << round;
+        EXPECT_EQ(t.pairs(), pairs) << "round " << round;
+    }
 }
 
 } // namespace
