@@ -306,8 +306,12 @@ TEST(GuideCompare, ACellWithoutTypeIsFatal) {
 
 TEST(GuideCompare, LutMapsAndTrashAreLeftOutWithTheirContents) {
     // The target's "sub" holds the guide's gate; as a LUT map it is not compared.
-    for (const char* target_type : {static_cast<const char*>(nullptr), "fmap"}) {
-        Compare t;
+    // Both fixtures stay alive: the pairs are keyed by the blocks' addresses.
+    Compare fixtures[2];
+    const char* target_types[2] = {nullptr, "fmap"};
+    for (int i = 0; i < 2; ++i) {
+        Compare& t = fixtures[i];
+        const char* target_type = target_types[i];
         t.add(t.add(t.guide_top, {"sub", -1, nullptr, {}}), gate("g1", AND, "a", "b", "x"));
         t.add(t.add(t.guide_top, cell("m1", "FMAP", "a")), gate("g2", OR, "q", "r", "s"));
         t.b.prop(t.add(t.guide_top, cell("ts", "TIMESPEC", "a")), "TERMINAL");
