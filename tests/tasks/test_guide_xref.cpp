@@ -85,7 +85,7 @@ TEST(GuideXref, AFragGoneFromTheCircuitIsNeverHandedOut) {
     MM_FRAG* fa3 = t.made_from("fa3", a);
     EXPECT_TRUE(t.map->add_newlog_to_newphys_xref(a, fa3));
     EXPECT_EQ(t.get(a), fa3);
-    // Entries of an earlier run are dropped: b's frag is entered again, a's first one.
+    // A new run drops the old entries and enters the first live frag of each block.
     MM_FRAG* fb = t.get(b);
     ASSERT_NE(fb, nullptr);
     ASSERT_TRUE(t.cct->trim_frag(fb));
