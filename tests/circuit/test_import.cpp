@@ -28,18 +28,18 @@ constexpr auto OUT = Qdm_Pin::PIN_OUTPUT;
 
 // top
 //   core (pins A, B in, Y out): u1 = AND(A, B) -> n1, u2 = BUF(n1) -> Y
-//   tspec (trash), holding the primitive "inner"
+//   timing (trash), holding the primitive "inner"
 //   sink = BUF(y), its output unconnected
 struct Hierarchy : ImportFixture {
     Qdm_Block* core = leaf(top, "core", {IN, IN, OUT});
     Qdm_Block* u1 = b.prim(core, "u1", Qdh_PrimBlock::PRIM_AND, 2);
     Qdm_Block* u2 = b.prim(core, "u2", Qdh_PrimBlock::PRIM_BUF, 1);
-    Qdm_Block* tspec = b.block(top, "tspec");
-    Qdm_Block* inner = b.prim(tspec, "inner", Qdh_PrimBlock::PRIM_BUF, 1);
+    Qdm_Block* timing = b.block(top, "timing");
+    Qdm_Block* inner = b.prim(timing, "inner", Qdh_PrimBlock::PRIM_BUF, 1);
     Qdm_Block* sink = b.prim(top, "sink", Qdh_PrimBlock::PRIM_BUF, 1);
 
     Hierarchy() {
-        b.prop(tspec, "TRASH");
+        b.prop(timing, "TRASH");
         b.signal(top, "a", {core->GetPin(0)});
         b.signal(top, "b", {core->GetPin(1)});
         b.signal(top, "y", {core->GetPin(2), sink->GetPin(0)});
@@ -94,7 +94,7 @@ TEST(Import, OneFragPerTerminalBlockAndOneSignalPerNetwork) {
     EXPECT_EQ(t.cct->find_frag_by_name("inner"), nullptr);
     ASSERT_NE(t.cct->get_clipped_anno(), nullptr);
     EXPECT_EQ(t.cct->get_clipped_anno(), t.nug->get_annos()->get_clipped_anno());
-    EXPECT_THAT(logblk_names(t.cct->get_clipped_anno()), ElementsAre("tspec"));
+    EXPECT_THAT(logblk_names(t.cct->get_clipped_anno()), ElementsAre("timing"));
 
     EXPECT_STREQ(t.view->GetName(), "MAPEXPANDED");
     Qdm_View* fragcov = t.view->GetDesign()->GetViewByName("FRAGCOVERED");

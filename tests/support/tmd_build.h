@@ -2,7 +2,7 @@
 // plain references in place of the circuit's: the builder over the view reads the
 // definitions, and every element of every reference property of every block, pin
 // and network is offered as one reference that knows only its holder. Used by the
-// timing database's tests and the fuzz target tspec.
+// timing database's tests and the fuzz target tmd.
 #pragma once
 
 #include <cstdint>

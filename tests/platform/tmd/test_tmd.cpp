@@ -359,7 +359,7 @@ TEST(Tmd, TheDocumentedTrimDesignsReachTheirReasons) {
     Port_MsgCapture capture;
     for (const Case& c : cases) {
         std::unique_ptr<Qdm> qdm =
-            read_source_qdm(std::string("tests/fuzz/seeds/tspec/") + c.seed + ".qdb");
+            read_source_qdm(std::string("tests/fuzz/seeds/tmd/") + c.seed + ".qdb");
         ASSERT_TRUE(qdm) << c.seed;
         Qdm_Design* design = first_design(qdm.get());
         std::vector<std::string> seen;
