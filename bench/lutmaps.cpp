@@ -12,6 +12,7 @@
 #include "basmmfrag.h"
 #include "bench_cells.h"
 #include "bench_timer.h"
+#include "lut_sim.h"
 #include "port_msg.h"
 
 namespace {
@@ -51,16 +52,6 @@ std::string maps_dump(std::int32_t n) {
                                    {{"O0", y}});
     }
     return mmm_text::cct(sigs, frags, phantoms);
-}
-
-std::int32_t count_luts(MM_CCT* cct) {
-    std::int32_t n = 0;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
-        n += f->is_lut() ? 1 : 0;
-    cct->pop_frag_iter(it);
-    return n;
 }
 
 // Seconds of process_lutmaps on n maps.

@@ -3,28 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "ut_timer.h"
 
-namespace {
-
-double fake_cpu = 0;
-double fake_real = 0;
-double read_cpu() {
-    return fake_cpu;
-}
-double read_real() {
-    return fake_real;
-}
-
-} // namespace
-
 TEST(UtTimer, DeltasRunFromTheLastReset) {
-    UT_TIMER::set_test_clocks(read_cpu, read_real);
-    fake_cpu = 1.0;
-    fake_real = 10.0;
+    UT_TIMER::set_test_clocks(fake_clock::read_cpu, fake_clock::read_real);
+    fake_clock::cpu = 1.0;
+    fake_clock::real = 10.0;
     UT_TIMER timer;
-    fake_cpu = 1.25;
-    fake_real = 12.0;
+    fake_clock::cpu = 1.25;
+    fake_clock::real = 12.0;
     EXPECT_DOUBLE_EQ(timer.get_delta_cpu(), 0.25);
     EXPECT_DOUBLE_EQ(timer.get_delta_real(), 2.0);
     timer.reset();

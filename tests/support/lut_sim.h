@@ -186,3 +186,14 @@ private:
     std::unordered_map<std::string, Words> values_;
     std::unordered_map<std::string, Words> known_;
 };
+
+// The number of LUT frags in a circuit.
+inline std::int32_t count_luts(MM_CCT* cct) {
+    std::int32_t n = 0;
+    PLIST_ITER it;
+    cct->push_frag_iter(it);
+    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        n += f->is_lut() ? 1 : 0;
+    cct->pop_frag_iter(it);
+    return n;
+}

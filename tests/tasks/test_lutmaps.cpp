@@ -86,16 +86,6 @@ struct MapFixture : LutCctFixture {
     }
 };
 
-std::int32_t num_luts(MM_CCT* cct) {
-    std::int32_t n = 0;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
-        n += f->is_lut() ? 1 : 0;
-    cct->pop_frag_iter(it);
-    return n;
-}
-
 // "S:", "W:", "E:" and the text of each message, in order.
 std::vector<std::string> messages(const Port_MsgCapture& capture) {
     std::vector<std::string> v;
@@ -351,7 +341,7 @@ TEST(LutmapPack, OneLutComputesTheEnclosedLogic) {
     EXPECT_TRUE(capture.get_records().empty());
     EXPECT_EQ(map.get_phantom(), nullptr);
     EXPECT_EQ(t.cct->get_num_phantoms(), 0);
-    EXPECT_EQ(num_luts(t.cct), 1);
+    EXPECT_EQ(count_luts(t.cct), 1);
     MM_FRAG* root = driver_of(t.cct, "y");
     EXPECT_STREQ(root->get_name(), "l3");
     EXPECT_EQ(lut_eval::eval_cct(t.cct, free)["y"], before);
@@ -442,7 +432,7 @@ TEST(LutmapFaults, RefusedCollapseFailsThePack) {
               (std::vector<std::string>{
                   "S:Processing FMAPs...\n",
                   "E:m could not be packed into one LUT: l1 could not be collapsed.\n"}));
-    EXPECT_EQ(num_luts(t.cct), 2);
+    EXPECT_EQ(count_luts(t.cct), 2);
     EXPECT_EQ(t.cct->get_num_phantoms(), 0);
     EXPECT_CCT_OK(t.cct);
 }
@@ -471,7 +461,7 @@ TEST(LutmapFaults, SharedTrimmedFragIsNotTouchedAgain) {
                   "S:LUTMAP FMAP 'm2' was fixed!.\n",
               }));
     EXPECT_EQ(t.cct->get_num_phantoms(), 0);
-    EXPECT_EQ(num_luts(t.cct), 2);
+    EXPECT_EQ(count_luts(t.cct), 2);
     EXPECT_CCT_OK(t.cct);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "basmamgr.h"
+#include "fake_clock.h"
 #include "port_msg.h"
 #include "ut_timer.h"
 
@@ -24,15 +25,6 @@ struct MsgFixture {
 };
 
 const std::pair<int, std::string> quiet_success{0, ""};
-
-double fake_cpu = 0;
-double fake_real = 0;
-double read_cpu() {
-    return fake_cpu;
-}
-double read_real() {
-    return fake_real;
-}
 
 } // namespace
 
@@ -71,22 +63,22 @@ TEST(MsgTasks, PrintStatusPrintsOncePerParse) {
 }
 
 TEST(MsgTasks, TimerOnTheTestClock) {
-    UT_TIMER::set_test_clocks(read_cpu, read_real);
+    UT_TIMER::set_test_clocks(fake_clock::read_cpu, fake_clock::read_real);
     MsgFixture t;
     EXPECT_EQ(t.run("timer start 2"), quiet_success);
-    fake_cpu += 1.5;
-    fake_real += 2.25;
+    fake_clock::cpu += 1.5;
+    fake_clock::real += 2.25;
     const std::string line = "Timer 2 stopped, CPU Time: 1.500 s, Real Time: 2.250 s.\n";
     EXPECT_EQ(t.run("timer stop 2"), std::make_pair(0, line));
     // The timer keeps running: a second stop reports from the same start.
-    fake_cpu += 1;
-    fake_real += 1;
+    fake_clock::cpu += 1;
+    fake_clock::real += 1;
     EXPECT_EQ(t.run("timer STOP 2").second,
               "Timer 2 stopped, CPU Time: 2.500 s, Real Time: 3.250 s.\n");
     // A second start restarts from zero.
     EXPECT_EQ(t.run("timer start 2"), quiet_success);
-    fake_cpu += 0.5;
-    fake_real += 0.75;
+    fake_clock::cpu += 0.5;
+    fake_clock::real += 0.75;
     EXPECT_EQ(t.run("timer stop 2").second,
               "Timer 2 stopped, CPU Time: 0.500 s, Real Time: 0.750 s.\n");
 
