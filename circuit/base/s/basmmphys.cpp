@@ -105,14 +105,8 @@ namespace {
 
 // The ports of one group in the order they are found, each signal once over the three lists.
 struct GROUP_PORTS {
-    explicit GROUP_PORTS(MM_ANNO* anno) {
-        PLIST_ITER it;
-        anno->push_frag_iter(it);
-        for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it))
-            interior.insert(frag);
-        anno->pop_frag_iter(it);
-    }
-    std::unordered_set<const MM_FRAG*> interior;
+    explicit GROUP_PORTS(MM_ANNO* group) : anno(group) {}
+    MM_ANNO* anno;
     std::unordered_set<const MM_SIG*> listed;
     std::vector<MM_SIG*> ins;
     std::vector<MM_SIG*> outs;
@@ -135,7 +129,7 @@ SIDES find_sides(const GROUP_PORTS& ports, MM_SIG* sig, void (MM_SIG::*push)(PLI
     (sig->*push)(it);
     for (MM_PIN* pin = (sig->*first)(it); pin && !(sides.inside && sides.outside);
          pin = (sig->*next)(it)) {
-        if (ports.interior.count(pin->get_frag()))
+        if (ports.anno->is_interior(pin->get_frag()))
             sides.inside = true;
         else
             sides.outside = true;
