@@ -4,7 +4,7 @@
 # with an unclaimed leaf block and a stray pin member, one clean).
 set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
 file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb
-     ${CMAKE_SOURCE_DIR}/examples/*/*.qdb)
+     ${CMAKE_SOURCE_DIR}/examples/*/*.qdb ${CMAKE_SOURCE_DIR}/tests/scripts/data/*.lnm)
 foreach(file ${QDM_CANON_FILES})
     get_filename_component(name ${file} NAME_WE)
     add_test(NAME qdmtool.canon.${name}
