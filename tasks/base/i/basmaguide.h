@@ -17,4 +17,13 @@ public:
     // logical view ("MAPEXPANDED") gives false and no pairs.
     static signed char compare_logical(Qdh_PrimDesign* target, Qdh_PrimDesign* guide,
                                        MM_FACTORY* factory);
+
+    // Replays of the guide's removals, from the trashcans of its correlation:
+    // frags of blocks it clipped are trimmed and those it made constant are
+    // removed, each pass after pass until one removes nothing; buffers and
+    // inverters it pushed are pushed the same way, in one pass. Only what the
+    // circuit allows is done, and carry cells are left alone.
+    static void guide_trimming(MM_CCT* cct, Qdh_PrimDesign* guide);
+    static void guide_constant_pushes(MM_CCT* cct, Qdh_PrimDesign* guide);
+    static void guide_bufinv_pushes(MM_CCT* cct, Qdh_PrimDesign* guide);
 };
