@@ -139,7 +139,7 @@ LUT_INFO* live_user_map(MM_CCT* cct, std::int32_t idx) {
     return u && u->get_live_root_sig(cct) ? u : nullptr;
 }
 
-// A check's failure: an error in EXACT mode, else a warning.
+// A check's failure: an error in EXACT mode, else a warning, issued on this unit.
 void report(bool exact, const char* fmt, ...) PORT_PRINTF(2, 3);
 void report(bool exact, const char* fmt, ...) {
     va_list args;
@@ -383,6 +383,18 @@ bool pack_guide_lut(MM_CCT* cct, LUT_INFO* g) {
     return true;
 }
 
+// The guide LUT rebuilt over the circuit, with its phantom; null, leaving no
+// phantom, when it cannot be.
+LUT_INFO* create_guide_lut(MM_CCT* cct, Qdm_Block* blk, const char* mode) {
+    MM_FRAG* phantom = MA_GUIDE_TASK::create_guide_fmap(cct, blk, mode);
+    if (!phantom)
+        return nullptr;
+    LUT_INFO* g = MA_GUIDE_TASK::create_lut_info(phantom);
+    if (!g)
+        cct->remove_phantom(phantom);
+    return g;
+}
+
 } // namespace
 
 // ---- records, phantoms and the list
@@ -511,17 +523,12 @@ signed char MA_GUIDE_TASK::guide_fmap_luts(MM_CCT* cct, Qdh_PrimDesign* guide, c
     bool seen = false;
     for (Qdm_Block* blk : guide_lut_blocks(guide)) {
         LUT_INFO* match = find_fmap_info_match(cct, blk);
-        MM_FRAG* probe = create_guide_fmap(cct, blk, mode);
-        if (!probe)
+        LUT_INFO* g = create_guide_lut(cct, blk, mode);
+        if (!g)
             continue;
-        LUT_INFO* g = create_lut_info(probe);
-        if (!g) {
-            cct->remove_phantom(probe);
-            continue;
-        }
         if (!seen)
             seen = has_constraint_conflict(g, mode, cct, false);
-        cct->remove_phantom(probe);
+        cct->remove_phantom(g->get_phantom());
         if ((!seen || mode == MA_GUIDE_MODE_LEVERAGE) && match) {
             const std::string root = match->get_root_sig()->get_name();
             if (!pack_map(cct, match->get_lutmap()))
@@ -546,18 +553,13 @@ signed char MA_GUIDE_TASK::guide_luts(MM_CCT* cct, Qdh_PrimDesign* guide, const 
     const FMAP_LIST users(cct);
     bool seen = false;
     for (Qdm_Block* blk : guide_lut_blocks(guide)) {
-        MM_FRAG* phantom = create_guide_fmap(cct, blk, mode);
-        if (!phantom)
+        LUT_INFO* g = create_guide_lut(cct, blk, mode);
+        if (!g)
             continue;
-        LUT_INFO* g = create_lut_info(phantom);
-        if (!g) {
-            cct->remove_phantom(phantom);
-            continue;
-        }
         if (!seen)
             seen = has_constraint_conflict(g, mode, cct, true);
         if (seen)
-            cct->remove_phantom(phantom);
+            cct->remove_phantom(g->get_phantom());
         else if (!pack_guide_lut(cct, g))
             seen = true;
         delete g;
