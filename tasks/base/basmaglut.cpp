@@ -54,13 +54,9 @@ void LUT_INFO::add_int_sig(MM_SIG* sig) {
     int_tags_.push_back(sig->get_tag());
 }
 
-unsigned short LUT_INFO::get_num_int_sigs() const {
-    return static_cast<unsigned short>(int_sigs_->get_count());
-}
-
-MM_SIG* LUT_INFO::get_live_int_sig(MM_CCT* cct, unsigned short i) const {
+MM_SIG* LUT_INFO::get_live_int_sig(MM_CCT* cct, std::int32_t i) const {
     MM_SIG* sig = int_sigs_->get(i);
-    return cct->find_sig_by_tag(int_tags_[i]) == sig ? sig : nullptr;
+    return cct->find_sig_by_tag(int_tags_[static_cast<std::size_t>(i)]) == sig ? sig : nullptr;
 }
 
 void LUT_INFO::clear_int_sigs() {
@@ -81,8 +77,7 @@ struct FMAP_INDEX {
     std::unordered_map<const LUT_INFO*, std::int32_t> position;
     std::unordered_map<std::int32_t, std::vector<std::int32_t>> by_root_tag;
     std::unordered_map<std::string, std::vector<std::int32_t>> by_root_name;
-    std::unordered_map<std::string, std::vector<std::pair<std::int32_t, unsigned short>>>
-        by_int_name;
+    std::unordered_map<std::string, std::vector<std::pair<std::int32_t, std::int32_t>>> by_int_name;
 };
 
 DARRAY_LUT_PTR* fmap_info_list = nullptr;
@@ -122,7 +117,7 @@ private:
         fmap_index->position.emplace(u, idx);
         fmap_index->by_root_tag[u->get_root_sig()->get_tag()].push_back(idx);
         fmap_index->by_root_name[u->get_root_sig()->get_name()].push_back(idx);
-        for (unsigned short i = 0; i < u->get_num_int_sigs(); ++i)
+        for (std::int32_t i = 0; i < u->get_num_int_sigs(); ++i)
             fmap_index->by_int_name[u->get_int_sig(i)->get_name()].emplace_back(idx, i);
     }
 };
@@ -217,11 +212,13 @@ bool check_enclosed_frags(LUT_INFO* g, const char* root, bool exact) {
 // Check 2: no user map's output is internal to the guide LUT.
 bool check_user_outputs(MM_CCT* cct, LUT_INFO* g, const char* root, bool exact) {
     bool failed = false;
-    for (unsigned short i = 0; i < g->get_num_int_sigs(); ++i) {
+    for (std::int32_t i = 0; i < g->get_num_int_sigs(); ++i) {
         MM_SIG* s = g->get_live_int_sig(cct, i);
         const std::vector<std::int32_t>* users =
             s ? find_in(fmap_index->by_root_name, s->get_name()) : nullptr;
-        for (std::int32_t idx : users ? *users : std::vector<std::int32_t>()) {
+        if (!users)
+            continue;
+        for (std::int32_t idx : *users) {
             LUT_INFO* u = live_user_map(cct, idx);
             if (!u)
                 continue;

@@ -254,6 +254,29 @@ TEST_P(GuideChecks, TextsByModeAndNothingGuided) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GuideChecks, ::testing::ValuesIn(conflict_rows()));
 
+// A user map over a chain longer than 65,535 frags: its last internal signal
+// is still seen as internal.
+TEST(GuideChecksLongMap, EveryInternalSignalOfALongChainCounts) {
+    Guided t;
+    constexpr int n = 70000;
+    std::string prev = "a";
+    for (int i = 0; i < n; ++i) {
+        const std::string next = i + 1 == n ? "y" : "s" + std::to_string(i);
+        t.lut(("l" + std::to_string(i)).c_str(), "!<0>", {prev}, next);
+        prev = next;
+    }
+    t.observe("y");
+    t.map("m", "FMAP", {"a", "", "", ""}, "y");
+    const std::string last = "s" + std::to_string(n - 2);
+    t.guide_lut("g", {"s" + std::to_string(n - 3)}, last);
+    Port_MsgCapture capture;
+    EXPECT_EQ(t.luts(MA_GUIDE_MODE_EXACT), 0);
+    EXPECT_EQ(messages(capture),
+              std::vector<std::string>{"E:Guide LUT output sig " + last +
+                                       " co-incides with a gate that would be internal to "
+                                       "FMAP m.\n"});
+}
+
 // ---- guide_luts
 
 // The guide LUT takes the place of the user map on its output: one LUT, guided,

@@ -34,12 +34,13 @@ public:
     MM_LUTMAP_CONTAINER* get_lutmap() const { return lutmap_; }
 
     // Internal signals: outputs of the enclosed frags other than the root, each
-    // with its tag, since packing may delete them while the record lives.
+    // with its tag, since packing may delete them while the record lives. A
+    // whole count: a long chain under one map encloses more than 65,535 frags.
     void add_int_sig(MM_SIG* sig);
-    unsigned short get_num_int_sigs() const;
-    MM_SIG* get_int_sig(unsigned short i) const { return int_sigs_->get(i); }
+    std::int32_t get_num_int_sigs() const { return int_sigs_->get_count(); }
+    MM_SIG* get_int_sig(std::int32_t i) const { return int_sigs_->get(i); }
     // Internal signal i while the circuit still holds it, else null.
-    MM_SIG* get_live_int_sig(MM_CCT* cct, unsigned short i) const;
+    MM_SIG* get_live_int_sig(MM_CCT* cct, std::int32_t i) const;
     // Forgets the internal signals (the map was taken over: its logic is gone).
     void clear_int_sigs();
 
