@@ -584,7 +584,9 @@ TEST(GuideReport, SeveralGuideFilesAddTheBreakdownAndASecondReportCountsThemAgai
     t.record();
     t.block(t.root, "l1", "LUT", {"a", "b"}, {"x"});
     t.block(t.root, "gone1", "LUT", {"q"}, {"r"});
-    t.block(t.root, "gone2", "LUT", {"s"}, {"t"});
+    // Names of any length are listed whole.
+    const std::string gone2(3000, 'g');
+    t.block(t.root, gone2.c_str(), "LUT", {"s"}, {"t"});
     t.record();
     t.block(t.root, "l2", "LUT", {"x", "c"}, {"y"});
     t.record();
@@ -600,7 +602,9 @@ TEST(GuideReport, SeveralGuideFilesAddTheBreakdownAndASecondReportCountsThemAgai
                                   "Total number of frags that were guided = 0.\n\n"
                                   "Unguided Frags in guide LNM 'guide2':\n"
                                   "  gone1\n"
-                                  "  gone2\n"
+                                  "  " +
+                                  gone2 +
+                                  "\n"
                                   "Total number of frags in guide LNM 'guide2' = 3.\n"
                                   "Total number of frags that were guided = 1.\n"
                                   "33.3 % of guide LNM frags were guided.\n\n"
