@@ -143,11 +143,15 @@ TEST(GuideRecords, TheRootsChildrenWithTrashAndTimingLeftOutAndOrdinaryGroupsOpe
     t.block(t.root, "L1", "LUT", {"a", "", "b"}, {"y1"});
     t.b.prop(t.block(t.root, "trash", "CLIPPED", {"a"}), "NOT_PHYS");
     t.block(t.root, "ts", "ts_timegrp", {"a"});
-    // An ordinary group: its members are recorded, the group's own name taken
-    // off the names of the nets inside it (not off a net that is the bare name).
+    // An ordinary group: its members are recorded, the group's own name and a
+    // separator taken off the names of the nets inside it ("physical_group_7/d"),
+    // unless nothing would be left.
     Qdm_Block* group = t.block(t.root, "physical_group_7", "GROUP");
-    t.block(group, "m1", "FF", {"d", "physical_group_7", "physical_group_7x"}, {"q"});
-    t.block(group, "m2", "LUT", {"q"}, {""});
+    t.block(group, "m1", "FF", {"d"}, {"q"});
+    Qdm_Block* m2 = t.block(group, "m2", "LUT", {"q"}, {""});
+    for (const char* bare : {"physical_group_7", "physical_group_7x"})
+        t.b.connect(Qdm_Signal::NewSignal(bare, group, Qdm_Network::NewNetwork(bare, t.physical)),
+                    t.b.pin(m2, bare, Qdm_Pin::PIN_INPUT));
     // FMDECOMP groups are blocks of their own; with a correlated member they
     // keep the member's type from before grouping.
     Qdm_Block* f1 = t.block(t.root, "F1", "GROUP", {"a", "b"}, {"y2"});
@@ -166,9 +170,9 @@ TEST(GuideRecords, TheRootsChildrenWithTrashAndTimingLeftOutAndOrdinaryGroupsOpe
 
     std::unique_ptr<MA_GUIDE_LNMINFO> info(t.info());
     EXPECT_EQ(describe(info.get()),
-              (NAMES{"guide", "L1:LUT:-:a,b>y1", "m1:FF:-:d,physical_group_7,physical_group_7x>q",
-                     "m2:LUT:-:q>", "F1:GROUP:MUXF5:a,b>y2", "F2:GROUP:-:c>y3",
-                     "m3:INV:-:G2/a>G2/na", "g3:group:-:c>d"}));
+              (NAMES{"guide", "L1:LUT:-:a,b>y1", "m1:FF:-:d>q",
+                     "m2:LUT:-:q,physical_group_7,physical_group_7x>", "F1:GROUP:MUXF5:a,b>y2",
+                     "F2:GROUP:-:c>y3", "m3:INV:-:G2/a>G2/na", "g3:group:-:c>d"}));
     EXPECT_EQ(MA_GUIDE_LNMBLK::make_orig_type(f1, nullptr), std::nullopt);
 }
 
