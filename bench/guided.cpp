@@ -147,7 +147,7 @@ int run_size(const std::string& bin, std::int32_t size) {
     ok = ok && first.ok && second.ok && blocks > 0;
     std::printf(
         "| %7d | %7.2f | %8.3f | %8.3f | %11.2f | %7.0f | %7.0f | %7.2f %% | %7.0f | %8d |%s\n",
-        gates, first.seconds, guide_s, report_s, guide_s * 1e3 / gates, blocks, guided,
+        gates, first.seconds, guide_s, report_s, guide_s * 1e6 / gates, blocks, guided,
         blocks > 0 ? guided * 100.0 / blocks : 0.0, after, messages, ok ? "" : " FAILED");
     std::fflush(stdout);
     if (ok)
