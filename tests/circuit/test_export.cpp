@@ -14,6 +14,7 @@
 #include "basmmfrag.h"
 #include "basmmxref.h"
 #include "import_fixture.h"
+#include "modular_fixture.h"
 #include "phys_fixture.h"
 #include "port_msg.h"
 #include "qdh_mapcorr.h"
@@ -193,6 +194,39 @@ TEST(ExportTrashcans, CheckpointKeepsBufinvApart) {
     ::setenv("VOR_MAP_LNM_CHECKPOINT", "1", 1);
     EXPECT_EXIT(t.cct->write_qdm(nullptr), ExitedWithCode(3),
                 "NOT_PHYS correlation not supported!");
+}
+
+// ---- a modular design
+
+// The module state is read before the pseudo logic is added, and the module properties
+// are written on the finished blocks: the active module's frag, the pseudo driver of its
+// input port net, and that net's port type and module list.
+TEST(ExportModular, PseudoLogicFirstModulePropertiesLast) {
+    ::setenv("VOR_MAP_NO_TS_ANNOTATE", "1", 1);
+    ModularFixture t;
+    t.nug->set_qdm(t.b.get_qdm());
+    MM_SIG* in = t.port_sig("i", {t.b.pin(t.act, "IN", IN)});
+    t.nug->get_nugget(in)->set_no_clip();
+    MM_FRAG* f = t.annotated("f", {t.a1}, "OBUF");
+    t.connect(t.in(f, 0), in);
+    t.cct->write_qdm(nullptr);
+
+    Qdm_Block* root = t.nug->get_fragcov_view()->GetBlock();
+    std::vector<std::string> cells;
+    auto text = [](const Qdm_Block* blk, const char* name) {
+        const char* value = string_value(blk, name);
+        return std::string(value ? value : "-");
+    };
+    for (Qdm_Block* blk : root->blocks())
+        cells.push_back(std::string(blk->GetName()) + " " + text(blk, "QMODULE_CELLTYPE") + " " +
+                        text(blk, "MODULE"));
+    EXPECT_EQ(cells, (std::vector<std::string>{"f MODULE act", "i/PSEUDO_DRIVER PSEUDO -"}));
+    Qdm_Network* net = in->get_physsig()->GetNetwork();
+    EXPECT_STREQ(string_value(net, "QMODULE_PORTTYPE"), "PORT_IN");
+    const Qdm_Property* modules = net->GetPropertyByName("MODULE_LIST");
+    ASSERT_NE(modules, nullptr);
+    ASSERT_EQ(modules->GetNumStrings(), 1);
+    EXPECT_STREQ(modules->GetStringAt(0), "act");
 }
 
 // ---- the transaction
