@@ -127,6 +127,7 @@ TEST_P(ExportRoot, PropertiesPinsAndTheCountRule) {
     EXPECT_EQ(root->GetPin(1)->GetDirection(), OUT);
     for (Qdm_Pin* pin : root->pins())
         EXPECT_TRUE(!pin->GetSignal() && !pin->GetChildSignal()) << pin->GetName();
+    t.factory->set_partname(nullptr); // the factory keeps its copy past its own end
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportRoot,
