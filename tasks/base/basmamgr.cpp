@@ -14,6 +14,7 @@
 #include "basmadecmp.h"
 #include "basmadrc.h"
 #include "basmafind.h"
+#include "basmagrpt.h"
 #include "basmalutcmd.h"
 #include "basmalutmap.h"
 #include "basmamsg.h"
@@ -119,7 +120,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {60, "read_physical", make_task<MA_READ_PHYS_TASK>},
     {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
     {62, "do_base_guide", nullptr},
-    {63, "guide_report", nullptr},
+    {63, "guide_report", make_task<MA_GUIDE_REPORT_TASK>},
     {64, "tie_off", make_task<MA_TIE_OFF_TASK>},
     {65, "dump_fanin_by_frag", make_task<MA_DUMP_FANIN_BY_FRAG_TASK>},
     {66, "dump_fanin_by_sig", make_task<MA_DUMP_FANIN_BY_SIG_TASK>},
