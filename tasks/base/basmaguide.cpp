@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "basmaglnm.h"
 #include "basmagpipe.h"
 #include "basmagsrc.h"
-#include "basmagtemp.h"
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmlnwrap.h"
@@ -35,9 +35,13 @@ const char* MA_GUIDE_MODE_LEVERAGE = "LEVERAGE";
 const char* MA_GUIDE_PROP_WAS_GUIDED = "WAS_GUIDED";
 
 MA_GUIDE_STEPS ma_guide_steps = {
-    temp_guide_record,   MA_GUIDE_TASK::compare_logical, temp_guide_fmap_luts,
-    temp_guide_trimming, temp_guide_constant_pushes,     temp_guide_bufinv_pushes,
-    temp_guide_luts,
+    [](Qdh_PrimDesign* guide) { MA_GUIDE_LNM_LISTOBJ::Instance()->add_guide_lnminfo(guide); },
+    MA_GUIDE_TASK::compare_logical,
+    MA_GUIDE_TASK::guide_fmap_luts,
+    MA_GUIDE_TASK::guide_trimming,
+    MA_GUIDE_TASK::guide_constant_pushes,
+    MA_GUIDE_TASK::guide_bufinv_pushes,
+    MA_GUIDE_TASK::guide_luts,
 };
 
 std::string ma_guide_lnm_name(std::string_view word) {

@@ -9,6 +9,7 @@
 
 #include "ut_darray.h"
 
+class LUT_INFO;
 class MM_FRAG;
 class MM_LUTMAP_CONTAINER;
 class MM_SIG;
@@ -16,6 +17,7 @@ class MM_SIG;
 using DARRAY_FRAGS = UT_DARRAY<MM_FRAG*>;
 using DARRAY_SIGS = UT_DARRAY<MM_SIG*>;
 using DARRAY_LUTMAPS = UT_DARRAY<MM_LUTMAP_CONTAINER*>;
+using DARRAY_LUT_PTR = UT_DARRAY<LUT_INFO*>;
 
 // An array of owned copies of names, in the order they were appended; a null
 // name stays null.
