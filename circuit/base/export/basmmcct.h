@@ -180,6 +180,12 @@ public:
     void read_qdm(Qdm* qdm);
     void read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view);
 
+    // ---- the export (basmmlnm.cpp): the physical view "FRAGCOVERED" beside the logical
+    // view, once per process. With a file name the database is saved and retired (its
+    // objects stay alive for whatever still points into it), and its file moved to that
+    // name; the circuit then holds neither the database nor a transaction.
+    void write_qdm(const char* file);
+
     // ---- old mapped-netlist reader (basmmlnmrd.cpp)
     // Reads nothing: fatal when the circuit holds a logical design, else a debug line
     // the first time in the process.
