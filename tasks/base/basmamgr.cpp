@@ -15,6 +15,7 @@
 #include "basmadrc.h"
 #include "basmafind.h"
 #include "basmagrpt.h"
+#include "basmaguide.h"
 #include "basmalutcmd.h"
 #include "basmalutmap.h"
 #include "basmamsg.h"
@@ -119,7 +120,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {59, "timer", make_task<MA_TIMER_TASK>},
     {60, "read_physical", make_task<MA_READ_PHYS_TASK>},
     {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
-    {62, "do_base_guide", nullptr},
+    {62, "do_base_guide", make_task<MA_GUIDE_TASK>},
     {63, "guide_report", make_task<MA_GUIDE_REPORT_TASK>},
     {64, "tie_off", make_task<MA_TIE_OFF_TASK>},
     {65, "dump_fanin_by_frag", make_task<MA_DUMP_FANIN_BY_FRAG_TASK>},

@@ -242,6 +242,8 @@ public:
 
     // ---- nuggets and bindings (basmmcct.cpp)
     Qdh_MapCorr* get_corr_mgr() const;
+    // The logical design the circuit was read from, or null.
+    Qdh_PrimDesign* get_lnd() const;
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;
     MM_SIG_NUGGET* get_nugget(MM_SIG* sig) const;

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "basmadarray.h"
+#include "basmagsrc.h"
 
 class MM_CCT;
 class MM_FRAG;
 class MM_LUTMAP_CONTAINER;
 class MM_SIG;
-
-// The modes of guided mapping, compared by identity.
-extern const char* MA_GUIDE_MODE_EXACT;
-extern const char* MA_GUIDE_MODE_LEVERAGE;
 
 class LUT_INFO {
 public:
