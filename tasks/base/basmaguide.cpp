@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "basmaglnm.h"
 #include "basmagpipe.h"
@@ -172,6 +173,18 @@ bool has_top_view(const Qdm_Design* design, const char* name) {
     return view && view->GetBlock();
 }
 
+// The transaction and context of every guide opened, kept until the process ends
+// (the guide maps keep the guides' blocks); the host closes the databases, which
+// detaches both.
+struct OPEN_GUIDE {
+    std::unique_ptr<Qdm_Txn> txn;
+    std::unique_ptr<Qdh_PrimContext> context;
+};
+std::vector<OPEN_GUIDE>& open_guides() {
+    static std::vector<OPEN_GUIDE> guides;
+    return guides;
+}
+
 // Opens a guide LNM file read-only. It stays open until the process ends: the
 // guide maps keep its blocks. A file that holds no mapped design is user-fatal.
 Qdh_PrimDesign* open_guide(const char* path) {
@@ -183,7 +196,10 @@ Qdh_PrimDesign* open_guide(const char* path) {
     Qdm_Design* design = qdm->GetNativeQdm()->GetDesignItr().Next();
     if (!design || !has_top_view(design, "MAPEXPANDED") || !has_top_view(design, "FRAGCOVERED"))
         KOR_MSG->issueUserFatal(2, "Guide LNM file %s holds no mapped design.\n", path);
-    auto* guide = new Qdh_PrimDesign(new Qdh_PrimContext("guide", qdm), design);
+    auto* context = new Qdh_PrimContext("guide", qdm);
+    open_guides().push_back(
+        {std::unique_ptr<Qdm_Txn>(txn), std::unique_ptr<Qdh_PrimContext>(context)});
+    auto* guide = new Qdh_PrimDesign(context, design); // owned by the context
     guide->SpecializeView(design->GetViewByName("MAPEXPANDED"));
     return guide;
 }
