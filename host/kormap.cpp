@@ -2,6 +2,7 @@
 // context with the map manager, obtains a manager (the generic one, or a
 // device module's) and has it evaluate the default script, a script file or
 // commands typed on standard input.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,8 +39,8 @@ const char usage_text[] =
     "      --version        print the version and exit\n"
     "Mapper switches (-cl N, -cm MODE, -k N, -cf N, -u, -gf FILE, -fp ..., -gm MODE) go to the "
     "commands.\n"
-    "Exit status: 0 success; 1 a command or the script failed; 2 usage error;\n"
-    "3 a fatal message ended the run; 4 the run was aborted after errors.\n";
+    "Exit status: 0 success; 1 a command or the script failed, or the result could not be saved;\n"
+    "2 usage error; 3 a fatal message ended the run; 4 the run was aborted after errors.\n";
 
 const char version_text[] = "kormap 1.0\n";
 
@@ -302,7 +303,12 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
         }
     }
     delete mapmgr;
+    // Closing saves the working file; a failed save is only a message, and
+    // must not let the run report success.
+    std::int32_t errors = msgstream.GetErrorCount();
     Qdm::CloseAll();
+    if (msgstream.GetErrorCount() != errors)
+        result = 1;
     std::fflush(stdout);
     Port_MsgDispatcher::RemoveStream(&msgstream);
     return result != 0 ? 1 : 0;

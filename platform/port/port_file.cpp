@@ -43,8 +43,10 @@ bool Port_File::exist(const char* file) {
     return file && ::stat(file, &st) == 0;
 }
 
+// Only a regular file: a directory, FIFO or device is no file to read a design from.
 bool Port_File::canread(const char* file) {
-    return file && ::access(file, R_OK) == 0 && !is_dir(file);
+    struct stat st;
+    return file && ::stat(file, &st) == 0 && S_ISREG(st.st_mode) && ::access(file, R_OK) == 0;
 }
 
 bool Port_File::canwrite(const char* file) {

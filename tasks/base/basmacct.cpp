@@ -5,6 +5,8 @@
 #include "basmmfactory.h"
 #include "port_msg.h"
 
+static const char KOR_UNIT[] = "basmacct";
+static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmacct_msg_init;
 
 static const char create_factory_usage[] = "usage: create_factory\n";
@@ -135,6 +137,26 @@ int MA_READ_CCT_TASK::execute() {
     return 0;
 }
 
+static const char build_cct_usage[] = "usage: build_cct <cct_tag> <lnd_file>\n";
+
+int MA_BUILD_CCT_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 3, 3, build_cct_usage))
+        return 1;
+    if (!parse_number(argv[1], cct_tag_))
+        return 1;
+    lnd_file_.set(argv[2]);
+    return 0;
+}
+
+int MA_BUILD_CCT_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct || !lnd_file_.is_set())
+        return 1;
+    KOR_MSG->issueStatus("Reading LND file \"%s\"...\n", lnd_file_.get());
+    cct->read_qdm(lnd_file_.get());
+    return 0;
+}
+
 static const char write_cct_usage[] = "usage: write_cct <cct_tag> <mmm_name>\n";
 
 int MA_WRITE_CCT_TASK::parseargs(int argc, char** argv) {
@@ -151,6 +173,25 @@ int MA_WRITE_CCT_TASK::execute() {
     if (!cct || !mmm_name_.is_set())
         return 1;
     cct->write_mmm(mmm_name_.get());
+    return 0;
+}
+
+static const char write_lnm_usage[] = "usage: write_lnm <cct_tag> <lnm_name>\n";
+
+int MA_WRITE_LNM_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 3, 3, write_lnm_usage))
+        return 1;
+    if (!parse_number(argv[1], cct_tag_))
+        return 1;
+    lnm_name_.set(argv[2]);
+    return 0;
+}
+
+int MA_WRITE_LNM_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct || !lnm_name_.is_set())
+        return 1;
+    cct->write_qdm(lnm_name_.get());
     return 0;
 }
 
@@ -177,5 +218,41 @@ int MA_READ_QDM_TASK::execute() {
         return 1;
     }
     cct->read_qdm_specialized(qdm, design, view);
+    return 0;
+}
+
+static const char write_qdm_usage[] = "usage: write_qdm <cct_tag> [file_name]\n";
+
+int MA_WRITE_QDM_FILE_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 3, write_qdm_usage))
+        return 1;
+    if (!parse_number(argv[1], cct_tag_))
+        return 1;
+    file_name_.set(argc == 3 ? argv[2] : nullptr);
+    return 0;
+}
+
+int MA_WRITE_QDM_FILE_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    if (!cct)
+        return 1;
+    cct->write_qdm(file_name_.get());
+    return 0;
+}
+
+static const char read_physical_usage[] = "usage: read_physical <cct_tag>\n";
+
+int MA_READ_PHYS_TASK::parseargs(int argc, char** argv) {
+    if (!check_word_count(argc, 2, 2, read_physical_usage))
+        return 1;
+    return parse_number(argv[1], cct_tag_) ? 0 : 1;
+}
+
+int MA_READ_PHYS_TASK::execute() {
+    MM_CCT* cct = find_cct(cct_tag_);
+    LN_DESIGN* design = MA_MAPMGR::get_lnd();
+    if (!cct || !design)
+        return 1;
+    cct->read_lnm(design);
     return 0;
 }

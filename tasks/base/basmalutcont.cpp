@@ -181,6 +181,11 @@ const char* MM_LUTMAP_CONTAINER::get_map_text() const {
     return phantom_ ? phantom_->formatblk(0) : "NO_LUTMAP";
 }
 
+const char* MM_LUTMAP_CONTAINER::get_kind_text() const {
+    return vorform("%s '%s'", map_type_name(num_inputs_),
+                   phantom_ ? phantom_->get_name() : "NO_LUTMAP");
+}
+
 // ---- discovery
 
 void MM_LUTMAP_CONTAINER::clear_frags() {
@@ -525,9 +530,7 @@ bool MM_LUTMAP_CONTAINER::try_to_fix(MM_CCT* cct) {
     if (!verify_lutmap_frags(1, 0, 0) || !verify_lutmap_constraints(1, 0))
         return false;
     valid_ = true;
-    const char* name = phantom_ ? phantom_->get_name() : "NO_LUTMAP";
-    Port_MsgManData::debugStub("LUTMAP %s was fixed!.\n",
-                               vorform("%s '%s'", map_type_name(num_inputs_), name));
+    Port_MsgManData::debugStub("LUTMAP %s was fixed!.\n", get_kind_text());
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include "basmadecmp.h"
 #include "basmadrc.h"
 #include "basmafind.h"
+#include "basmagrpt.h"
+#include "basmaguide.h"
 #include "basmalutcmd.h"
 #include "basmalutmap.h"
 #include "basmamsg.h"
@@ -61,10 +63,10 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {2, "delete_factory", make_task<MA_DELETE_FACTORY_TASK>},
     {3, "create_cct", make_task<MA_CREATE_CCT_TASK>},
     {4, "delete_cct", make_task<MA_DELETE_CCT_TASK>},
-    {5, "build_cct", nullptr},
+    {5, "build_cct", make_task<MA_BUILD_CCT_TASK>},
     {6, "read_cct", make_task<MA_READ_CCT_TASK>},
     {7, "write_cct", make_task<MA_WRITE_CCT_TASK>},
-    {8, "write_lnm", nullptr},
+    {8, "write_lnm", make_task<MA_WRITE_LNM_TASK>},
     {9, "find_frag", make_task<MA_FIND_FRAG_TASK>},
     {10, "dump_frag", make_task<MA_DUMP_FRAG_TASK>},
     {11, "sort_frags_by_name", make_task<MA_SORT_FRAGS_BY_NAME_TASK>},
@@ -104,7 +106,7 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {45, "sort_lut", make_task<MA_SORT_LUT_TASK>},
     {46, "process_lutmaps", make_task<MA_PROCESS_LUTMAPS_TASK>},
     {47, "read_qdm", make_task<MA_READ_QDM_TASK>},
-    {48, "write_qdm", nullptr},
+    {48, "write_qdm", make_task<MA_WRITE_QDM_FILE_TASK>},
     {49, "decompose_cct", make_task<MA_DECOMPOSE_CCT_TASK>},
     {50, "compact_cct", make_task<MA_COMPACT_CCT_TASK>},
     {51, "convert_to_model", make_task<MA_CONV_TO_MODEL_TASK>},
@@ -116,10 +118,10 @@ const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {57, "logical_drc", make_task<MA_LOGICAL_DRC_TASK>},
     {58, "cct_summary", make_task<MA_SUMMARY_TASK>},
     {59, "timer", make_task<MA_TIMER_TASK>},
-    {60, "read_physical", nullptr},
+    {60, "read_physical", make_task<MA_READ_PHYS_TASK>},
     {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
-    {62, "do_base_guide", nullptr},
-    {63, "guide_report", nullptr},
+    {62, "do_base_guide", make_task<MA_GUIDE_TASK>},
+    {63, "guide_report", make_task<MA_GUIDE_REPORT_TASK>},
     {64, "tie_off", make_task<MA_TIE_OFF_TASK>},
     {65, "dump_fanin_by_frag", make_task<MA_DUMP_FANIN_BY_FRAG_TASK>},
     {66, "dump_fanin_by_sig", make_task<MA_DUMP_FANIN_BY_SIG_TASK>},

@@ -16,8 +16,8 @@
 
 namespace {
 
-const std::set<std::string> file_commands = {"read_cct", "write_cct", "source",
-                                             "read_qdm", "write_qdm", "dump_file"};
+const std::set<std::string> file_commands = {"read_cct",  "write_cct", "source",    "read_qdm",
+                                             "write_qdm", "dump_file", "build_cct", "write_lnm"};
 
 // A script that deletes every command but the kept ones, the deleting
 // commands last.

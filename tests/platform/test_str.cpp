@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "port_env.h"
 #include "port_string.h"
+#include "ut_path.h"
 #include "ut_str.h"
 #include "vorform.h"
 
@@ -175,4 +178,28 @@ TEST(PortString, OwnsACountedCopy) {
     EXPECT_STREQ(copy.get_text(), "net_1");
     EXPECT_EQ(Port_String(nullptr).get_length(), 0u);
     EXPECT_EQ(Port_String("a\0b", 3).get_length(), 3u);
+}
+
+// Only the last component loses its extension; a leading dot is no extension.
+TEST(UtPath, GetRootRemovesTheLastComponentsExtension) {
+    const std::string long_name(3000, 'w');
+    const std::pair<const char*, std::string> cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"dir/old.wcd", "dir/old"},
+        {"old.a.b", "old.a"},
+        {"dir.v2/old", "dir.v2/old"},
+        {".hidden", ".hidden"},
+        {"dir/.hidden", "dir/.hidden"},
+        {"dir/.hidden.wcd", "dir/.hidden"},
+        {"name.", "name"},
+        {"/", "/"},
+        {"./x", "./x"},
+    };
+    for (const auto& [path, root] : cases) {
+        SCOPED_TRACE(path ? path : "(null)");
+        EXPECT_EQ(UT_PATH::GetRoot(path), root);
+    }
+    EXPECT_EQ(UT_PATH::GetRoot((long_name + ".wcd").c_str()), long_name);
+    EXPECT_EQ(UT_PATH::GetRoot(std::string_view("a\0b.wcd", 7)), std::string("a\0b", 3));
 }

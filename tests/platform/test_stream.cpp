@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "port_file.h"
@@ -253,6 +254,16 @@ TEST_F(StreamFiles, FileTests) {
     EXPECT_FALSE(Port_File::canwrite(path("no_dir/g").c_str()));
     for (auto probe : {Port_File::exist, Port_File::canread, Port_File::canwrite})
         EXPECT_FALSE(probe(nullptr));
+}
+
+// Only a regular file can be read as a design: a FIFO without a writer would block.
+TEST_F(StreamFiles, CanreadRefusesWhatIsNoRegularFile) {
+    std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(Port_File::exist(fifo.c_str()));
+    EXPECT_FALSE(Port_File::canread(fifo.c_str()));
+    EXPECT_FALSE(Port_File::canread("/dev/null"));
+    std::remove(fifo.c_str());
 }
 
 TEST_F(StreamFiles, RenameMovesAFile) {

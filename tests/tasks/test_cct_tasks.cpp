@@ -1,14 +1,19 @@
-// The circuit commands over text dumps: dump_cct, simulate_cct, read_cct, write_cct.
+// The circuit commands over text dumps (dump_cct, simulate_cct, read_cct, write_cct) and
+// over design files (build_cct, write_qdm, write_lnm, read_physical).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "basmacct.h"
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmsig.h"
 #include "port_msg.h"
+#include "qdm.h"
 #include "test_files.h"
 
 using ::testing::ExitedWithCode;
@@ -32,9 +37,12 @@ int eval(MA_MAPMGR& mapmgr, const std::string& line) {
 TEST(CctCommands, ZeroUnknownAndNonNumericTagsFailWithoutText) {
     MA_MAPMGR mapmgr;
     const char* lines[] = {
-        "dump_cct 0",       "dump_cct 99",       "dump_cct x",         "simulate_cct 0",
-        "simulate_cct 99",  "simulate_cct 1x",   "read_cct 0 f.mmm",   "read_cct 99 f.mmm d",
-        "read_cct x f.mmm", "write_cct 0 f.mmm", "write_cct 99 f.mmm", "write_cct - f.mmm",
+        "dump_cct 0",        "dump_cct 99",       "dump_cct x",         "simulate_cct 0",
+        "simulate_cct 99",   "simulate_cct 1x",   "read_cct 0 f.mmm",   "read_cct 99 f.mmm d",
+        "read_cct x f.mmm",  "write_cct 0 f.mmm", "write_cct 99 f.mmm", "write_cct - f.mmm",
+        "build_cct 0 d.qdb", "build_cct x d.qdb", "write_qdm 0",        "write_qdm 99 d.qdb",
+        "write_qdm x",       "write_lnm 0 d.qdb", "write_lnm x d.qdb",  "read_physical 0",
+        "read_physical x",
     };
     for (const char* line : lines) {
         Port_MsgCapture capture;
@@ -59,6 +67,11 @@ TEST(CctCommands, WrongWordCountsPrintTheirUsage) {
         {"read_cct 1 a b c", "usage: read_cct <cct_tag> <mmm_file> [lnd_file]\n"},
         {"write_cct 1", "usage: write_cct <cct_tag> <mmm_name>\n"},
         {"write_cct 1 a b", "usage: write_cct <cct_tag> <mmm_name>\n"},
+        {"build_cct 1", "usage: build_cct <cct_tag> <lnd_file>\n"},
+        {"write_lnm 1", "usage: write_lnm <cct_tag> <lnm_name>\n"},
+        {"write_qdm", "usage: write_qdm <cct_tag> [file_name]\n"},
+        {"write_qdm 1 a b", "usage: write_qdm <cct_tag> [file_name]\n"},
+        {"read_physical 1 2", "usage: read_physical <cct_tag>\n"},
     };
     for (const Case& c : cases) {
         Port_MsgCapture capture(true);
@@ -138,3 +151,87 @@ TEST(FactoryCommands, TagsCircuitsAndRefusals) {
     EXPECT_EQ(eval(mapmgr, "delete_cct " + cct), 0);
     EXPECT_EQ(eval(mapmgr, "delete_factory 1"), 0);
 }
+
+// ---- design files
+
+namespace {
+
+const std::string counter = KOR_SOURCE_DIR "/examples/counter/counter.qdb";
+
+// A fresh folder, also the death-test child's, made the current one, with a copy of the
+// example design.
+void enter_folder_with_counter(const char* name) {
+    std::string dir = kor_test::shared_temp_path(name);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    kor_test::write_all("counter.qdb", kor_test::read_all(counter));
+}
+
+} // namespace
+
+TEST(DesignCommands, ReadPhysicalWithoutARegisteredDesignFailsSilently) {
+    MA_MAPMGR mapmgr;
+    Scratch s;
+    Port_MsgCapture capture;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(eval(mapmgr, "read_physical " + s.tag), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(mapmgr.get_result(), "");
+    EXPECT_TRUE(capture.get_records().empty());
+}
+
+// The status line comes before the file is opened: a missing file still shows it.
+TEST(DesignCommands, BuildCctSaysWhatItReadsBeforeOpeningTheFile) {
+    EXPECT_EXIT(
+        {
+            std::setvbuf(stdout, nullptr, _IONBF, 0);
+            ::dup2(2, 1);
+            MA_MAPMGR mapmgr;
+            Scratch s;
+            eval(mapmgr, "build_cct " + s.tag + " missing.qdb");
+        },
+        ExitedWithCode(3),
+        "Reading LND file \"missing\\.qdb\"\\.\\.\\.(.|\n)*Qdm file missing\\.qdb does not "
+        "exist\\.");
+}
+
+struct WriteCase {
+    const char* name;
+    const char* line;
+    const char* moved_to; // null: the result stays in the working file
+};
+
+class DesignWrite : public ::testing::TestWithParam<WriteCase> {};
+
+// A design read by build_cct, then written: with two words into the open working file,
+// saved when the circuit goes; with a file name (write_qdm's third word, write_lnm's
+// second) saved and moved there. The design file is only read.
+TEST_P(DesignWrite, TheResultLandsInTheWorkingFileOrTheNamedOne) {
+    Port_MsgCapture capture;
+    const WriteCase& c = GetParam();
+    enter_folder_with_counter(c.name);
+    {
+        MA_MAPMGR mapmgr;
+        ASSERT_EQ(eval(mapmgr, "set f [create_factory]\nset c [create_cct $f]\n"
+                               "build_cct $c counter.qdb\n"),
+                  0);
+        EXPECT_EQ(eval(mapmgr, c.line), 0);
+        EXPECT_STREQ(mapmgr.get_result(), "");
+        EXPECT_EQ(std::filesystem::exists("mapexp.qdm"), false);
+        EXPECT_EQ(eval(mapmgr, "delete_cct $c\ndelete_factory $f\n"), 0);
+    }
+    const char* result = c.moved_to ? c.moved_to : "mapexp.qdm";
+    EXPECT_NE(kor_test::read_all(result).find("\"FRAGCOVERED\""), std::string::npos);
+    if (c.moved_to) {
+        EXPECT_FALSE(std::filesystem::exists("mapexp.qdm"));
+    }
+    EXPECT_EQ(kor_test::read_all("counter.qdb"), kor_test::read_all(counter));
+    Qdm::CloseAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DesignWrite,
+                         ::testing::Values(WriteCase{"Unnamed", "write_qdm $c", nullptr},
+                                           WriteCase{"Named", "write_qdm $c named.qdb",
+                                                     "named.qdb"},
+                                           WriteCase{"Lnm", "write_lnm $c out.qdb", "out.qdb"}),
+                         [](const auto& info) { return info.param.name; });

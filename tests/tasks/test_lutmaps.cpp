@@ -9,40 +9,17 @@
 
 #include "basmalutcont.h"
 #include "basmalutmap.h"
-#include "basmmlutmap.h"
-#include "lut_fixture.h"
+#include "lutmap_fixture.h"
 #include "pc/pc_constraint.h"
 #include "port_msg.h"
 
 namespace {
 
-struct MapFixture : LutCctFixture {
+struct MapFixture : LutmapFixture {
     // Primary inputs that may be 0 or 1; other signals are made undriven on first use.
     MapFixture() {
         for (const char* name : {"a", "b", "c", "d", "h"})
             input(name);
-    }
-    // A phantom of the pm type on the named input signals ("" for an unconnected
-    // pin) and output signal ("" for none); closed marks every input pin.
-    MM_FRAG* map(const std::string& name, const char* type, std::vector<std::string> ins,
-                 const std::string& out_sig, bool closed = false) {
-        MM_FRAG* f =
-            nug->create_frag(new MM_LUTMAP_NUGGET(static_cast<unsigned short>(ins.size()), 1));
-        name_frag(f, name.c_str());
-        nug->add_phantom(f);
-        f->set_pm_type(type);
-        for (std::size_t i = 0; i < ins.size(); ++i) {
-            MM_PIN* pin = in(f, static_cast<int>(i));
-            if (!ins[i].empty())
-                cct->connect_phantom_pin(pin, net(ins[i]));
-            if (closed) {
-                pin->set_no_push_bufinv();
-                pin->set_no_collapse_lut();
-            }
-        }
-        if (!out_sig.empty())
-            cct->connect_phantom_pin(out(f), net(out_sig));
-        return f;
     }
     // y = (a*b) @ (c+d) over l1, l2 and l3, observed.
     void tree() {
@@ -85,19 +62,6 @@ struct MapFixture : LutCctFixture {
         return v;
     }
 };
-
-// "S:", "W:", "E:" and the text of each message, in order.
-std::vector<std::string> messages(const Port_MsgCapture& capture) {
-    std::vector<std::string> v;
-    for (const Port_MsgRecord& r : capture.get_records()) {
-        const char* level = r.level == Port_MsgLevel::Warning  ? "W:"
-                            : r.level == Port_MsgLevel::Error  ? "E:"
-                            : r.level == Port_MsgLevel::Status ? "S:"
-                                                               : "?:";
-        v.push_back(level + r.text);
-    }
-    return v;
-}
 
 std::vector<std::string> sig_names(DARRAY_SIGS* list) {
     std::vector<std::string> v;

@@ -180,6 +180,12 @@ public:
     void read_qdm(Qdm* qdm);
     void read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view);
 
+    // ---- the export (basmmlnm.cpp): the physical view "FRAGCOVERED" beside the logical
+    // view, once per process. With a file name the database is saved and retired (its
+    // objects stay alive for whatever still points into it), and its file moved to that
+    // name; the circuit then holds neither the database nor a transaction.
+    void write_qdm(const char* file);
+
     // ---- old mapped-netlist reader (basmmlnmrd.cpp)
     // Reads nothing: fatal when the circuit holds a logical design, else a debug line
     // the first time in the process.
@@ -236,6 +242,8 @@ public:
 
     // ---- nuggets and bindings (basmmcct.cpp)
     Qdh_MapCorr* get_corr_mgr() const;
+    // The logical design the circuit was read from, or null.
+    Qdh_PrimDesign* get_lnd() const;
     MM_CCT_NUGGET* get_nugget(MM_CCT* cct) const;
     MM_FRAG_NUGGET* get_nugget(MM_FRAG* frag) const;
     MM_SIG_NUGGET* get_nugget(MM_SIG* sig) const;

@@ -1,18 +1,26 @@
-// The physical export's modular-design steps: the pseudo logic added to the circuit
-// before the physical view is written, with the trim of protected signals that lost
-// all their pins, and the module properties written into the physical view.
+// The physical export: its driver (MM_CCT::write_qdm) with the view's top block, and its
+// modular-design steps: the pseudo logic added to the circuit before the physical view is
+// written, with the trim of protected signals that lost all their pins, and the module
+// properties written into the physical view.
 #pragma once
 
 class MM_CCT;
 class MM_CCT_NUGGET;
 class MM_SIG;
 class Qdh_MapCorr;
+class Qdh_PrimBlock;
 class Qdh_PrimDesign;
+class Qdm_Block;
 class Qdm_Network;
 class Qdm_View;
 
-// Records whether the logical view has an active module and whether it is in the PIM
-// phase (design state 3); without either, the module names and cell types are not written.
+// The physical view's top block: the logical top block's name and its pins, in order and
+// with their directions, left unconnected.
+Qdm_Block* create_fragcovered_root(Qdm_View* view, Qdh_PrimBlock* top);
+
+// Records whether the logical view (null: none) has an active module and whether it is in
+// the PIM phase (design state 3); without either, the module names and cell types are not
+// written.
 void read_module_state(Qdm_View* mapexp);
 
 // Removes protected signals without pins (a port net of the active module stays), then

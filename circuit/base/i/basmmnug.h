@@ -155,6 +155,12 @@ public:
     // is still the circuit's).
     void own_import(Qdm_Txn* txn, Qdh_PrimContext* context);
 
+    // ---- the export's transaction (basmmlnm.cpp)
+    // A transaction the export opened becomes the circuit's, deleted with the nugget.
+    void own_export_txn(Qdm_Txn* txn);
+    // Deletes the circuit's transaction, which saves the database, and forgets it.
+    void close_qdm_txn();
+
     // ---- forwarders to the proxy (inline)
     MM_SIG* create_sig(std::int32_t tag, MM_XREF* xref) { return proxy_->create_sig(tag, xref); }
     MM_FRAG* create_frag(MM_FRAG_NUGGET* nugget) { return proxy_->create_frag(nugget); }

@@ -244,6 +244,9 @@ MM_FRAG* MM_CCT::find_frag_by_name(const char* name) const {
 Qdh_MapCorr* MM_CCT::get_corr_mgr() const {
     return nugget_->get_corr_mgr();
 }
+Qdh_PrimDesign* MM_CCT::get_lnd() const {
+    return nugget_->get_lnd();
+}
 MM_CCT_NUGGET* MM_CCT::get_nugget(MM_CCT* cct) const {
     return nugget_->get_nugget(cct);
 }

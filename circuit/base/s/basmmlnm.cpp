@@ -1,4 +1,5 @@
-// The physical export's modular-design steps: pseudo logic on the active module's
+// The physical export: the driver that writes the circuit as the physical view beside
+// the logical one, and its modular-design steps: pseudo logic on the active module's
 // port nets, the trim of protected signals without pins, and the module properties
 // of the physical view.
 #include "basmmlnm.h"
@@ -26,6 +27,7 @@
 #include "basmmtmgr.h"
 #include "basmmxref.h"
 #include "port_env.h"
+#include "port_file.h"
 #include "port_msg.h"
 #include "qdh_mapcorr.h"
 #include "qdh_modular.h"
@@ -88,6 +90,10 @@ static void module_pseudo_options() {
 }
 
 void read_module_state(Qdm_View* mapexp) {
+    has_active_module = false;
+    has_pims = false;
+    if (!mapexp)
+        return;
     Qdh_ModularDesign design(mapexp, 0);
     has_active_module = design.HasActiveModule();
     has_pims = design.GetDesignState() == 3;
@@ -782,4 +788,174 @@ void constant_portnet_warning(MM_CCT* cct, Qdh_PrimDesign* design) {
         if (module->IsActiveModule() || module->IsPIM())
             constant_portnet_warning(cct, module);
     }
+}
+
+// ---- the export driver
+
+Qdm_Block* create_fragcovered_root(Qdm_View* view, Qdh_PrimBlock* top) {
+    Qdm_Block* logical = top->GetNativeQdmBlock();
+    Qdm_Block* root = Qdm_Block::NewBlock(logical->GetName(), view, 0, true, true);
+    for (Qdm_Pin* pin : logical->pins())
+        Qdm_Pin::NewPin(pin->GetName(), pin->GetDirection(), root, true, true);
+    return root;
+}
+
+// Both refusals come before anything is written: a second export would write through
+// handles that the first one may have closed.
+static void check_can_export(MM_CCT_NUGGET* nugget) {
+    if (!nugget->get_lnd() || !nugget->get_mapexp_view())
+        KOR_MSG->issueFatal(2, "No Qdm to write!\n");
+    if (Kl_FRAGCOV_tagmgr::Instance()->get_tagmgr())
+        KOR_MSG->issueFatal(2, "Cannot set FRAGCOVANDED tag manager more than once.\n");
+}
+
+// The circuit's transaction; else a new one, which the circuit keeps, unless the database
+// already has a current one (the host's), which is used as it is.
+static void open_txn(MM_CCT_NUGGET* nugget, Qdm* qdm) {
+    if (nugget->get_qdm_txn() || qdm->GetTxn())
+        return;
+    nugget->own_export_txn(new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT));
+}
+
+static void write_view_props(Qdm_View* physical, Qdh_PrimView* logical) {
+    Qdm_Property::NewPropertyString("VIEW_TYPE", "PHYSICAL", physical, true, true);
+    if (const char* part = string_prop(logical->GetNativeQdmView(), "PART"))
+        Qdm_Property::NewPropertyString("PART", part, physical, true, true);
+    else
+        KOR_MSG->issueDebug(
+            "Design has no PART specified - will derive target part from command line.\n");
+}
+
+// The counts are written only as a pair, and only for a circuit with frags and signals.
+static void write_root_props(Qdm_Block* root, MM_CCT_NUGGET* nugget) {
+    Qdm_Property::NewPropertyBool("FRAG_BASED", root, true, true);
+    if (const char* part = nugget->get_factory()->get_partname())
+        Qdm_Property::NewPropertyString("TARGET_PARTTYPE", part, root, true, true);
+    std::int32_t num_frags = nugget->get_num_frags();
+    std::int32_t num_sigs = nugget->get_num_sigs();
+    if (num_frags > 0 && num_sigs > 0) {
+        Qdm_Property::NewPropertyInt32("FRAG_COUNT", num_frags, root, true, true);
+        Qdm_Property::NewPropertyInt32("SIG_COUNT", num_sigs, root, true, true);
+    }
+}
+
+// Frags of no annotation become blocks under the root, without correlation; their
+// signals are made at the root before any group claims them.
+static void write_unannotated_frags(MM_CCT_NUGGET* nugget, Qdm_Block* root) {
+    PLIST_ITER it;
+    nugget->push_frag_iter(it);
+    for (MM_FRAG* frag = nugget->get_first_frag(it); frag; frag = nugget->get_next_frag(it))
+        if (!frag->get_anno())
+            nugget->create_frag_physblk(frag, root);
+    nugget->pop_frag_iter(it);
+}
+
+// The logical blocks of pushed buffers and inverters are filed as REMOVED; a checkpoint
+// keeps them apart.
+static void merge_bufinv_annos(MM_CCT_NUGGET* nugget) {
+    if (Port_Env::GetEnv("VOR_MAP_LNM_CHECKPOINT"))
+        return;
+    MM_ANNO_LIST* annos = nugget->get_annos();
+    MM_ANNO* removed = annos->get_removed_anno();
+    PLIST_ITER it;
+    annos->push_anno_iter(it);
+    for (MM_ANNO* anno = annos->get_first_anno(it); anno; anno = annos->get_next_anno(it))
+        if (same_text_nocase(anno->get_type(), "BUFINV"))
+            nugget->merge_anno(anno, removed);
+    annos->pop_anno_iter(it);
+}
+
+// Every annotation of the list: CLIPPED, CONSTANT and REMOVED are kept outside it.
+static void write_annos(MM_CCT_NUGGET* nugget) {
+    MM_ANNO_LIST* annos = nugget->get_annos();
+    PLIST_ITER it;
+    annos->push_anno_iter(it);
+    for (MM_ANNO* anno = annos->get_first_anno(it); anno; anno = annos->get_next_anno(it))
+        nugget->write_qdm(anno);
+    annos->pop_anno_iter(it);
+}
+
+static void write_trashcans(MM_CCT_NUGGET* nugget) {
+    MM_ANNO_LIST* annos = nugget->get_annos();
+    for (MM_ANNO* can :
+         {annos->get_clipped_anno(), annos->get_constant_anno(), annos->get_removed_anno()})
+        if (can->get_num_logblks() > 0)
+            nugget->write_qdm(can);
+}
+
+// Saves the database, keeps it alive read-only for everything that still points into
+// it (the circuit's views and blocks, the host's registration), and moves its file.
+static void close_named_export(MM_CCT_NUGGET* nugget, Qdm* qdm, const char* file) {
+    delete nugget->get_corr_mgr();
+    nugget->set_corr_mgr(nullptr);
+    std::string saved = qdm->GetDbName();
+    nugget->close_qdm_txn();
+    qdm->Retire();
+    nugget->set_qdm(nullptr);
+    if (!saved.empty() && !Port_File::rename(saved.c_str(), file))
+        KOR_MSG->issueFatal(2, "Cannot move %s to %s.\n", saved.c_str(), file);
+}
+
+void MM_CCT::write_qdm(const char* file) {
+    MM_CCT_NUGGET* nugget = nugget_;
+    check_can_export(nugget);
+
+    Qdm* qdm = nugget->get_qdm();
+    bool own_qdm = qdm != nullptr;
+    if (!qdm)
+        qdm = new Qdm(file, "Korlib", KOR_UNIT_REVISION, false); // closed by Qdm::CloseAll
+    open_txn(nugget, qdm);
+    Qdh_PrimDesign* lnd = nugget->get_lnd();
+    Qdh_PrimView* mapexp = nugget->get_mapexp_view();
+    Qdm_Design* native = lnd->GetNativeQdmDesign();
+    Qdm_Design* design =
+        own_qdm ? native : Qdm_Design::NewDesign(native->GetName(), qdm, true, true);
+
+    Qdm_View* fragcov = nugget->get_fragcov_view();
+    if (!fragcov) {
+        fragcov = Qdm_View::NewView("FRAGCOVERED", design, true, false, true);
+        nugget->set_fragcov_view(fragcov);
+    }
+    write_view_props(fragcov, mapexp);
+    Qdm_Block* root = create_fragcovered_root(fragcov, mapexp->GetBlock());
+    write_root_props(root, nugget);
+
+    read_module_state(native->GetViewByName("MAPEXPANDED"));
+    add_pseudo_logic(nugget);
+    if (!Port_Env::GetEnv("VOR_MAP_KEEP_DANGLE_PAD_TSREFS"))
+        nugget->trim_dangle_pad_tsrefs();
+    if (!Port_Env::GetEnv("VOR_MAP_NO_TS_ANNOTATE"))
+        nugget->create_ts_annotator();
+
+    each_sig(nugget, [](MM_SIG* s) { s->set_physsig(nullptr); });
+    write_unannotated_frags(nugget, root);
+    merge_bufinv_annos(nugget);
+    if (!nugget->get_corr_mgr())
+        nugget->set_corr_mgr(new Qdh_MapCorr(mapexp->GetNativeQdmView(), fragcov));
+    write_annos(nugget);
+
+    auto* tags = new Qdh_TagManager(fragcov); // the holder's for the rest of the process
+    tags->SynchronizeView(Qdh_TagManager::BLOCK);
+    tags->SynchronizeView(Qdh_TagManager::NETWORK);
+    Kl_FRAGCOV_tagmgr::Instance()->set_tagmgr(tags);
+    write_trashcans(nugget);
+    tags->SynchronizeView(Qdh_TagManager::BLOCK);
+
+    add_qmodule_celltype_props(lnd, nugget->get_corr_mgr());
+    constant_portnet_warning(this, lnd);
+    nugget->delete_ts_annotator();
+    if (file)
+        close_named_export(nugget, qdm, file);
+}
+
+void MM_CCT_NUGGET::own_export_txn(Qdm_Txn* txn) {
+    qdm_txn_ = txn;
+    own_txn_ = txn;
+}
+
+void MM_CCT_NUGGET::close_qdm_txn() {
+    if (own_txn_ == qdm_txn_)
+        own_txn_ = nullptr;
+    delete qdm_txn_;
+    qdm_txn_ = nullptr;
 }

@@ -85,6 +85,8 @@ public:
     MM_FRAG* get_frag(std::int32_t i) const { return frags_->get(i); }
     // The map's report text: the phantom's, or "NO_LUTMAP" without one.
     const char* get_map_text() const;
+    // The map's kind by its input count and its phantom's name: "FMAP 'm'".
+    const char* get_kind_text() const;
 
 private:
     struct FRAME;

@@ -96,6 +96,31 @@ private:
     MA_NAME_ARG lnd_file_;
 };
 
+// `build_cct <cct_tag> <lnd_file>`: imports the design file, opened under the working
+// name "mapexp.qdm".
+class MA_BUILD_CCT_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "build_cct"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+    MA_NAME_ARG lnd_file_;
+};
+
+// `write_lnm <cct_tag> <lnm_name>`: the physical export into the named file.
+class MA_WRITE_LNM_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "write_lnm"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+    MA_NAME_ARG lnm_name_;
+};
+
 // `write_cct <cct_tag> <mmm_name>`: writes the circuit's text dump, with its models.
 class MA_WRITE_CCT_TASK : public MA_TASK {
 public:
@@ -113,6 +138,31 @@ private:
 class MA_READ_QDM_TASK : public MA_TASK {
 public:
     const char* get_name() override { return "read_qdm"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+};
+
+// `write_qdm <cct_tag> [file_name]`: the physical export into the circuit's database;
+// with a file name the database is also saved and moved to that name.
+class MA_WRITE_QDM_FILE_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "write_qdm"; }
+    int parseargs(int argc, char** argv) override;
+    int execute() override;
+
+private:
+    std::int32_t cct_tag_ = 0;
+    MA_NAME_ARG file_name_;
+};
+
+// `read_physical <cct_tag>`: the old mapped-netlist reader over the logical-netlist design
+// that the host registered; without one, status 1.
+class MA_READ_PHYS_TASK : public MA_TASK {
+public:
+    const char* get_name() override { return "read_physical"; }
     int parseargs(int argc, char** argv) override;
     int execute() override;
 

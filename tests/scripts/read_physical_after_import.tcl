@@ -1,0 +1,4 @@
+set factory [create_factory]
+set cct [create_cct $factory]
+read_qdm $cct
+read_physical $cct
