@@ -13,7 +13,6 @@
 //   bench_cover            the matrix at 100k+ gates, each run in its own process
 //   bench_cover --small    the same matrix at a few thousand gates, in this process
 //   bench_cover --run DUMP NAME GATES K MODE   one run (what the matrix starts)
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +23,8 @@
 #include <vector>
 
 #include "basmalutmp.h"
+#include "bench_memory.h"
+#include "bench_timer.h"
 #include "cover_netlist.h"
 
 namespace {
@@ -34,31 +35,6 @@ MM_CCT* read_dump(const std::string& file) {
     auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
     cct->read_mmm(file.c_str(), static_cast<Qdh_PrimDesign*>(nullptr));
     return cct;
-}
-
-// A figure of /proc/self/status in MB ("VmRSS", the resident memory now, or
-// "VmHWM", its peak).
-double status_mb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::atof(line.c_str() + key.size()) / 1024.0;
-    return 0;
-}
-
-// Processor seconds of this process: on a machine that other jobs share, wall
-// time says more about the load than about the cover.
-double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Starts a new peak of resident memory (VmHWM) at the memory in use now.
-void reset_peak_memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The longest chain of LUTs.

@@ -46,6 +46,21 @@ TEST(DumpRead, LongNamesAndLongEquationsRoundTrip) {
     EXPECT_EQ(reread(again), again);
 }
 
+TEST(DumpRead, RedundantLoadsAreCountedAsTheyAreRead) {
+    ModelFixture t;
+    MM_SIG* s = t.sig("s");
+    std::vector<MM_FRAG*> luts;
+    for (const char* name : {"f", "g", "h"}) {
+        luts.push_back(t.add(name, new MM_LUT_NUGGET(1, "<0>")));
+        t.connect(t.in(luts.back(), 0), s);
+    }
+    t.in(luts[0], 0)->set_redundant(t.fn(luts[0]), 1);
+    t.in(luts[2], 0)->set_redundant(t.fn(luts[2]), 1);
+    std::unique_ptr<MM_CCT> cct(read_text(dump_text(t.cct)));
+    EXPECT_EQ(cct->find_sig_by_name("s")->get_num_live_loads(), 1);
+    EXPECT_CCT_OK(cct.get());
+}
+
 // ---- malformed documents
 
 namespace {

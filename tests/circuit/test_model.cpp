@@ -176,16 +176,19 @@ TEST(Model, InputSettingsFollowTheInputIndexNotTheLibraryIndex) {
 }
 
 TEST(Model, TwoSidedPinsAreOneLibraryPinWithAnInputAndAnOutput) {
+    EXPECT_FALSE(and2()->may_have_two_sided_pins());
     auto* m = new MM_MODEL("IOB", 3, 0, 1);
     m->set_boot_cycle();
     m->set_constant_stopper();
     m->add_in_name("T", 0);
+    EXPECT_TRUE(m->may_have_two_sided_pins()); // still taking names
     m->add_bi_pin("SNK", "SRC", "PAD", 1);
     m->set_dangle_constant(0);
     m->add_notype_pin("I2", "O2", "NT", 0);
     m->set_funky_no_trim();
 
     EXPECT_EQ(m->get_num_lnm_pins(), 3);
+    EXPECT_TRUE(m->may_have_two_sided_pins());
     EXPECT_EQ(m->get_num_in(), 3);
     EXPECT_EQ(m->get_num_out(), 2);
     EXPECT_EQ(m->get_lnm_pintype(1), Qdm_Pin::PIN_DIRECTION(3));

@@ -45,6 +45,7 @@ TEST(RuleFrag, AnswersFromItsModel) {
     EXPECT_EQ(f->get_lnm_pintype(2), Qdm_Pin::PIN_OUTPUT);
     EXPECT_EQ(f->get_in_pin_lnm_pinidx(1), 1);
     EXPECT_EQ(f->get_out_pin_lnm_pinidx(1), 2);
+    EXPECT_TRUE(f->may_have_two_sided_pins());
     EXPECT_TRUE(f->drives_weak_0());
     EXPECT_FALSE(f->drives_weak_1());
     EXPECT_EQ(t.fn(f)->get_model(), m);

@@ -1,6 +1,8 @@
 // The value rule and the observability rule of one signal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "port_msg.h"
 #include "qdh_prim.h"
 #include "qdm_builder.h"
@@ -274,6 +276,80 @@ TEST(ObserveRule, NoClipIsObserved) {
     fx.nug->get_nugget(s)->set_no_clip();
     fx.nug->deduce_sig_observe(s);
     EXPECT_FALSE(s->is_redundant());
+}
+
+// The rule reads the signal's count of live loads: every change of a load's redundancy
+// or connection, in any order, keeps the count and the rule's answer right.
+TEST(ObserveRule, LiveLoadCountFollowsEveryChange) {
+    SimFixture fx;
+    MM_SIG* s = fx.sig("s");
+    std::vector<MM_FRAG*> plain;
+    for (const char* name : {"a", "b", "c"}) {
+        plain.push_back(fx.sim_frag(name, 1, 1));
+        fx.nugget_of(plain.back())->two_sided = 0;
+    }
+    MM_FRAG* bi = fx.sim_frag("bi", 1, 1); // may be two-sided: the rule looks at it
+    auto redundant = [&](MM_FRAG* f, bool on) { fx.in(f, 0)->set_redundant(fx.nugget_of(f), on); };
+    struct STEP {
+        const char* what;
+        std::function<void()> act;
+        std::int32_t live, two_sided;
+    };
+    const std::vector<STEP> steps = {
+        {"a connects live", [&] { fx.connect(fx.in(plain[0], 0), s); }, 1, 0},
+        {"b connects redundant",
+         [&] {
+             redundant(plain[1], true);
+             fx.connect(fx.in(plain[1], 0), s);
+         },
+         1, 0},
+        {"a turns redundant", [&] { redundant(plain[0], true); }, 0, 0},
+        {"a stays redundant", [&] { redundant(plain[0], true); }, 0, 0},
+        {"bi connects live", [&] { fx.connect(fx.in(bi, 0), s); }, 1, 1},
+        {"b turns live", [&] { redundant(plain[1], false); }, 2, 1},
+        {"an output on s changes nothing",
+         [&] {
+             fx.connect(fx.out(plain[2], 0), s);
+             fx.out(plain[2], 0)->set_redundant(fx.nugget_of(plain[2]), 1);
+         },
+         2, 1},
+        {"b leaves", [&] { fx.nug->disconnect(fx.in(plain[1], 0)); }, 1, 1},
+        {"b changes while away", [&] { redundant(plain[1], true); }, 1, 1},
+        {"bi turns redundant", [&] { redundant(bi, true); }, 0, 0},
+        {"a turns live", [&] { redundant(plain[0], false); }, 1, 0},
+        {"every pin leaves", [&] { fx.nug->disconnect_all_pins(s); }, 0, 0},
+        {"a comes back live", [&] { fx.connect(fx.in(plain[0], 0), s); }, 1, 0},
+    };
+    for (const STEP& step : steps) {
+        step.act();
+        EXPECT_EQ(s->get_num_live_loads(), step.live) << step.what;
+        EXPECT_EQ(s->get_num_live_two_sided_loads(), step.two_sided) << step.what;
+        EXPECT_CCT_OK(fx.cct);
+        fx.nug->deduce_sig_observe(s);
+        EXPECT_EQ(s->is_redundant(), step.live == 0) << step.what;
+    }
+}
+
+// Redundant loads ahead of a defunct bidirectional half and then a live plain load.
+TEST(ObserveRule, LiveLoadBehindRedundantOnesObserves) {
+    BiFixture fx;
+    fx.in(fx.bi, 0)->set_redundant(fx.nug->get_nugget(fx.bi), 1);
+    for (int i = 0; i < 3; ++i) {
+        MM_FRAG* f = fx.sim_frag(("r" + std::to_string(i)).c_str(), 1, 0);
+        fx.nugget_of(f)->two_sided = 0;
+        fx.connect(fx.in(f, 0), fx.s);
+        fx.in(f, 0)->set_redundant(fx.nugget_of(f), 1);
+    }
+    fx.nug->deduce_sig_observe(fx.s);
+    EXPECT_TRUE(fx.s->is_redundant());
+    fx.in(fx.bi, 0)->set_redundant(fx.nug->get_nugget(fx.bi), 0); // defunct: s has no other driver
+    fx.nug->deduce_sig_observe(fx.s);
+    EXPECT_TRUE(fx.s->is_redundant());
+    MM_FRAG* last = fx.sim_frag("live", 1, 0);
+    fx.nugget_of(last)->two_sided = 0;
+    fx.connect(fx.in(last, 0), fx.s);
+    fx.nug->deduce_sig_observe(fx.s);
+    EXPECT_FALSE(fx.s->is_redundant());
 }
 
 void observe_without_partner() {

@@ -82,11 +82,20 @@ inline std::vector<std::string> check_cct(MM_CCT* cct) {
             if (pin->get_sig() != sig || !pin->is_output())
                 report("drive pin not on sig", sig->get_name());
         sig->pop_drive_pin_iter(pit);
+        std::int32_t live = 0;
+        std::int32_t two_sided = 0;
         sig->push_load_pin_iter(pit);
-        for (MM_PIN* pin = sig->get_first_load_pin(pit); pin; pin = sig->get_next_load_pin(pit))
+        for (MM_PIN* pin = sig->get_first_load_pin(pit); pin; pin = sig->get_next_load_pin(pit)) {
             if (pin->get_sig() != sig || pin->is_output())
                 report("load pin not on sig", sig->get_name());
+            if (!pin->is_redundant()) {
+                ++live;
+                two_sided += pin->get_frag()->may_have_two_sided_pins() ? 1 : 0;
+            }
+        }
         sig->pop_load_pin_iter(pit);
+        if (live != sig->get_num_live_loads() || two_sided != sig->get_num_live_two_sided_loads())
+            report("live loads miscounted on", sig->get_name());
     }
     cct->pop_sig_iter(it);
     cct->push_frag_iter(it);

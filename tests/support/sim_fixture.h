@@ -76,6 +76,10 @@ public:
     unsigned short get_out_pin_lnm_pinidx(unsigned short i) override {
         return lnm_out.empty() ? static_cast<unsigned short>(n_in_ + i) : lnm_out.at(i);
     }
+    // Tests set the library pins at any time: unless one says otherwise, every
+    // load may be a bidirectional half and the observability rule looks at each.
+    signed char two_sided = 1;
+    signed char may_have_two_sided_pins() override { return two_sided; }
 
     void simulate(MM_FRAG* frag) override {
         if (log_calls) {

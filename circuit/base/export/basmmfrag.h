@@ -99,6 +99,7 @@ public:
     const char* get_lnm_pinname(unsigned short i);
     unsigned short get_in_pin_lnm_pinidx(unsigned short i);
     unsigned short get_out_pin_lnm_pinidx(unsigned short i);
+    signed char may_have_two_sided_pins();
     signed char is_reduced();
     signed char can_boot_cycle();
     signed char funky_no_trim();

@@ -67,6 +67,11 @@ public:
 
     // Queries.
     signed char names_locked() const { return num_lnm_pins_ == num_pins_; }
+    // Whether a library pin has both an input and an output; a model still taking
+    // names may yet get one.
+    signed char may_have_two_sided_pins() const {
+        return !names_locked() || num_in_ + num_out_ > num_lnm_pins_;
+    }
     const char* get_type() const { return type_; }
     signed char is_weak_0() const { return weak_0_; }
     signed char is_weak_1() const { return weak_1_; }

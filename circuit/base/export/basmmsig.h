@@ -50,6 +50,10 @@ public:
     signed char has_other_load(MM_FRAG* frag) const;
     void sort_drive_pins(int (*cmp)(const void*, const void*)) { drive_pins_.sort(cmp); }
     void sort_load_pins(int (*cmp)(const void*, const void*)) { load_pins_.sort(cmp); }
+    // Loads that are not redundant, and those of them whose frag's model may have
+    // two-sided pins: the observability rule reads these counts instead of the loads.
+    std::int32_t get_num_live_loads() const { return num_live_loads_; }
+    std::int32_t get_num_live_two_sided_loads() const { return num_live_two_sided_loads_; }
 
     signed char is_redundant() const;
     signed char is_never_0() const;
@@ -94,8 +98,12 @@ private:
 
     void link_to_pin(MM_PIN* pin);
     void unlink_from_pin(MM_PIN* pin);
+    // Adds step to the live-load counts for a listed load that is not redundant.
+    void count_live_load(MM_PIN* pin, std::int32_t step);
 
     PLIST drive_pins_;
     PLIST load_pins_;
+    std::int32_t num_live_loads_ = 0;
+    std::int32_t num_live_two_sided_loads_ = 0;
     MM_SIG_NUGGET* nugget_;
 };

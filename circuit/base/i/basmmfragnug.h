@@ -47,6 +47,10 @@ public:
     virtual const char* get_lnm_pinname(unsigned short i);
     virtual unsigned short get_in_pin_lnm_pinidx(unsigned short i);
     virtual unsigned short get_out_pin_lnm_pinidx(unsigned short i);
+    // Whether a library pin may have both an input and an output pin (bidirectional or
+    // untyped). A kind that overrides the library pin types must answer this too: a
+    // signal's observability count trusts a "no" for as long as the frag's pins are connected.
+    virtual signed char may_have_two_sided_pins();
     virtual MM_BDD_FUNC* get_equiv_func();
     virtual signed char can_boot_cycle();
     virtual signed char constant_stopper();

@@ -26,6 +26,7 @@ public:
     const char* get_lnm_pinname(unsigned short i) override;
     unsigned short get_in_pin_lnm_pinidx(unsigned short i) override;
     unsigned short get_out_pin_lnm_pinidx(unsigned short i) override;
+    signed char may_have_two_sided_pins() override;
     MM_BDD_FUNC* get_equiv_func() override;
     signed char can_boot_cycle() override;
     signed char constant_stopper() override;

@@ -286,6 +286,13 @@ void MM_CCT_NUGGET::deduce_sig_observe(MM_SIG* sig) {
         sn->set_redundant(0);
         return;
     }
+    // A live load on a frag without two-sided pins settles it; only when every live
+    // load may be the input half of a bidirectional pin are they looked at one by one.
+    const std::int32_t live = sig->get_num_live_loads();
+    if (live == 0 || live > sig->get_num_live_two_sided_loads()) {
+        sn->set_redundant(live == 0);
+        return;
+    }
     sn->set_redundant(1);
     PLIST_ITER it;
     sig->push_load_pin_iter(it);

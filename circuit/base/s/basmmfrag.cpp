@@ -300,6 +300,10 @@ unsigned short MM_FRAG::get_out_pin_lnm_pinidx(unsigned short i) {
     return nugget_->get_out_pin_lnm_pinidx(i);
 }
 
+signed char MM_FRAG::may_have_two_sided_pins() {
+    return nugget_->may_have_two_sided_pins();
+}
+
 signed char MM_FRAG::is_reduced() {
     return nugget_->is_reduced(this);
 }
@@ -410,6 +414,11 @@ unsigned short MM_FRAG_NUGGET::get_in_pin_lnm_pinidx(unsigned short i) {
 
 unsigned short MM_FRAG_NUGGET::get_out_pin_lnm_pinidx(unsigned short i) {
     return static_cast<unsigned short>(get_num_known_in_pins() + i);
+}
+
+// Known inputs and outputs are library pins of one side each.
+signed char MM_FRAG_NUGGET::may_have_two_sided_pins() {
+    return 0;
 }
 
 MM_BDD_FUNC* MM_FRAG_NUGGET::get_equiv_func() {

@@ -107,7 +107,9 @@ namespace {
 struct GROUP_PORTS {
     explicit GROUP_PORTS(MM_ANNO* group) : anno(group) {}
     MM_ANNO* anno;
-    std::unordered_set<const MM_SIG*> listed;
+    // Every signal classified so far, port or not: a signal's class depends on the
+    // signal alone, and a net inside the group is met once per frag pin on it.
+    std::unordered_set<const MM_SIG*> seen;
     std::vector<MM_SIG*> ins;
     std::vector<MM_SIG*> outs;
     std::vector<MM_SIG*> bidis;
@@ -142,7 +144,7 @@ SIDES find_sides(const GROUP_PORTS& ports, MM_SIG* sig, void (MM_SIG::*push)(PLI
 
 // Files the signal as an input, output or two-way port of the group, or as none.
 static void add_grpblk_port(GROUP_PORTS& ports, MM_SIG* sig) {
-    if (ports.listed.count(sig))
+    if (!ports.seen.insert(sig).second)
         return;
     SIDES drivers =
         find_sides(ports, sig, &MM_SIG::push_drive_pin_iter, &MM_SIG::pop_drive_pin_iter,
@@ -160,7 +162,6 @@ static void add_grpblk_port(GROUP_PORTS& ports, MM_SIG* sig) {
     if (!list)
         return;
     list->push_back(sig);
-    ports.listed.insert(sig);
 }
 
 static void collect_grpblk_ports(GROUP_PORTS& ports, MM_ANNO* anno) {

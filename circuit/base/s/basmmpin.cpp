@@ -95,7 +95,13 @@ void MM_PIN::check_capability(MM_FRAG_NUGGET* cap) const {
 
 void MM_PIN::set_redundant(MM_FRAG_NUGGET* cap, signed char on) {
     check_capability(cap);
+    // A listed load's signal counts its loads that are not redundant.
+    MM_SIG* counting = sig_ && !is_output() && !frag_->is_phantom() ? sig_ : nullptr;
+    if (counting)
+        counting->count_live_load(this, -1);
     nugget_->set_redundant(on);
+    if (counting)
+        counting->count_live_load(this, 1);
     if (!on)
         nugget_->set_vital(0);
 }
@@ -376,11 +382,11 @@ void MM_CCT_NUGGET::read_pin(MM_PIN* pin, MM_TOKEN_STREAM* ts) {
     ts->shift_token();
     if (name != pin_nugget->get_name())
         KOR_MSG->issueFatal(2, "name is not consistent.\n");
+    MM_SIG* sig = nullptr;
     if (!ts->may_match_token("no_sig")) {
-        MM_SIG* sig = find_sig_by_tag(ts->get_long());
+        sig = find_sig_by_tag(ts->get_long());
         if (!sig)
             KOR_MSG->issueFatal(2, "sig is null.\n");
-        connect(pin, sig);
     }
     if (ts->may_match_token("INV"))
         pin_nugget->toggle();
@@ -390,4 +396,7 @@ void MM_CCT_NUGGET::read_pin(MM_PIN* pin, MM_TOKEN_STREAM* ts) {
         pin_nugget->read_observe(ts);
     pin_nugget->read_constraints(ts);
     pin_nugget->read_pinrefs(ts);
+    // Connected once its marks are read, so that the signal counts the load as it is.
+    if (sig)
+        connect(pin, sig);
 }

@@ -85,6 +85,8 @@ void MM_CCT_PROXY::disconnect_all_pins(MM_SIG* sig) {
     unlink_all(sig->drive_pins_);
     sig->drive_pins_.remove_all();
     sig->load_pins_.remove_all();
+    sig->num_live_loads_ = 0;
+    sig->num_live_two_sided_loads_ = 0;
 }
 
 void MM_CCT_PROXY::delete_frag(MM_FRAG* frag) {

@@ -90,6 +90,10 @@ unsigned short MM_RULE_NUGGET::get_out_pin_lnm_pinidx(unsigned short i) {
     return model_->get_out_pin_lnm_pinidx(i);
 }
 
+signed char MM_RULE_NUGGET::may_have_two_sided_pins() {
+    return model_->may_have_two_sided_pins();
+}
+
 MM_BDD_FUNC* MM_RULE_NUGGET::get_equiv_func() {
     return model_->get_equiv_func();
 }

@@ -48,15 +48,31 @@ void MM_SIG::link_to_pin(MM_PIN* pin) {
         nugget_->add_phantom_connection();
     else if (pin->is_output())
         drive_pins_.append(pin, DRIVE_STEP);
-    else
+    else {
         load_pins_.append(pin, LOAD_STEP);
+        count_live_load(pin, 1);
+    }
 }
 
 void MM_SIG::unlink_from_pin(MM_PIN* pin) {
     if (pin->get_frag()->is_phantom())
         nugget_->remove_phantom_connection();
-    else
-        (pin->is_output() ? drive_pins_ : load_pins_).remove_first(pin);
+    else if (pin->is_output())
+        drive_pins_.remove_first(pin);
+    else {
+        load_pins_.remove_first(pin);
+        count_live_load(pin, -1);
+    }
+}
+
+void MM_SIG::count_live_load(MM_PIN* pin, std::int32_t step) {
+    if (pin->is_redundant())
+        return;
+    num_live_loads_ += step;
+    // A kind's answer only turns from yes to no (a model that completes its pins), so
+    // this count may run high, never low: a high count only sends the rule to its scan.
+    if (pin->get_frag()->may_have_two_sided_pins())
+        num_live_two_sided_loads_ += step;
 }
 
 std::uint16_t MM_SIG::get_num_phantom_connections() const {
