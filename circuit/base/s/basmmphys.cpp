@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -103,13 +104,21 @@ void MM_CCT_NUGGET::create_phys_group(MM_ANNO* anno) {
 
 namespace {
 
+// The group's own pins on one signal.
+struct PIN_TALLY {
+    std::int32_t drivers = 0;
+    std::int32_t loads = 0;
+};
+
 // The ports of one group in the order they are found, each signal once over the three lists.
 struct GROUP_PORTS {
-    explicit GROUP_PORTS(MM_ANNO* group) : anno(group) {}
-    MM_ANNO* anno;
     // Every signal classified so far, port or not: a signal's class depends on the
     // signal alone, and a net inside the group is met once per frag pin on it.
     std::unordered_set<const MM_SIG*> seen;
+    // Compared with a signal's own pin counts, these tell on which sides of the
+    // group its drivers and loads lie without walking the net, which may be a
+    // clock net crossing many groups.
+    std::unordered_map<const MM_SIG*, PIN_TALLY> tally;
     std::vector<MM_SIG*> ins;
     std::vector<MM_SIG*> outs;
     std::vector<MM_SIG*> bidis;
@@ -117,54 +126,48 @@ struct GROUP_PORTS {
     std::size_t get_num_ports() const { return ins.size() + outs.size() + bidis.size(); }
 };
 
-// Which sides of the group the frags of a pin list lie on.
-struct SIDES {
-    bool inside = false;
-    bool outside = false;
-};
-
-template <class FIRST, class NEXT>
-SIDES find_sides(const GROUP_PORTS& ports, MM_SIG* sig, void (MM_SIG::*push)(PLIST_ITER&) const,
-                 void (MM_SIG::*pop)(PLIST_ITER&) const, FIRST first, NEXT next) {
-    SIDES sides;
-    PLIST_ITER it;
-    (sig->*push)(it);
-    for (MM_PIN* pin = (sig->*first)(it); pin && !(sides.inside && sides.outside);
-         pin = (sig->*next)(it)) {
-        if (ports.anno->is_interior(pin->get_frag()))
-            sides.inside = true;
-        else
-            sides.outside = true;
-    }
-    (sig->*pop)(it);
-    return sides;
-}
-
 } // namespace
 
 // Files the signal as an input, output or two-way port of the group, or as none.
 static void add_grpblk_port(GROUP_PORTS& ports, MM_SIG* sig) {
     if (!ports.seen.insert(sig).second)
         return;
-    SIDES drivers =
-        find_sides(ports, sig, &MM_SIG::push_drive_pin_iter, &MM_SIG::pop_drive_pin_iter,
-                   &MM_SIG::get_first_drive_pin, &MM_SIG::get_next_drive_pin);
-    SIDES loads = find_sides(ports, sig, &MM_SIG::push_load_pin_iter, &MM_SIG::pop_load_pin_iter,
-                             &MM_SIG::get_first_load_pin, &MM_SIG::get_next_load_pin);
+    const PIN_TALLY& own = ports.tally[sig];
+    bool drivers_inside = own.drivers > 0;
+    bool loads_inside = own.loads > 0;
+    bool outside = sig->get_num_drive_pins() > own.drivers || sig->get_num_load_pins() > own.loads;
     // A signal wholly inside the group leaves it only when it may not be clipped.
-    if (!drivers.outside && !loads.outside && !sig->no_clip())
+    if (!outside && !sig->no_clip())
         return;
     std::vector<MM_SIG*>* list = nullptr;
-    if (drivers.inside)
-        list = loads.inside ? &ports.bidis : &ports.outs;
-    else if (loads.inside)
+    if (drivers_inside)
+        list = loads_inside ? &ports.bidis : &ports.outs;
+    else if (loads_inside)
         list = &ports.ins;
     if (!list)
         return;
     list->push_back(sig);
 }
 
+// Counts the group's pins on each signal; a phantom's pins are in no signal's lists.
+static void tally_grpblk_pins(GROUP_PORTS& ports, MM_ANNO* anno) {
+    PLIST_ITER it;
+    anno->push_frag_iter(it);
+    for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it)) {
+        if (frag->is_phantom())
+            continue;
+        for (std::int32_t i = 0; i < frag->get_num_in_pins(); ++i)
+            if (MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig())
+                ++ports.tally[sig].loads;
+        for (std::int32_t i = 0; i < frag->get_num_out_pins(); ++i)
+            if (MM_SIG* sig = frag->get_out_pin_by_count(i)->get_sig())
+                ++ports.tally[sig].drivers;
+    }
+    anno->pop_frag_iter(it);
+}
+
 static void collect_grpblk_ports(GROUP_PORTS& ports, MM_ANNO* anno) {
+    tally_grpblk_pins(ports, anno);
     PLIST_ITER it;
     anno->push_frag_iter(it);
     for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it)) {
@@ -204,7 +207,7 @@ static void connect_childsig(MM_SIG* sig, Qdm_Block* group, Qdm_Pin* pin) {
 }
 
 Qdm_Block* MM_CCT_NUGGET::create_group_physblk(MM_ANNO* anno) {
-    GROUP_PORTS ports(anno);
+    GROUP_PORTS ports;
     collect_grpblk_ports(ports, anno);
     std::string name = make_group_name(ports, xref_cache_);
     Qdm_Block* group =
