@@ -264,6 +264,42 @@ TEST(TrimConstantFrag, ConstantSourcesAndTristateDrivers) {
     }
 }
 
+// A constant source on a signal that another pin drives too goes only when that pin
+// alone keeps the signal at the constant; else the signal would lose its value with
+// nothing to merge it into a constant (a pad's net, a pulled bus).
+TEST(TrimConstantFrag, ASharedSignalKeepsItsConstant) {
+    const struct {
+        const char* what;
+        MAY other; // the other driver's output marks (pin side)
+        signed char weak0, weak1;
+        bool inverted;
+        bool can;
+    } rows[] = {
+        {"a pull-up", MAY_1, 0, 1, false, true},
+        {"a strong 1 that never floats", MAY_1, 0, 0, false, true},
+        {"an inverted strong 0 that never floats", MAY_0, 0, 0, true, true},
+        {"a two-way pad (weak 0 or 1)", MAY_01, 1, 1, false, false},
+        {"a pull-down", MAY_0, 1, 0, false, false},
+        {"a tristate 1-or-Z", MAY{false, true, true}, 0, 0, false, false},
+        {"an inverted strong 1", MAY_1, 0, 0, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Marks fx;
+        MM_SIG* o = fx.sig("o");
+        set_may(fx, o, MAY_1);
+        fx.nug->get_nugget(o)->set_redundant(0);
+        MM_FRAG* source = fx.frag_between("K", nullptr, o, MAY_1);
+        fx.nug->get_nugget(source)->set_1(1);
+        MM_FRAG* other = fx.frag_between("D", nullptr, o, row.other, row.weak0, row.weak1);
+        if (row.inverted)
+            fx.nug->get_nugget(fx.out(other))->toggle();
+        EXPECT_EQ(fx.cct->can_trim_constant_frag(source) != 0, row.can);
+        EXPECT_EQ(fx.cct->trim_constant_frag(source), row.can);
+        EXPECT_EQ(o->get_num_drive_pins(), row.can ? 1 : 2);
+    }
+}
+
 TEST(TrimConstantFrag, ASourceWithTwoOutputsIsFatal) {
     EXPECT_EXIT(
         {

@@ -253,7 +253,7 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
 
 // ---------------------------------------------------------------- observability rule
 
-// An input half of a bidirectional pin whose signal only its own output half can drive.
+// An input half of a bidirectional pin whose signal only its own output half drives.
 static bool bi_load_is_defunct(MM_PIN* pin) {
     MM_FRAG* frag = pin->get_frag();
     if (frag->get_num_in_pins() + frag->get_num_out_pins() == frag->get_num_lnm_pins())
@@ -269,7 +269,11 @@ static bool bi_load_is_defunct(MM_PIN* pin) {
             partner = frag->get_out_pin_by_count(j);
     if (!partner)
         KOR_MSG->issueFatal(2, "couldn't find bi partner.\n");
+    // A pad whose own output half is not on the signal reads what others put there,
+    // even when nothing drives it (an output pad on a constant left undriven).
     MM_SIG* sig = pin->get_sig();
+    if (partner->get_sig() != sig)
+        return false;
     bool defunct = true;
     PLIST_ITER it;
     sig->push_drive_pin_iter(it);
