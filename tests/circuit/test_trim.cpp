@@ -74,6 +74,20 @@ MM_FRAG* plain(Marks& fx, MAY out_may = MAY_01) {
     return f;
 }
 
+// F with one bidirectional library pin: its input half observes a signal s of any
+// value, which its output half drives when `driving`.
+MM_FRAG* two_halves(Marks& fx, bool driving) {
+    MM_SIG* s = fx.sig("s");
+    set_may(fx, s, MAY{true, true, true});
+    MM_FRAG* f = fx.frag_between("F", s, driving ? s : nullptr, MAY{true, true, true});
+    fx.set_in_redundant(f, 0, false);
+    SIM_NUGGET* n = fx.nugget_of(f);
+    n->lnm_types = {Qdm_Pin::PIN_BIDIR};
+    n->lnm_in = {0};
+    n->lnm_out = {0};
+    return f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, TrimFragRedundancy,
     ::testing::Values(
@@ -122,15 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                           return f;
                       },
                       true},
+        // Both halves of one bidirectional pin on an unobserved signal of any value.
         REDUNDANT_ROW{"bidirectional half on a signal of any value",
-                      [](Marks& fx) {
-                          MM_FRAG* f = plain(fx);
-                          set_may(fx, fx.in(f, 0)->get_sig(), MAY{true, true, true});
-                          SIM_NUGGET* n = fx.nugget_of(f);
-                          n->lnm_types = {Qdm_Pin::PIN_BIDIR, Qdm_Pin::PIN_OUTPUT};
-                          return f;
-                      },
-                      true},
+                      [](Marks& fx) { return two_halves(fx, true); }, true},
+        // An output pad: the other half of its pin drives nothing.
+        REDUNDANT_ROW{"bidirectional half whose other half is unconnected",
+                      [](Marks& fx) { return two_halves(fx, false); }, false},
         REDUNDANT_ROW{"pure input on a signal of any value",
                       [](Marks& fx) {
                           MM_FRAG* f = plain(fx);

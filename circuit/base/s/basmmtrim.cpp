@@ -8,6 +8,7 @@
 
 #include "basmmanno.h"
 #include "basmmcct.h"
+#include "basmmdeduce.h"
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
 #include "basmmhash.h"
@@ -205,10 +206,15 @@ static bool input_is_dead(MM_FRAG* frag, std::int32_t i) {
     MM_SIG* sig = pin->get_sig();
     if (pin->is_redundant() || !sig || sig->is_stuck_at_Z())
         return true;
-    // A pin that is not a pure input (a bidirectional half) with a signal of unknown value.
+    // A pin that is not a pure input (a bidirectional half) with a signal of unknown
+    // value, which its own output half drives: an output pad's pin, whose other half
+    // is unconnected, reads its signal whatever it may carry.
     const auto lnm = frag->get_in_pin_lnm_pinidx(static_cast<unsigned short>(i));
-    return frag->get_lnm_pintype(lnm) != Qdm_Pin::PIN_INPUT && !sig->is_never_0() &&
-           !sig->is_never_1() && !sig->is_never_Z();
+    if (frag->get_lnm_pintype(lnm) == Qdm_Pin::PIN_INPUT || sig->is_never_0() ||
+        sig->is_never_1() || sig->is_never_Z())
+        return false;
+    MM_PIN* partner = find_bi_partner(frag, pin);
+    return partner && partner->get_sig() == sig;
 }
 
 static bool output_is_dead(MM_CCT_NUGGET* nugget, MM_PIN* pin) {
