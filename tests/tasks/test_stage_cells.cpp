@@ -44,7 +44,8 @@ struct CellStages {
     // Runs each command on the circuit; fails the test when one fails.
     void run(MM_CCT* c, std::initializer_list<const char*> commands, const std::string& rest = "") {
         for (const char* command : commands) {
-            const std::string line = std::string(command) + " " + std::to_string(c->get_tag()) + rest;
+            const std::string line =
+                std::string(command) + " " + std::to_string(c->get_tag()) + rest;
             EXPECT_EQ(mapmgr.eval_script(line.c_str()), 0) << line;
         }
     }

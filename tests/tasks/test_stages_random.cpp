@@ -1,8 +1,9 @@
 // The mapping stages on seeded random circuits of the shipped cells: input and
 // two-way pads, look-up tables with constants, buffers and inverters, flip-flops
 // with inverted or dangling controls, tristate, pulled and open-drain buses,
-// output pads and no_clip signals. Each circuit goes through trim,
-// gather_constants, push_bufinv, decompose_cct, cover and tie_off as commands;
+// output pads and no_clip signals. Each circuit goes through trim (twice, with a
+// simulation between), gather_constants, push_bufinv, decompose_cct, cover and
+// tie_off as commands;
 // after each stage every pad, every flip-flop input (as the cell sees it: through
 // its inversion, the dangle value when unconnected) and every observed signal that
 // is still there must carry the same value as before under every assignment of the
@@ -11,7 +12,7 @@
 // run of the same circuit writes the same dump, byte for byte, and no stage may
 // report an error.
 //
-// KOR_STAGES_SEEDS=N runs N seeds instead of the default few dozen, from
+// KOR_STAGES_SEEDS=N runs N seeds instead of the default 60, from
 // KOR_STAGES_SEED0 (default 1), and KOR_STAGES_SIZE=N makes circuits of about N
 // gates (default 8): the larger sweep of a developer.
 #include <gtest/gtest.h>
@@ -167,9 +168,8 @@ private:
             ins.push_back({"I" + std::to_string(i), i == 0 ? late() : any()});
         const std::string name = n("g");
         const std::int32_t out = w_.sig(name + "o", "01", chance(12));
-        w_.frag(name,
-                "MM_LUT_FRAG( LUT " + std::to_string(inputs) + " " + equation(inputs) + " )", ins,
-                {{"OUT", out}});
+        w_.frag(name, "MM_LUT_FRAG( LUT " + std::to_string(inputs) + " " + equation(inputs) + " )",
+                ins, {{"OUT", out}});
         logic_.push_back(out);
     }
 
@@ -197,10 +197,10 @@ private:
     void bus() {
         const std::string name = n("bus");
         const std::int32_t bus = w_.sig(name);
-        const std::string enable = chance(25) && !constants_.empty()
-                                       ? std::to_string(constants_[pick(
-                                             static_cast<int>(constants_.size()))])
-                                       : any();
+        const std::string enable =
+            chance(25) && !constants_.empty()
+                ? std::to_string(constants_[pick(static_cast<int>(constants_.size()))])
+                : any();
         auto tristate = [&](const char* type, const std::string& suffix, const std::string& e) {
             w_.frag(name + suffix, std::string("MM_RULE_FRAG( ") + type + " )",
                     {{"I", inverted(any(), 20)}, {"E", e}}, {{"O", bus}});
@@ -247,9 +247,10 @@ private:
             w_.frag("p" + name, "MM_RULE_FRAG( OPAD )", {{"SNK", s}}, {{"SRC", 0}});
         }
         if (chance(15) && !constants_.empty())
-            w_.frag("p" + n("o"), "MM_RULE_FRAG( OPAD )",
-                    {{"SNK", std::to_string(constants_[pick(static_cast<int>(constants_.size()))])}},
-                    {{"SRC", 0}});
+            w_.frag(
+                "p" + n("o"), "MM_RULE_FRAG( OPAD )",
+                {{"SNK", std::to_string(constants_[pick(static_cast<int>(constants_.size()))])}},
+                {{"SRC", 0}});
     }
 
     std::mt19937 rng_;
@@ -561,9 +562,9 @@ Table tabulate(MM_CCT* cct, const std::vector<std::string>& sources) {
 // ---------------------------------------------------------------- the stages
 
 struct StageResult {
-    std::string dump;                 // after the last stage
-    std::vector<std::string> errors;  // the stages' error messages
-    std::vector<std::string> faults;  // what the checks found
+    std::string dump;                // after the last stage
+    std::vector<std::string> errors; // the stages' error messages
+    std::vector<std::string> faults; // what the checks found
 };
 
 class StageRun {
@@ -604,7 +605,8 @@ public:
             }
         }
         cct_->pop_frag_iter(it);
-        for (const char* step : {"trim", "gather_constants", "push_bufinv"})
+        // Simulating again after a trim sees the signals that constant frags left.
+        for (const char* step : {"trim", "simulate_cct", "trim", "gather_constants", "push_bufinv"})
             stage(step, "");
         check("push_bufinv", true);
         stage("decompose_cct", " 2 2");
@@ -622,7 +624,8 @@ public:
 
 private:
     void stage(const char* command, const char* args) {
-        const std::string line = std::string(command) + " " + std::to_string(cct_->get_tag()) + args;
+        const std::string line =
+            std::string(command) + " " + std::to_string(cct_->get_tag()) + args;
         if (mapmgr_.eval_script(line.c_str()) != 0)
             fault(std::string(command) + " failed");
     }
@@ -652,8 +655,8 @@ private:
             }
             for (std::size_t row = 0; row < values.size(); ++row)
                 if (values[row] != VX && found->second[row] != values[row]) {
-                    fault(std::string(stage) + " changed " + name + " from " + values +
-                          " to " + found->second);
+                    fault(std::string(stage) + " changed " + name + " from " + values + " to " +
+                          found->second);
                     break;
                 }
         }
@@ -682,7 +685,7 @@ TEST(StagesRandom, KeepEveryObservedValueAndRunTheSameTwice) {
     unsetenv("KOR_DEVICE_PATH");
     MA_MAPMGR mapmgr;
     auto* factory = new MM_FACTORY; // reads the shipped library
-    const int seeds = env_number("KOR_STAGES_SEEDS", 40);
+    const int seeds = env_number("KOR_STAGES_SEEDS", 60);
     const int first = env_number("KOR_STAGES_SEED0", 1);
     const int size = env_number("KOR_STAGES_SIZE", 8);
     for (int seed = first; seed < first + seeds; ++seed) {
