@@ -592,17 +592,12 @@ public:
                 no_clips_.push_back(s->get_name());
         }
         cct_->pop_sig_iter(it);
-        // A flip-flop whose output nothing observes may go with its inputs, and so
-        // may a two-way pad whose net nothing else observes.
+        // A two-way pad whose net nothing else observes may go.
         cct_->push_frag_iter(it);
         for (MM_FRAG* f = cct_->get_first_frag(it); f; f = cct_->get_next_frag(it)) {
-            MM_SIG* out = f->get_model() && f->get_num_out_pins() == 1
-                              ? f->get_out_pin_by_count(0)->get_sig()
-                              : nullptr;
-            if (out && out->is_redundant()) {
-                unobserved_frags_.insert(std::string("ff ") + f->get_name() + ".");
-                unobserved_frags_.insert(std::string("pad ") + f->get_name());
-            }
+            MM_PIN* src = f->get_model() ? f->find_out_pin_by_name("SRC") : nullptr;
+            if (src && src->get_sig() && src->get_sig()->is_redundant())
+                unobserved_pads_.insert(std::string("pad ") + f->get_name());
         }
         cct_->pop_frag_iter(it);
         // Simulating again after a trim sees the signals that constant frags left.
@@ -640,15 +635,14 @@ private:
                     fault(std::string(stage) + " removed the no_clip signal " + name);
         const Table after = tabulate(cct_, sources_);
         for (const auto& [name, values] : before_) {
-            const bool is_sig = name.rfind("sig ", 0) == 0;
-            if (is_sig && !observed_.count(name))
+            if (name.rfind("sig ", 0) == 0 && !observed_.count(name))
                 continue;
             auto found = after.find(name);
             if (found == after.end()) {
-                // Signals may go; a pad or an observed flip-flop's input that carried a
-                // value may not.
-                if (!is_sig && !unobserved_frags_.count(name.substr(0, name.find('.') + 1)) &&
-                    !unobserved_frags_.count(name) &&
+                // Signals and flip-flops may go (a flip-flop that mattered leaves an
+                // unknown value where its output was read); a pad that carried a value
+                // may not.
+                if (name.rfind("pad ", 0) == 0 && !unobserved_pads_.count(name) &&
                     values.find_first_of("01") != std::string::npos)
                     fault(std::string(stage) + " lost " + name);
                 continue;
@@ -670,7 +664,7 @@ private:
     Table before_;
     std::set<std::string> observed_;
     std::vector<std::string> no_clips_;
-    std::set<std::string> unobserved_frags_; // "ff NAME." and "pad NAME" that may go
+    std::set<std::string> unobserved_pads_;
     StageResult run_;
 };
 
