@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::printf("flowcheck: %s: %d vectors, seed %llu: %s\n", file, result.vectors, result.seed,
                 result.ok ? "equivalent"
                           : ("not equivalent, " + std::to_string(result.problems.size()) +
-                             " problems")
+                             (result.problems.size() == 1 ? " problem" : " problems"))
                                 .c_str());
     return result.ok ? 0 : 1;
 }
