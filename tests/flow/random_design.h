@@ -87,7 +87,6 @@ private:
     };
     struct Net {
         std::string name;
-        bool constant = false;
         bool tainted = false; // reads a bidirectional pad
         bool noclip = false;
         bool nomerge = false;
@@ -264,8 +263,6 @@ private:
 inline void RandomDesign::generate() {
     vcc_ = net("vcc");
     gnd_ = net("gnd");
-    nets_[static_cast<std::size_t>(vcc_)].constant =
-        nets_[static_cast<std::size_t>(gnd_)].constant = true;
     leaf("one", 9, any_module()).pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, vcc_});
     leaf("zero", 10, any_module()).pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, gnd_});
     io();
