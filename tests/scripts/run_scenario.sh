@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B.
+# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B,
+# the mapped-design checker FLOWCHECK.
 #
 #   NAME.out     expected stdout (required)
 #   NAME.err     expected stderr (default: empty)
@@ -14,6 +15,8 @@
 #   NAME.summary design files of the work folder, one a line, whose `qdmtool
 #                summary` follows stdout (after the shown files) as
 #                "== summary FILE" and its lines
+# Each shown or summarised .qdb or .lnm that holds a FRAGCOVERED view must pass
+# flowcheck, whose report fails the scenario otherwise.
 #
 # @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
 # folders are shown as @SRC@ and @B@, message line numbers as N wherever a
@@ -24,7 +27,7 @@
 # is rewritten, NAME.err and NAME.status too, or removed when they would hold the
 # default (`make update-goldens`, for a reviewed change of expected output).
 set -u
-kormap=$1 src=$2 name=$3 b=$4
+kormap=$1 src=$2 name=$3 b=$4 flowcheck=$5
 work=$b/tests/scripts/work/$name
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
@@ -100,4 +103,15 @@ if [ "$status" != "$expected_status" ]; then
     echo "== exit status $status, expected $expected_status"
     ok=1
 fi
+for list in "$src/$name.show" "$src/$name.summary"; do
+    [ -f "$list" ] || continue
+    while IFS= read -r file; do
+        case "$file" in *.qdb | *.lnm) ;; *) continue ;; esac
+        grep -q '"name": "FRAGCOVERED"' "$file" 2> /dev/null || continue
+        "$flowcheck" "$file" > flowcheck.txt 2>&1 && continue
+        cat flowcheck.txt
+        echo "== flowcheck $file failed"
+        ok=1
+    done < "$list"
+done
 exit $ok
