@@ -49,8 +49,7 @@ public:
         cpu_ = cpu_seconds();
     }
     void stop(const std::string& name) {
-        std::printf("phase %s %.6f %.1f\n", name.c_str(), cpu_seconds() - cpu_,
-                    status_mb("VmHWM"));
+        std::printf("phase %s %.6f %.1f\n", name.c_str(), cpu_seconds() - cpu_, status_mb("VmHWM"));
     }
 
 private:
@@ -63,8 +62,9 @@ std::vector<std::string> script_commands(const std::string& file) {
     std::vector<std::string> commands;
     std::string pending, line;
     while (std::getline(in, line)) {
-        if (pending.empty() && (line.empty() || line.find_first_not_of(" \t") == std::string::npos ||
-                                line[line.find_first_not_of(" \t")] == '#'))
+        if (pending.empty() &&
+            (line.empty() || line.find_first_not_of(" \t") == std::string::npos ||
+             line[line.find_first_not_of(" \t")] == '#'))
             continue;
         pending += line + "\n";
         if (Tcl_CommandComplete(pending.c_str())) {
@@ -200,17 +200,16 @@ SizeResult run_size(const std::string& self, const std::string& bin, const std::
     result.wall = flow.wall;
     result.ok = made.ok && flow.ok;
     if (result.ok && result.blocks <= largest_checked) {
-        const bool same = std::system((bin + "/flowcheck " + mapped + " >" + dir +
-                                       "/check.txt 2>&1")
-                                          .c_str()) == 0;
+        const bool same =
+            std::system((bin + "/flowcheck " + mapped + " >" + dir + "/check.txt 2>&1").c_str()) ==
+            0;
         result.verdict = same ? "equivalent" : "DIFFERS";
         result.ok = same;
     }
     if (result.ok)
         std::system(("rm -rf " + dir).c_str());
     else
-        std::fprintf(stderr, "bench_flow: the run of %d blocks is kept in %s\n", size,
-                     dir.c_str());
+        std::fprintf(stderr, "bench_flow: the run of %d blocks is kept in %s\n", size, dir.c_str());
     return result;
 }
 
