@@ -9,7 +9,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
 .PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean format format-check \
-        update-goldens
+        update-goldens flow-sweep
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -56,6 +56,14 @@ run: werror
 	    -s $(FLOW)/flow.tcl
 	cd build/werror/run && ../bin/qdmtool summary accum_map.qdb
 	cd build/werror/run && ../bin/flowcheck accum_map.qdb
+
+# The whole flow on FLOW_SEEDS random designs, each checked by flowcheck (a developer
+# command; CI runs a few seeds). FLOW_ALLOW lets in kinds the designs leave out while
+# the mapper gets them wrong: see tests/flow/test_flow_random.cpp.
+FLOW_SEEDS ?= 500
+flow-sweep: werror
+	KOR_FLOW_SEEDS=$(FLOW_SEEDS) KOR_FLOW_ALLOW=$(FLOW_ALLOW) \
+	    ./build/werror/bin/test_flow --gtest_filter='FlowRandom.*'
 
 # Fuzzing (a developer command, not part of the tests): each target runs for
 # FUZZ_SECONDS seconds.

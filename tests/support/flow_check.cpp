@@ -91,18 +91,31 @@ bool read_init(const std::string& text, std::uint32_t n, std::vector<Word>* tabl
 
 // ---------------------------------------------------------------- one view
 
-// A view's simulator with one net per network its pins reach.
+// A view's simulator with one net per network its pins reach. In the physical view
+// a network's POWER ties it to its constant.
 class View {
 public:
+    explicit View(bool powered) : powered_(powered) {}
+
     BitSim sim;
 
     std::int32_t net(const Qdm_Pin* pin) {
         const Qdm_Signal* sig = pin->GetSignal() ? pin->GetSignal() : pin->GetChildSignal();
         if (!sig)
             return -1;
-        auto [it, added] = nets_.emplace(sig->GetNetwork()->survivor(), 0);
-        if (added)
-            it->second = sim.add_net();
+        const Qdm_Network* network = sig->GetNetwork()->survivor();
+        auto [it, added] = nets_.emplace(network, 0);
+        if (!added)
+            return it->second;
+        it->second = sim.add_net();
+        const Qdm_Property* power =
+            powered_ ? typed(network, "POWER", Qdm_Property::QDM_PROPERTY_INT32) : nullptr;
+        if (power) {
+            Expr constant;
+            constant.code = {power->GetInt32Value() ? Expr::one : Expr::zero};
+            sim.add_expr(std::string("POWER of ") + network->GetName(), {}, constant,
+                         {it->second, false, Drive::strong});
+        }
         return it->second;
     }
     PinRef in(const Qdm_Pin* pin, bool inverted, Value dangle = VX) {
@@ -113,6 +126,7 @@ public:
     }
 
 private:
+    bool powered_;
     std::unordered_map<const Qdm_Network*, std::int32_t> nets_;
 };
 
@@ -155,6 +169,8 @@ struct Cut {
     std::vector<std::pair<std::string, std::uint64_t>> outputs; // keys of the free values
     PinRef pad_logical;
     PinRef pad_physical{-1, false, VZ};
+    std::int32_t logical_source = -1; // the pad's outside in each view
+    std::int32_t physical_source = -1;
     const Qdm_Block* physical = nullptr;
 
     std::uint64_t key_of(const std::string& output) const {
@@ -167,9 +183,11 @@ struct Cut {
 
 struct Check {
     std::string label;
-    bool port; // a pad's drive from inside, Z included; else known values only
+    bool port; // a pad's value but its own outside, Z included; else known values only
     PinRef logical;
     PinRef physical;
+    std::int32_t logical_source = -1, physical_source = -1;
+    bool within_logical = false; // "physical" is a net of the logical view too
     std::uint64_t differ = 0;
     std::uint64_t first = 0;
     Value logical_value = VX;
@@ -188,16 +206,21 @@ private:
     // The logical view
     void logical_leaf(const Qdm_Block* block);
     void logical_prim(const Qdm_Block* block);
-    void logical_buffer(const Qdm_Block* block, bool const_when_open);
-    void logical_gate(const Qdm_Block* block, std::uint32_t op);
+    void logical_combinational(const Qdm_Block* block, OutRef out);
+    void logical_decomposed(const Qdm_Block* block);
+    void logical_buffer(const Qdm_Block* block, bool plain, OutRef out);
+    void logical_gate(const Qdm_Block* block, std::uint32_t op, OutRef out);
     void logical_tristate(const Qdm_Block* block);
     void logical_rom(const Qdm_Block* block);
     void logical_storage(const Qdm_Block* block, CutKind kind);
     void logical_pad(const Qdm_Block* block);
     void logical_box(const Qdm_Block* block);
     OutRef logical_out(const Qdm_Block* block);
-    std::uint64_t free_input(View& view, const std::string& name, OutRef out,
-                             std::uint64_t key = 0);
+    struct Source {
+        std::uint64_t key;
+        std::int32_t cell;
+    };
+    Source free_input(View& view, const std::string& name, OutRef out, std::uint64_t key = 0);
 
     // The physical view
     void physical_leaf(const Qdm_Block* block);
@@ -217,7 +240,7 @@ private:
 
     const Qdm_CorrRecord& rec_;
     const CellLibrary& lib_;
-    View logical_, physical_;
+    View logical_{false}, physical_{true};
     std::vector<Cut> cuts_;
     std::unordered_map<const Qdm_Block*, std::size_t> cut_of_;
     std::vector<Check> checks_;
@@ -226,26 +249,38 @@ private:
     int vectors_ = 0;
 };
 
-// The leaves below the top block in block order, without recursion.
-template <class Leaf, class F> void walk_leaves(const Qdm_Block* top, Leaf is_leaf, F visit) {
+// The blocks below the top block in block order, without recursion; the children
+// of those that descend allows.
+template <class D, class F> void walk_blocks(const Qdm_Block* top, D descend, F visit) {
     std::vector<const Qdm_Block*> stack(top->blocks().rbegin(), top->blocks().rend());
     while (!stack.empty()) {
         const Qdm_Block* block = stack.back();
         stack.pop_back();
-        if (is_leaf(block))
-            visit(block);
-        else
+        visit(block);
+        if (descend(block))
             stack.insert(stack.end(), block->blocks().rbegin(), block->blocks().rend());
     }
 }
 
+// A gate that decomposition split into the gates below it.
+bool is_decomposed(const Qdm_Block* block) {
+    return block->GetPrimType() >= 0 && block->GetPrimType() <= 4 && block->GetNumBlocks() > 0;
+}
+
 void Checker::build() {
-    walk_leaves(rec_.logical()->GetBlock(), is_terminal,
-                [&](const Qdm_Block* b) { logical_leaf(b); });
-    walk_leaves(
-        rec_.physical()->GetBlock(), [](const Qdm_Block* b) { return b->GetNumBlocks() == 0; },
+    walk_blocks(
+        rec_.logical()->GetBlock(),
+        [](const Qdm_Block* b) { return !is_terminal(b) || is_decomposed(b); },
         [&](const Qdm_Block* b) {
-            if (b->GetNumPins() > 0 && !has(b, "NOT_PHYS"))
+            if (is_decomposed(b))
+                logical_decomposed(b);
+            else if (is_terminal(b))
+                logical_leaf(b);
+        });
+    walk_blocks(
+        rec_.physical()->GetBlock(), [](const Qdm_Block*) { return true; },
+        [&](const Qdm_Block* b) {
+            if (b->GetNumBlocks() == 0 && b->GetNumPins() > 0 && !has(b, "NOT_PHYS"))
                 physical_leaf(b);
         });
     for (Cut& cut : cuts_)
@@ -294,20 +329,45 @@ void Checker::logical_leaf(const Qdm_Block* block) {
     logical_box(block);
 }
 
+// Buffers and gates, onto the given output.
+void Checker::logical_combinational(const Qdm_Block* block, OutRef out) {
+    switch (block->GetPrimType()) {
+    case 0:
+        return logical_buffer(block, !is_one_of(text_of(block, "TYPE"), {"IBUF", "OBUF"}), out);
+    case 1:
+        return logical_buffer(block, false, out);
+    case 2:
+        return logical_gate(block, Expr::and_, out);
+    case 3:
+        return logical_gate(block, Expr::or_, out);
+    default:
+        return logical_gate(block, Expr::xor_, out);
+    }
+}
+
+// The gates below stand for the gate; they must compute what it computes.
+void Checker::logical_decomposed(const Qdm_Block* block) {
+    const Qdm_Pin* out = pin_of(block, 1);
+    if (!out || logical_.net(out) < 0)
+        return;
+    const std::int32_t whole = logical_.sim.add_net();
+    logical_combinational(block, {whole, out->IsInverted(), Drive::strong});
+    Check check{"decomposed gate " + pin_name(out), false, {whole, false, VX},
+                logical_.in(out, false)};
+    check.within_logical = true;
+    checks_.push_back(std::move(check));
+}
+
 // Primitives as the mapper makes frags of them.
 void Checker::logical_prim(const Qdm_Block* block) {
     const std::string name = block_name(block);
     switch (block->GetPrimType()) {
-    case 0: // a buffer; a plain one without input is the constant 0
-        return logical_buffer(block, !is_one_of(text_of(block, "TYPE"), {"IBUF", "OBUF"}));
+    case 0:
     case 1:
-        return logical_buffer(block, false);
     case 2:
-        return logical_gate(block, Expr::and_);
     case 3:
-        return logical_gate(block, Expr::or_);
     case 4:
-        return logical_gate(block, Expr::xor_);
+        return logical_combinational(block, logical_out(block));
     case 5:
         return logical_tristate(block);
     case 6:
@@ -346,22 +406,24 @@ OutRef Checker::logical_out(const Qdm_Block* block) {
     return logical_.out(pin, pin && pin->IsInverted());
 }
 
-void Checker::logical_buffer(const Qdm_Block* block, bool const_when_open) {
+// A plain buffer without input, like a gate without inputs, drives nothing: the
+// mapper makes it a constant table that it connects to nothing.
+void Checker::logical_buffer(const Qdm_Block* block, bool plain, OutRef out) {
     std::vector<const Qdm_Pin*> ins = pins_of(block, 0);
     if (ins.size() != 1)
         return unsupported("logical buffer " + block_name(block) + " with " +
                            std::to_string(ins.size()) + " inputs");
+    if (plain && logical_.net(ins[0]) < 0)
+        return;
     Expr expr;
     expr.num_inputs = 1;
     expr.code = {Expr::in(0)};
-    if (const_when_open && logical_.net(ins[0]) < 0)
-        expr.code = {Expr::zero};
     logical_.sim.add_expr(block_name(block), {logical_.in(ins[0], ins[0]->IsInverted())}, expr,
-                          logical_out(block));
+                          out);
 }
 
-// The connected inputs in order; none is the constant 0.
-void Checker::logical_gate(const Qdm_Block* block, std::uint32_t op) {
+// The connected inputs in order.
+void Checker::logical_gate(const Qdm_Block* block, std::uint32_t op, OutRef out) {
     std::vector<PinRef> ins;
     Expr expr;
     for (const Qdm_Pin* pin : pins_of(block, 0)) {
@@ -373,9 +435,9 @@ void Checker::logical_gate(const Qdm_Block* block, std::uint32_t op) {
         ins.push_back(logical_.in(pin, pin->IsInverted()));
     }
     if (ins.empty())
-        expr.code = {Expr::zero};
+        return;
     expr.num_inputs = static_cast<std::uint32_t>(ins.size());
-    logical_.sim.add_expr(block_name(block), std::move(ins), expr, logical_out(block));
+    logical_.sim.add_expr(block_name(block), std::move(ins), expr, out);
 }
 
 // E high drives O from I, E low floats it; an open-drain one drives its 1 weakly.
@@ -418,12 +480,11 @@ void Checker::logical_rom(const Qdm_Block* block) {
     logical_.sim.add_table(name, std::move(ins), std::move(table), logical_out(block));
 }
 
-std::uint64_t Checker::free_input(View& view, const std::string& name, OutRef out,
-                                  std::uint64_t key) {
+Checker::Source Checker::free_input(View& view, const std::string& name, OutRef out,
+                                    std::uint64_t key) {
     if (!key)
         key = ++next_key_;
-    view.sim.add_source(name, key, out);
-    return key;
+    return {key, view.sim.add_source(name, key, out)};
 }
 
 // The pins by primitive type as the flip-flop and latch cells name them; an
@@ -439,8 +500,8 @@ void Checker::logical_storage(const Qdm_Block* block, CutKind kind) {
                                block_name(block) + ": pin " + pin->GetName() + " of type " +
                                std::to_string(ptype));
         if (ptype == 1) {
-            cut.outputs.emplace_back("Q", free_input(logical_, pin_name(pin),
-                                                     logical_.out(pin, pin->IsInverted())));
+            cut.outputs.emplace_back(
+                "Q", free_input(logical_, pin_name(pin), logical_.out(pin, pin->IsInverted())).key);
             continue;
         }
         const Value dangle = ptype == 4 ? V1 : ptype >= 5 ? V0 : VX;
@@ -475,8 +536,10 @@ void Checker::logical_pad(const Qdm_Block* block) {
     cut.pad_logical = logical_.in(pin, false, VZ);
     if (cut.pad != PadKind::out) {
         const Drive drive = cut.pad == PadKind::in ? Drive::strong : Drive::external;
-        cut.outputs.emplace_back("PAD", free_input(logical_, pin_name(pin),
-                                                   logical_.out(pin, false, drive)));
+        const Source outside = free_input(logical_, pin_name(pin), logical_.out(pin, false, drive));
+        cut.outputs.emplace_back("PAD", outside.key);
+        if (drive == Drive::external)
+            cut.logical_source = outside.cell;
     }
     cut_of_[block] = cuts_.size();
     cuts_.push_back(std::move(cut));
@@ -495,7 +558,8 @@ void Checker::logical_box(const Qdm_Block* block) {
         if (pin->GetDirection() == Qdm_Pin::PIN_OUTPUT)
             cut.outputs.emplace_back(pin->GetName(),
                                      free_input(logical_, pin_name(pin),
-                                                logical_.out(pin, is_inverted_prop(pin))));
+                                                logical_.out(pin, is_inverted_prop(pin)))
+                                         .key);
         else if (pin->GetDirection() == Qdm_Pin::PIN_INPUT)
             cut.inputs.push_back(
                 {pin, pin->GetName(), logical_.in(pin, is_inverted_prop(pin)), {}});
@@ -686,12 +750,15 @@ void Checker::physical_cut(const Qdm_Block* block, CutKind kind, const CellModel
         const Qdm_Pin* pin = block->GetPin(0);
         if (cut)
             cut->pad_physical = physical_.in(pin, false, VZ);
-        if (strcasecmp(type.c_str(), "OPAD") != 0)
+        if (strcasecmp(type.c_str(), "OPAD") == 0)
+            return;
+        const bool in = strcasecmp(type.c_str(), "IPAD") == 0;
+        const Source outside =
             free_input(physical_, pin_name(pin),
-                       physical_.out(pin, false,
-                                     strcasecmp(type.c_str(), "IPAD") == 0 ? Drive::strong
-                                                                           : Drive::external),
+                       physical_.out(pin, false, in ? Drive::strong : Drive::external),
                        cut ? cut->key_of("PAD") : 0);
+        if (cut && !in)
+            cut->physical_source = outside.cell;
         return;
     }
     for (const Qdm_Pin* pin : block->pins())
@@ -734,7 +801,8 @@ void Checker::cut_checks(Cut& cut) {
         if (!trashcan_of(cut.block))
             problems_.push_back(what + " has no physical counterpart and is in no trashcan");
         if (cut.kind == CutKind::pad && cut.pad != PadKind::in)
-            checks_.push_back({"port " + name, true, cut.pad_logical, cut.pad_physical});
+            checks_.push_back({"port " + name, true, cut.pad_logical, cut.pad_physical,
+                               cut.logical_source, cut.physical_source});
         return;
     }
     const std::string type = text_of(cut.physical, "TYPE");
@@ -751,7 +819,8 @@ void Checker::cut_checks(Cut& cut) {
         if (strcasecmp(type.c_str(), pad_model(cut.pad)) != 0)
             problems_.push_back(what + ": a " + pad_model(cut.pad) + ", " + physical);
         if (cut.pad != PadKind::in)
-            checks_.push_back({"port " + name, true, cut.pad_logical, cut.pad_physical});
+            checks_.push_back({"port " + name, true, cut.pad_logical, cut.pad_physical,
+                               cut.logical_source, cut.physical_source});
     }
     for (const CutInput& in : cut.inputs) {
         if (!in.found)
@@ -789,14 +858,16 @@ void Checker::simulate(std::uint64_t seed, int batches) {
             Lanes l, p;
             Word care;
             if (check.port) {
-                l = check.logical.net >= 0 ? logical_.sim.internal_value(check.logical.net)
-                                           : all_lanes(VZ);
-                p = check.physical.net >= 0 ? physical_.sim.internal_value(check.physical.net)
-                                            : all_lanes(VZ);
+                l = check.logical.net >= 0
+                        ? logical_.sim.pad_value(check.logical.net, check.logical_source)
+                        : all_lanes(VZ);
+                p = check.physical.net >= 0
+                        ? physical_.sim.pad_value(check.physical.net, check.physical_source)
+                        : all_lanes(VZ);
                 care = ~(l.v & l.z);
             } else {
                 l = logical_.sim.seen(check.logical);
-                p = physical_.sim.seen(check.physical);
+                p = (check.within_logical ? logical_ : physical_).sim.seen(check.physical);
                 care = lanes_known(l);
             }
             const Word differ = lanes_differ(l, p) & care;
@@ -817,8 +888,10 @@ std::vector<std::string> Checker::problems() const {
     std::vector<std::string> out = problems_;
     for (const Check& check : checks_)
         if (check.differ)
-            out.push_back(check.label + ": logical " + value_text(check.logical_value) +
-                          ", physical " + value_text(check.physical_value) + " at vector " +
+            out.push_back(check.label + (check.within_logical ? ": whole " : ": logical ") +
+                          value_text(check.logical_value) +
+                          (check.within_logical ? ", parts " : ", physical ") +
+                          value_text(check.physical_value) + " at vector " +
                           std::to_string(check.first) + "; " + std::to_string(check.differ) +
                           " of " + std::to_string(vectors_) + " vectors differ");
     return out;
