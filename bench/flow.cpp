@@ -10,6 +10,7 @@
 //   bench_flow                25k and 100k primitive blocks
 //   bench_flow --1m           and 1M
 //   bench_flow BLOCKS...      the given sizes
+#include <sys/resource.h>
 #include <tcl.h>
 #include <unistd.h>
 
@@ -126,6 +127,10 @@ int run_flow(const char* in, const char* out, const char* script) {
     clock.stop("save");
     std::printf("messages %zu\n", quiet.get_texts(Port_MsgLevel::Warning).size() +
                                       quiet.get_texts(Port_MsgLevel::Error).size());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("system %.3f\n", static_cast<double>(usage.ru_stime.tv_sec) +
+                                     1e-6 * static_cast<double>(usage.ru_stime.tv_usec));
     return 0;
 }
 
@@ -167,6 +172,7 @@ struct SizeResult {
     std::int32_t blocks = 0;
     std::vector<Phase> phases;
     double wall = 0;
+    double system = 0; // of the processor seconds, those in the kernel
     std::string messages = "-";
     std::string verdict = "-";
     bool ok = false;
@@ -195,6 +201,8 @@ SizeResult run_size(const std::string& self, const std::string& bin, const std::
             words >> p.name >> p.seconds >> p.peak_mb;
         } else if (kind == "messages") {
             words >> result.messages;
+        } else if (kind == "system") {
+            words >> result.system;
         }
     }
     result.wall = flow.wall;
@@ -255,6 +263,7 @@ void print_table(const std::vector<SizeResult>& results) {
         return mb;
     };
     whole("whole run s", [&](const SizeResult& r) { return fixed(cpu(r), 3); });
+    whole("of which system", [&](const SizeResult& r) { return fixed(r.system, 3); });
     whole("wall s", [&](const SizeResult& r) { return fixed(r.wall, 3); });
     whole("us/block", [&](const SizeResult& r) { return fixed(cpu(r) * 1e6 / r.blocks, 1); });
     whole("peak MB", [&](const SizeResult& r) { return fixed(peak(r), 0); });
