@@ -213,7 +213,8 @@ private:
         if (kind == Tristate::open_drain)
             t.props.emplace_back("OPENDRAIN", "");
         t.pins.push_back({"I", Qdm_Pin::PIN_INPUT, 0, chance(0.2), -1});
-        t.pins.push_back({"E", Qdm_Pin::PIN_INPUT, 2, !enabled && chance(0.3), enabled ? vcc_ : -1});
+        t.pins.push_back(
+            {"E", Qdm_Pin::PIN_INPUT, 2, !enabled && chance(0.3), enabled ? vcc_ : -1});
         t.pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, onto});
         return static_cast<int>(leaves_.size() - 1);
     }
@@ -263,8 +264,8 @@ private:
 inline void RandomDesign::generate() {
     vcc_ = net("vcc");
     gnd_ = net("gnd");
-    nets_[static_cast<std::size_t>(vcc_)].constant = nets_[static_cast<std::size_t>(gnd_)].constant =
-        true;
+    nets_[static_cast<std::size_t>(vcc_)].constant =
+        nets_[static_cast<std::size_t>(gnd_)].constant = true;
     leaf("one", 9, any_module()).pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, vcc_});
     leaf("zero", 10, any_module()).pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, gnd_});
     io();
@@ -394,8 +395,7 @@ inline void RandomDesign::bus() {
     bool tainted = false;
     for (int d = 0; d < drivers; ++d) {
         const bool enabled = !opt_.avoid_always_on_bus_drivers && chance(0.3);
-        const int index =
-            tristate(open_drain ? Tristate::open_drain : Tristate::bus, b, enabled);
+        const int index = tristate(open_drain ? Tristate::open_drain : Tristate::bus, b, enabled);
         // An enable straight from an input pad cannot turn out constant.
         if (opt_.avoid_always_on_bus_drivers)
             leaves_[static_cast<std::size_t>(index)].pins[1].net =
@@ -444,8 +444,8 @@ inline void RandomDesign::user_map() {
         Leaf& m = leaf("map", -1, g.module);
         m.props.emplace_back("TYPE", "FMAP");
         for (std::size_t i = 0; i + 1 < g.pins.size(); ++i)
-            m.pins.push_back({"I" + std::to_string(i + 1), Qdm_Pin::PIN_INPUT, -1, false,
-                              g.pins[i].net});
+            m.pins.push_back(
+                {"I" + std::to_string(i + 1), Qdm_Pin::PIN_INPUT, -1, false, g.pins[i].net});
         m.pins.push_back({"O", Qdm_Pin::PIN_INPUT, -1, false, g.pins.back().net});
         return;
     }

@@ -156,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FlowCheckFault, ::testing::ValuesIn(faults),
 
 TEST_F(FlowCheck, CellKindWithoutModelFailsByName) {
     FlowCheckResult result = check_mapped_design(changed([](Qdm_Qdm& root) {
-        Qdm_Property::NewPropertyString("TYPE", "MYSTERY", physical_block(root, "g3"), true,
-                                        true);
+        Qdm_Property::NewPropertyString("TYPE", "MYSTERY", physical_block(root, "g3"), true, true);
     }));
     EXPECT_FALSE(result.ok);
     EXPECT_THAT(result.problems,
@@ -199,8 +198,7 @@ TEST_F(FlowCheck, CommandLine) {
         std::string output;
     };
     const Run runs[] = {
-        {"--seed 9 --vectors 64 " + fixture(),
-         0,
+        {"--seed 9 --vectors 64 " + fixture(), 0,
          "flowcheck: " + fixture() + ": 64 vectors, seed 9: equivalent\n"},
         {bad, 1, "cut point ff1 CE"},
         {bad, 1, ": 256 vectors, seed 1: not equivalent, 1 problem\n"},
@@ -212,9 +210,9 @@ TEST_F(FlowCheck, CommandLine) {
     };
     for (const Run& run : runs) {
         const std::string out = path("out.txt");
-        const int raw = std::system((std::string(KOR_BINARY_DIR) + "/bin/flowcheck " + run.args +
-                                     " > " + out + " 2>&1")
-                                        .c_str());
+        const int raw = std::system(
+            (std::string(KOR_BINARY_DIR) + "/bin/flowcheck " + run.args + " > " + out + " 2>&1")
+                .c_str());
         EXPECT_EQ(WEXITSTATUS(raw), run.status) << run.args;
         EXPECT_THAT(kor_test::read_all(out), HasSubstr(run.output)) << run.args;
     }

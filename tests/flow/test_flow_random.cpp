@@ -52,8 +52,9 @@ std::string run_seed(std::uint64_t seed, const RandomDesignOptions& options) {
         text += "\n    " + result.problems[i];
     if (result.problems.size() > 6)
         text += "\n    ... " + std::to_string(result.problems.size() - 6) + " more";
-    return text.empty() ? "" : "flowcheck --seed " + std::to_string(seed) + " " + dir +
-                                   "/mapped.qdb:" + text;
+    return text.empty()
+               ? ""
+               : "flowcheck --seed " + std::to_string(seed) + " " + dir + "/mapped.qdb:" + text;
 }
 
 int seeds(int ci) {
@@ -79,8 +80,7 @@ RandomDesignOptions options() {
 TEST(FlowRandom, MappedDesignsComputeWhatTheirDesignsCompute) {
     std::string failures;
     for (int seed = 1; seed <= seeds(24); ++seed)
-        if (std::string why = run_seed(static_cast<std::uint64_t>(seed), options());
-            !why.empty())
+        if (std::string why = run_seed(static_cast<std::uint64_t>(seed), options()); !why.empty())
             failures += "seed " + std::to_string(seed) + ": " + why + "\n";
     EXPECT_EQ(failures, "");
 }

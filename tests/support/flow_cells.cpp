@@ -16,6 +16,12 @@ std::string upper(std::string text) {
     return text;
 }
 
+const Qdm_Property* typed(const Qdm_PropertyHolder* holder, const char* name,
+                          Qdm_Property::QDM_PROPERTY_TYPE type) {
+    const Qdm_Property* prop = holder->GetPropertyByName(name);
+    return prop && prop->GetPropertyType() == type ? prop : nullptr;
+}
+
 // ---------------------------------------------------------------- functions
 
 namespace {
@@ -139,12 +145,6 @@ Drive CellModel::drive() const {
 
 namespace {
 
-const Qdm_Property* typed(const Qdm_PropertyHolder* holder, const char* name,
-                          Qdm_Property::QDM_PROPERTY_TYPE type) {
-    const Qdm_Property* prop = holder->GetPropertyByName(name);
-    return prop && prop->GetPropertyType() == type ? prop : nullptr;
-}
-
 std::string string_or(const Qdm_PropertyHolder* holder, const char* name, const char* dflt) {
     const Qdm_Property* prop = typed(holder, name, Qdm_Property::QDM_PROPERTY_STRING);
     return prop ? prop->GetStringValue() : dflt;
@@ -254,8 +254,7 @@ bool CellLibrary::read(const std::string& path, std::string* error) {
     for (const Qdm_Design* design : root->designs()) {
         const Qdm_View* view = design->GetViewByName("PHYSICAL");
         if (!view || !view->GetBlock())
-            return *error = path + ": design " + design->GetName() + " has no PHYSICAL view",
-                   false;
+            return *error = path + ": design " + design->GetName() + " has no PHYSICAL view", false;
         CellModel model;
         if (!read_model(view->GetBlock(), &model, error))
             return *error = path + ": " + *error, false;
