@@ -315,6 +315,21 @@ MM_MODEL* find_create_dumb_model(Qdh_PrimBlock* blk) {
     return make_dumb_model(name, blk);
 }
 
+// The creators refuse a RAM and a primitive type they do not know without a
+// word; the import's warning that follows refers to this error.
+void report_unmapped_prim(Qdh_PrimBlock* blk) {
+    const int code = blk->GetPrimType();
+    if (code == Qdh_PrimBlock::PRIM_RAM)
+        KOR_MSG->issueError("RAM block %s cannot be mapped: RAM primitives (primitive type %d) "
+                            "are not supported.\n",
+                            block_name(blk), code);
+    else if (code < Qdh_PrimBlock::PRIM_BUF || code > Qdh_PrimBlock::PRIM_ROM)
+        KOR_MSG->issueError("Block %s has primitive type %d, which is no known primitive type "
+                            "(%d to %d).\n",
+                            block_name(blk), code, Qdh_PrimBlock::PRIM_BUF,
+                            Qdh_PrimBlock::PRIM_ROM);
+}
+
 } // namespace
 
 // ---- classification
@@ -346,8 +361,12 @@ signed char MM_FACTORY::is_io_flop_latch(Qdh_PrimBlock* blk) {
 // A primitive that every primitive creator refused stays without a frag: the
 // creator said why, and the import reports the block as failed.
 MM_FRAG* MM_FACTORY::create_frag(Qdh_PrimBlock* blk) {
-    if (blk->IsPrim())
-        return create_prim_frag(blk);
+    if (blk->IsPrim()) {
+        MM_FRAG* frag = create_prim_frag(blk);
+        if (!frag)
+            report_unmapped_prim(blk);
+        return frag;
+    }
     if (MM_FRAG* frag = create_lutmap_frag(blk))
         return frag;
     if (MM_FRAG* frag = create_eqn_frag(blk))
