@@ -181,7 +181,9 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
             if (!pin.may_float)
                 all_float = false;
             if (is_conflict(acc, pin)) {
-                report_mult_drivers(sig);
+                if (!sn->is_conflict_reported())
+                    report_mult_drivers(sig);
+                sn->set_conflict_reported();
                 break;
             }
             if (!acc.may_float && !pin.may_float && sig_may0 != sig_may1 && pin_may0 != pin_may1 &&
