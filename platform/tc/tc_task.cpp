@@ -57,11 +57,13 @@ int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
     // A failure without a text of its own gets the task's explanation in the
     // error information, which the caller's failure report shows.
-    std::string info = task->get_error_info();
-    if (info.empty() && Port_MsgDispatcher::GetErrorsIssued() == errors)
-        info = task->get_usage_info();
-    if (status != 0 && text.empty() && !info.empty())
-        Tcl_AddErrorInfo(interp, (info.front() == '\n' ? info : "\n" + info).c_str());
+    if (status != 0 && text.empty()) {
+        std::string info = task->get_error_info();
+        if (info.empty() && Port_MsgDispatcher::GetErrorsIssued() == errors)
+            info = task->get_usage_info();
+        if (!info.empty())
+            Tcl_AddErrorInfo(interp, (info.front() == '\n' ? info : "\n" + info).c_str());
+    }
     task->clear_result();
     return status == 0 ? TCL_OK : TCL_ERROR;
 }

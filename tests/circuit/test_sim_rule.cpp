@@ -138,15 +138,26 @@ TEST(ValueRuleReport, NamesEveryDriver) {
     }
 }
 
-// Each simulation of the signal finds the conflict again; it is reported once.
+// Each simulation of the signal finds the conflict or the short again; each is
+// reported once.
 TEST(ValueRuleReport, ASignalIsReportedOnce) {
     SimFixture fx;
-    MM_SIG* s = fx.sig("s");
-    drive_twice(fx, s, ANY);
+    MM_SIG* conflict = fx.sig("s");
+    drive_twice(fx, conflict, ANY);
+    MM_SIG* shorted = fx.sig("t");
+    for (const char* name : {"up", "down"}) {
+        const bool up = name[0] == 'u';
+        MM_FRAG* f = fx.driver(name, up ? ONLY1 : ONLY0, up ? 0 : 1, up ? 1 : 0);
+        fx.set_out(f, up ? ONLY1 : ONLY0);
+        fx.connect(fx.out(f), shorted);
+    }
     Port_MsgCapture cap;
-    fx.nug->deduce_sig_control(s);
-    fx.nug->deduce_sig_control(s);
+    for (int pass = 0; pass < 3; ++pass)
+        for (MM_SIG* s : {conflict, shorted})
+            fx.nug->deduce_sig_control(s);
     EXPECT_EQ(cap.get_texts(Port_MsgLevel::Error), std::vector<std::string>{MULT});
+    EXPECT_EQ(cap.get_texts(Port_MsgLevel::Warning),
+              std::vector<std::string>{"Short on signal t detected.\n"});
 }
 
 TEST(ValueRuleReport, UnnamedDriverPrintsNull) {
