@@ -193,6 +193,15 @@ int usage_error(const std::string& problem) {
     return 2;
 }
 
+// Why PART names no device: the part table that lacks it, or that none was found.
+std::string unknown_part(const char* part, PM_PIC& pic) {
+    std::string problem = "unknown part '" + std::string(part) + "': ";
+    if (const char* table = pic.find_file(1, "parts.lst", 0, -1))
+        return problem + "the part table '" + table + "' does not list it";
+    return problem + "no part table parts.lst in KOR_DEVICE_PATH, the data folder or the "
+                     "current folder (no device module ships with kormap)";
+}
+
 // The file name without its folders and its extension.
 std::string base_name(const char* path) {
     std::string name = path;
@@ -374,7 +383,7 @@ int main(int argc, char** argv) {
                            "' is the design file itself");
     PM_PIC pic(opts.device, 1, 0);
     if (opts.device && !pic.get_part())
-        return usage_error("unknown part '" + std::string(opts.device) + "'");
+        return usage_error(unknown_part(opts.device, pic));
 
     // The report is a log written as the run goes, so that a run ended by a
     // fatal message still leaves it: no whole-file write.
