@@ -40,17 +40,16 @@ void append_new(DARRAY_MMSIGPTR& order, std::vector<std::int32_t>& tags, std::ui
         signature |= std::uint64_t{1} << (static_cast<std::uint32_t>(sig->get_tag()) & 63);
         ++added;
     }
-    const std::int32_t skip_tag = skip ? skip->get_tag() : -1;
     auto i = static_cast<std::ptrdiff_t>(tags.size()) - 1;
     auto j = static_cast<std::ptrdiff_t>(more_tags.size()) - 1;
     tags.resize(tags.size() + added);
     auto k = static_cast<std::ptrdiff_t>(tags.size()) - 1;
     while (j >= 0 && k > i) {
         const std::int32_t tag = more_tags[static_cast<std::size_t>(j)];
-        const std::int32_t mine = i >= 0 ? tags[static_cast<std::size_t>(i)] : -1;
-        if (tag == skip_tag || tag == mine)
+        if ((skip && tag == skip->get_tag()) ||
+            (i >= 0 && tag == tags[static_cast<std::size_t>(i)]))
             --j;
-        else if (mine > tag)
+        else if (i >= 0 && tags[static_cast<std::size_t>(i)] > tag)
             tags[static_cast<std::size_t>(k--)] = tags[static_cast<std::size_t>(i--)];
         else
             tags[static_cast<std::size_t>(k--)] = more_tags[static_cast<std::size_t>(j--)];

@@ -20,13 +20,13 @@ static Port_MsgDispatcherInit basmadynam_msg_init;
 namespace {
 
 // Answers kept per tag: 0 not yet known, 1 false, 2 true.
-signed char cached(std::vector<signed char>& cache, std::int32_t tag, auto compute) {
-    const auto t = static_cast<std::size_t>(tag);
-    if (t >= cache.size())
-        cache.resize(t + 1, 0);
-    if (cache[t] == 0)
-        cache[t] = compute() ? 2 : 1;
-    return cache[t] == 2;
+signed char cached(MA_TAG_TABLE<signed char>& cache, std::int32_t tag, auto compute) {
+    signed char known = cache.get(tag);
+    if (known == 0) {
+        known = compute() ? 2 : 1;
+        cache.set(tag, known);
+    }
+    return known == 2;
 }
 
 } // namespace
@@ -46,7 +46,8 @@ void MA_DYNAM::cover(unsigned short, unsigned short k) {
     delete cover_list;
     delete_keepsols();
     delete_topoidxs();
-    retention_cached_ = false;
+    frag_retain_.reset();
+    sig_retain_.reset();
 }
 
 DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
@@ -155,21 +156,20 @@ unsigned short MA_DYNAM::get_num_outsigs(MM_FRAG* frag) {
 // ---- retention rules
 
 signed char MA_DYNAM::must_retain(MM_FRAG* frag) {
-    if (!retention_cached_)
+    if (!frag_retain_)
         return compute_must_retain(frag);
-    return cached(frag_retain_, frag->get_tag(), [&] { return compute_must_retain(frag); });
+    return cached(*frag_retain_, frag->get_tag(), [&] { return compute_must_retain(frag); });
 }
 
 signed char MA_DYNAM::must_retain(MM_SIG* sig) {
-    if (!retention_cached_)
+    if (!sig_retain_)
         return compute_must_retain(sig);
-    return cached(sig_retain_, sig->get_tag(), [&] { return compute_must_retain(sig); });
+    return cached(*sig_retain_, sig->get_tag(), [&] { return compute_must_retain(sig); });
 }
 
 void MA_DYNAM::cache_retention() {
-    retention_cached_ = true;
-    frag_retain_.assign(static_cast<std::size_t>(cct_->get_max_frag_tag()) + 1, 0);
-    sig_retain_.assign(static_cast<std::size_t>(cct_->get_max_sig_tag()) + 1, 0);
+    frag_retain_.emplace(cct_->get_max_frag_tag(), cct_->get_num_frags(), 0);
+    sig_retain_.emplace(cct_->get_max_sig_tag(), cct_->get_num_sigs(), 0);
 }
 
 signed char MA_DYNAM::compute_must_retain(MM_FRAG* frag) {
@@ -260,10 +260,7 @@ void MA_DYNAM::add_cover_cone_to_toposigs(MM_SIG* sig) {
 // ---- topological bookkeeping
 
 void MA_DYNAM::init_topoidxs() {
-    const std::int32_t n = cct_->get_max_sig_tag() + 1;
-    topoidxs_.emplace(n);
-    for (std::int32_t t = 0; t < n; ++t)
-        topoidxs_->append(-1);
+    topoidxs_.emplace(cct_->get_max_sig_tag(), cct_->get_num_sigs(), -1);
 }
 
 void MA_DYNAM::delete_topoidxs() {
@@ -287,8 +284,7 @@ void MA_DYNAM::add_toposig(MM_SIG* sig) {
 }
 
 std::int32_t MA_DYNAM::get_topoidx(const MM_SIG* sig) const {
-    const std::int32_t tag = sig->get_tag();
-    return topoidxs_ && tag >= 0 && tag < topoidxs_->get_count() ? topoidxs_->get(tag) : -1;
+    return topoidxs_ ? topoidxs_->get(sig->get_tag()) : -1;
 }
 
 signed char MA_DYNAM::is_sink(std::int32_t i) {

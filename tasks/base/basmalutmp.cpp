@@ -231,22 +231,16 @@ void MA_LUT_DYNAM::update_solset(std::int32_t i) {
 }
 
 void MA_LUT_DYNAM::init_keepsols() {
-    const std::int32_t n = get_cct()->get_max_sig_tag() + 1;
-    keepsols_ = new DARRAY_LUTSOLPTR(n);
-    for (std::int32_t t = 0; t < n; ++t)
-        keepsols_->append(nullptr);
+    keepsols_.emplace(get_cct()->get_max_sig_tag(), get_cct()->get_num_sigs(), nullptr);
 }
 
 void MA_LUT_DYNAM::delete_keepsols() {
-    for (std::int32_t t = 0; t < keepsols_->get_count(); ++t)
-        delete keepsols_->get(t);
-    delete keepsols_;
-    keepsols_ = nullptr;
+    keepsols_->for_each_set([](MA_LUT_SOL* sol) { delete sol; });
+    keepsols_.reset();
 }
 
 MA_LUT_SOL* MA_LUT_DYNAM::get_keepsol(const MM_SIG* sig) const {
-    const std::int32_t tag = sig->get_tag();
-    return keepsols_ && tag >= 0 && tag < keepsols_->get_count() ? keepsols_->get(tag) : nullptr;
+    return keepsols_ ? keepsols_->get(sig->get_tag()) : nullptr;
 }
 
 void MA_LUT_DYNAM::set_keepsol(const MM_SIG* sig, MA_LUT_SOL* sol) {

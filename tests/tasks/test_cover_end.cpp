@@ -7,6 +7,7 @@
 #include "basmmrule.h"
 #include "basmmruler.h"
 #include "cover_fixture.h"
+#include "dump_fixture.h"
 #include "pc/pc_constraint.h"
 
 namespace {
@@ -128,6 +129,49 @@ TEST(CoverEnd, ChainOf150000LutsNeedsNoDeepStack) {
     const W widths = lut_widths(fx.cct);
     EXPECT_EQ(widths.size(), static_cast<std::size_t>(n / 3));
     EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 4);
+}
+
+// The reconvergent voter read from a dump with the tags the map gives, covered,
+// and dumped again with every tag mapped back.
+std::string covered_with_tags(const GenTagMap& tag, const GenTagMap& untag, const char* name) {
+    std::unique_ptr<MM_CCT> cct(read_text(gen_dump(gen_aig_voter(31), tag), nullptr, name));
+    cct->simulate();
+    cover(cct.get(), 4);
+    const std::string text = dump_text(cct.get());
+    std::string back;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = text.find_first_not_of("-0123456789", i);
+        const std::size_t n = (end == std::string::npos ? text.size() : end) - i;
+        const bool number = n > 0 && text.find_first_of("0123456789", i) < i + n;
+        back += number ? std::to_string(untag(std::stoi(text.substr(i, n))))
+                       : text.substr(i, n ? n : 1);
+        i += n ? n : 1;
+    }
+    return back;
+}
+
+// Tags are only keys: negative ones and one far beyond the number of signals give
+// the cover of the same netlist with its tags from 1 up.
+TEST(CoverEnd, SignalAndFragTagsOfAnyValueGiveTheSameCover) {
+    const GenTagMap same = gen_same_tag;
+    const std::string want = covered_with_tags(same, same, "tags_same");
+    ASSERT_NE(want.find("MM_LUT_FRAG"), std::string::npos);
+    // Only tags are mapped: the other numbers of a dump are small and positive.
+    const struct {
+        const char* name;
+        GenTagMap tag, untag;
+    } maps[] = {
+        {"negative", [](std::int32_t t) { return -t; },
+         [](std::int32_t t) { return t < 0 ? -t : t; }},
+        {"huge", [](std::int32_t t) { return 2000000000 + t; },
+         [](std::int32_t t) { return t >= 2000000000 ? t - 2000000000 : t; }},
+        {"mixed", [](std::int32_t t) { return t % 2 ? -t : 2000000000 + t; },
+         [](std::int32_t t) { return t < 0             ? -t
+                                     : t >= 2000000000 ? t - 2000000000
+                                                       : t; }},
+    };
+    for (const auto& m : maps)
+        EXPECT_EQ(covered_with_tags(m.tag, m.untag, m.name), want) << m.name;
 }
 
 // q = f(y, c), x = f(a, q), y = f(x, b), o = f(y, d): y feeds back through q.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basmacut.h"
+#include "basmatagtab.h"
 
 class MM_CCT;
 class MM_FRAG;
@@ -148,8 +149,9 @@ private:
     void cover_subccts(DARRAY_SIGLISTPTR* subccts);
     void collapse_keepsols(DARRAY_MMSIGPTR* cover_list);
 
-    // The owned tables exist between their init_ and delete_ calls.
-    std::optional<DARRAY_Util_INT32> topoidxs_;
+    // The owned tables exist between their init_ and delete_ calls; the index
+    // table is -1 for a signal outside the current order.
+    std::optional<MA_TAG_TABLE<std::int32_t>> topoidxs_;
     DARRAY_MMSIGPTR* toposigs_ = nullptr;
     std::optional<DARRAY_Util_INT32> roots_;
     std::optional<DARRAY_CUTLISTPTR> cutlists_;
@@ -157,9 +159,8 @@ private:
     MM_CCT* cct_;
 
     // Retention answers per frag and signal tag once cached (0: not yet known).
-    bool retention_cached_ = false;
-    std::vector<signed char> frag_retain_;
-    std::vector<signed char> sig_retain_;
+    std::optional<MA_TAG_TABLE<signed char>> frag_retain_;
+    std::optional<MA_TAG_TABLE<signed char>> sig_retain_;
     // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
     std::vector<std::int32_t> max_fanout_;
     CUT_STATS cut_stats_;

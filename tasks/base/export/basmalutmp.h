@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "basmadynam.h"
@@ -101,7 +102,8 @@ private:
     void add_leaf_score(MM_SIG* leaf, MA_LUT_SCORE& score) const;
     void set_keepsol(const MM_SIG* sig, MA_LUT_SOL* sol);
 
-    DARRAY_LUTSOLPTR* keepsols_ = nullptr;
+    // The kept solution per signal tag; exists from init_keepsols to delete_keepsols.
+    std::optional<MA_TAG_TABLE<MA_LUT_SOL*>> keepsols_;
     DARRAY_LUTSOLPTR* solsets_ = nullptr;
     CANDIDATE candidate_;
     MA_LUT_SOL* best_ = nullptr;
