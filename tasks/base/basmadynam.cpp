@@ -31,13 +31,6 @@ signed char cached(MA_TAG_TABLE<signed char>& cache, std::int32_t tag, auto comp
 
 } // namespace
 
-MA_DYNAM::MA_DYNAM(MM_CCT* cct) : cct_(cct) {}
-
-MA_DYNAM::~MA_DYNAM() {
-    if (cutlists_)
-        delete_cutlists();
-}
-
 // ---- the passes
 
 void MA_DYNAM::cover(unsigned short, unsigned short k) {
@@ -281,10 +274,6 @@ void MA_DYNAM::delete_toposigs() {
 void MA_DYNAM::add_toposig(MM_SIG* sig) {
     topoidxs_->set(sig->get_tag(), toposigs_->get_count());
     toposigs_->append(sig);
-}
-
-std::int32_t MA_DYNAM::get_topoidx(const MM_SIG* sig) const {
-    return topoidxs_ ? topoidxs_->get(sig->get_tag()) : -1;
 }
 
 signed char MA_DYNAM::is_sink(std::int32_t i) {

@@ -65,11 +65,10 @@ std::int64_t MA_LUT_SOL::lut_cost(std::int32_t num_leaves) {
     return excess >= 63 ? INT64_MAX : std::int64_t{1} << excess;
 }
 
-MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut)
-    : MA_CUT(cut->get_root(), cut->is_trivial() ? 5 : cut->get_num_leafsigs(),
-             cut->is_trivial() ? 1 : cut->get_num_interiorsigs()) {
+MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
     if (cut->is_trivial()) {
         MM_FRAG* frag = driver_of(root_, "Cannot get drive pin from sig %s\n");
+        reserve(frag->get_num_in_pins(), 1);
         ma_any_in_pin(frag, [this](MM_PIN* pin) {
             if (pin->get_sig())
                 add_leafsig(pin->get_sig());

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "basmacut.h"
 #include "basmatagtab.h"
+#include "basmmsig.h"
 
 class MM_CCT;
 class MM_FRAG;
@@ -87,15 +89,16 @@ public:
     DARRAY_CUTPTR* get_cutlist(std::int32_t i) const { return cutlists_->get(i); }
     void set_cutlist(std::int32_t i, DARRAY_CUTPTR* list);
     void delete_cutlist(std::int32_t i);
-    static void delete_cuts(DARRAY_CUTPTR* list);
+    // Frees the list and its cuts (which live in the enumeration's pool).
+    void delete_cuts(DARRAY_CUTPTR* list);
 
     // The most cuts that are not fanout-free kept per root (0: no limit); read from
     // VOR_MAP_MULTI_OUT_CUT_LIMIT at the start of every sub-circuit.
     static std::int32_t multi_limit;
 
-    // What the cut enumeration did, for benchmarks: the pairs of cuts it tested for a
-    // merge, those that the leaf and interior signatures alone ruled out, and the
-    // limit warnings it issued.
+    // What the cut enumeration did, for benchmarks: the pairs of cuts that are
+    // candidates for a merge, those that the index of leaves skipped (too many
+    // leaves together, so not visited), and the limit warnings it issued.
     struct CUT_STATS {
         std::int64_t pairs = 0;
         std::int64_t quick_rejects = 0;
@@ -137,6 +140,13 @@ protected:
     ~MA_DYNAM();
 
 private:
+    class LOAD_TABLE;
+    class PAIR_INDEX;
+
+    std::int32_t get_topoidx_of_tag(std::int32_t tag) const {
+        return topoidxs_ ? topoidxs_->get(tag) : -1;
+    }
+
     signed char compute_must_retain(MM_FRAG* frag);
     signed char compute_must_retain(MM_SIG* sig);
     signed char has_unconnected_used_input(MM_FRAG* frag) const;
@@ -161,11 +171,14 @@ private:
     // Retention answers per frag and signal tag once cached (0: not yet known).
     std::optional<MA_TAG_TABLE<signed char>> frag_retain_;
     std::optional<MA_TAG_TABLE<signed char>> sig_retain_;
-    // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
-    std::vector<std::int32_t> max_fanout_;
     CUT_STATS cut_stats_;
-    // The input signatures of the accumulated cuts of a merge step, and the
-    // positions of those that pass with the cut in hand.
-    std::vector<std::uint64_t> inputs_;
-    std::vector<std::int32_t> passing_;
+    // The cut enumeration's memory, what it reads of the loads of the current
+    // order, and the index that finds the cuts to merge.
+    MA_CUT_POOL pool_;
+    std::unique_ptr<LOAD_TABLE> loads_;
+    std::unique_ptr<PAIR_INDEX> index_;
 };
+
+inline std::int32_t MA_DYNAM::get_topoidx(const MM_SIG* sig) const {
+    return get_topoidx_of_tag(sig->get_tag());
+}
