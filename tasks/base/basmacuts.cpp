@@ -359,7 +359,7 @@ void MA_DYNAM::derive_cutlist(std::int32_t i) {
     delete fanins;
     set_cutlist(i, list);
     if (not_free > multi_limit && multi_limit != 0) {
-        ++cut_stats_.limit_warnings;
+        ++stats_.limit_warnings;
         KOR_MSG->issueWarning(
             "Cover did not consider all possible solutions root at the signal %s. The number of "
             "solutions considered can be controlled by the environment variable "
@@ -384,7 +384,7 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
         if (in_temp)
             in = fake_source_cutlist(fanins->get(f));
         auto* merged = new DARRAY_CUTPTR(4);
-        index_->build(acc, lut_size_);
+        index_->build(acc, get_lut_size());
         std::int64_t visited = 0;
         for (std::int32_t jb = 0; jb < in->get_count(); ++jb) {
             MA_CUT* b = in->get(jb);
@@ -394,8 +394,8 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
             });
         }
         const std::int64_t pairs = std::int64_t{acc->get_count()} * in->get_count();
-        cut_stats_.pairs += pairs;
-        cut_stats_.quick_rejects += pairs - visited;
+        stats_.pairs += pairs;
+        stats_.skipped_pairs += pairs - visited;
         if (in_temp)
             delete_cuts(in);
         if (acc_temp)

@@ -99,7 +99,12 @@ signed char MA_LUT_SOL::is_better(MA_LUT_SOL* other) const {
 
 // ---- the cover
 
-MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size) : MA_DYNAM(cct) {
+MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size)
+    : MA_LUT_DYNAM(cct, MA_COVER_SETTINGS{0, fg_size, mode}) {}
+
+MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const MA_COVER_SETTINGS& settings) : MA_DYNAM(cct) {
+    settings_ = settings;
+    const char* mode = settings.mode;
     MA_LUT_SOL::cover_mode = MA_COVER_AREA;
     if (mode && UT_STR::ICompare(mode, "speed") == 0)
         MA_LUT_SOL::cover_mode = MA_COVER_SPEED;
@@ -107,7 +112,7 @@ MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size
         MA_LUT_SOL::cover_mode = MA_COVER_BALANCED;
     else if (mode && UT_STR::ICompare(mode, "area") != 0)
         KOR_MSG->issueWarning("Unknown cover mode (%s) -- using 'area'.\n", mode);
-    MA_LUT_SOL::cover_fg_size = fg_size;
+    MA_LUT_SOL::cover_fg_size = settings.fg_size;
 }
 
 MA_LUT_DYNAM::~MA_LUT_DYNAM() {
@@ -284,7 +289,7 @@ void MA_LUT_DYNAM::collapse_keepsol(MM_SIG* sig) {
     for (std::int32_t j = kept->get_num_interiorsigs() - 2; j >= 0; --j) {
         MM_FRAG* frag = driver_of(kept->get_interiorsig(j), "Cannot get drive pin from sig %s\n");
         if (!get_cct()->collapse_lut(frag))
-            ++refused_collapses_;
+            ++stats_.refused_collapses;
     }
     get_cct()->compact_lut(driver_of(kept->get_root(), "Cannot find drive pin from sig %s\n"));
 }

@@ -215,8 +215,10 @@ TEST(CoverCuts, LimitThatIsNotANumberIsFatal) {
 }
 
 // The enumeration as the pair loop over every two cuts, made with the cut's own
-// constructors: the lists of all positions, in order, with their flags.
-std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32_t limit) {
+// constructors: the lists of all positions, in order, with their flags, and the
+// counts of pairs, pairs beyond K inputs and limit warnings.
+std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32_t limit,
+                                         MA_COVER_STATS& counts) {
     std::vector<std::vector<std::unique_ptr<MA_CUT>>> lists(
         static_cast<std::size_t>(d.get_num_toposigs()));
     auto list_of = [&](MM_SIG* f, std::vector<std::unique_ptr<MA_CUT>>& temp) {
@@ -247,6 +249,8 @@ std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32
                 for (const auto& a : *acc) {
                     const int size =
                         a->get_size() + b->get_size() - a->num_shared_leafsigs(b.get());
+                    ++counts.pairs;
+                    counts.skipped_pairs += size > k ? 1 : 0;
                     if (size > k || a->any_leafsig_inside(b.get()) ||
                         b->any_leafsig_inside(a.get()))
                         continue;
@@ -259,6 +263,7 @@ std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32
         }
         if (fanins->get_count() > 1)
             made = std::move(temp_a);
+        counts.limit_warnings += not_free > limit && limit != 0 ? 1 : 0;
         made.push_back(std::make_unique<MA_CUT>(s));
         for (const auto& c : made)
             texts.push_back(cut_text(c.get()) + (c->is_fanout_free() ? " ff" : ""));
@@ -268,7 +273,8 @@ std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32
 }
 
 // The lists the enumeration derives through its index, with the cuts in its pool,
-// against the pair loop, on random reconvergent and-inverter logic and the voter.
+// and its counts, against the pair loop, on random reconvergent and-inverter logic
+// and the voter.
 TEST(CoverCuts, IndexedEnumerationMatchesThePairLoop) {
     const GenNetlist netlists[] = {gen_aig_voter(9), gen_aig_random(40, 7, 6),
                                    gen_aig_form(gen_random(40, 3, 4))};
@@ -289,8 +295,13 @@ TEST(CoverCuts, IndexedEnumerationMatchesThePairLoop) {
                         const MA_CUT* c = run.d.get_cutlist(i)->get(j);
                         derived.push_back(cut_text(c) + (c->is_fanout_free() ? " ff" : ""));
                     }
-                ASSERT_EQ(derived, pair_loop_lists(run.d, k, limit))
+                MA_COVER_STATS counts;
+                ASSERT_EQ(derived, pair_loop_lists(run.d, k, limit, counts))
                     << n.kind << " K " << k << " limit " << limit;
+                const MA_COVER_STATS& stats = run.d.get_stats();
+                EXPECT_EQ(stats.pairs, counts.pairs);
+                EXPECT_EQ(stats.skipped_pairs, counts.skipped_pairs);
+                EXPECT_EQ(stats.limit_warnings, counts.limit_warnings);
             }
 }
 

@@ -131,6 +131,44 @@ TEST(CoverEnd, ChainOf150000LutsNeedsNoDeepStack) {
     EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 4);
 }
 
+// The most LUTs on a path ending in the signal's driver, by walking back.
+std::int32_t lut_depth_at(MM_SIG* sig) {
+    MM_PIN* drv = sig ? sig->get_single_drive_pin() : nullptr;
+    if (!drv || !drv->get_frag()->is_lut())
+        return 0;
+    std::int32_t deepest = 0;
+    for (std::int32_t i = 0; i < drv->get_frag()->get_num_in_pins(); ++i)
+        deepest =
+            std::max(deepest, lut_depth_at(drv->get_frag()->get_in_pin_by_count(i)->get_sig()));
+    return deepest + 1;
+}
+
+// A chain of 9 LUTs ending in a no-merge signal, then a chain of 6 from there,
+// and a LUT beside them: with K = 4 three levels make a LUT, so 3 + 2 + 1 LUTs in
+// three sub-circuits, 5 deep.
+TEST(CoverEnd, StatsCountTheLutsDepthAndSubcircuits) {
+    CoverFixture fx;
+    MM_SIG* c = fx.input("i0");
+    for (int k = 1; k <= 15; ++k) {
+        c = fx.lut(("c" + std::to_string(k)).c_str(),
+                   {c, fx.input(("i" + std::to_string(k)).c_str())});
+        if (k == 9)
+            c->set_no_merge();
+    }
+    MM_SIG* lone = fx.lut("lone", {fx.input("a"), fx.input("b")});
+    MA_LUT_DYNAM d(fx.cct, MA_COVER_SETTINGS{4, 0, "area"});
+    d.cover(0, 4);
+    const MA_COVER_STATS& stats = d.get_stats();
+    EXPECT_EQ(stats.luts, static_cast<std::int32_t>(lut_widths(fx.cct).size()));
+    EXPECT_EQ(stats.luts, 6);
+    EXPECT_EQ(stats.lut_depth, lut_depth_at(c));
+    EXPECT_EQ(stats.lut_depth, 5);
+    EXPECT_EQ(lut_depth_at(lone), 1);
+    EXPECT_EQ(stats.subccts, 3);
+    EXPECT_EQ(stats.refused_collapses, 0);
+    EXPECT_EQ(stats.limit_warnings, 0);
+}
+
 // The reconvergent voter read from a dump with the tags the map gives, covered,
 // and dumped again with every tag mapped back.
 std::string covered_with_tags(const GenTagMap& tag, const GenTagMap& untag, const char* name) {
