@@ -80,46 +80,59 @@ private:
     std::vector<std::int32_t> walked_;
 };
 
-// The cuts of the accumulated list of a merge step indexed by their inputs'
-// signatures (one bit per input tag modulo 64; the bits of a union undercount its
-// inputs), so that for a cut b of the other list exactly the cuts a whose inputs
-// together with b's number at most K are visited, in list order. Every bit gets a
-// rank (the rarer in the list, the earlier), and a cut is filed under each of its
-// bits with that bit's place in its rank order. When b's signature has nb bits,
-// a qualifies only when at most K - nb of its bits lie outside b's: then it has at
-// most K - nb bits at all, or one of its first K - nb + 1 bits is one of b's. So
-// the cuts filed at those places under b's bits, with the small cuts, hold every
-// cut that qualifies; the signatures, then the inputs, settle each.
+// The cuts of the accumulated list of a merge step indexed by the bits of their
+// inputs' signatures (one bit per input tag modulo 64; the bits of a union
+// undercount its inputs), so that for a cut b of the other list exactly the cuts
+// whose inputs together with b's number at most K are visited, in list order.
+// Every bit gets a rank, the rarer in the list the earlier, and each cut has a
+// place under each of its bits: that bit's position among its bits in rank order.
+// When b's signature has nb bits, a cut qualifies only when at most K - nb of its
+// bits lie outside b's: then it has at most K - nb bits, or one of its first
+// K - nb + 1 bits is one of b's. The index keeps, per bit and place, the bitmap of
+// the cuts filed under that bit at that place or earlier, and per count the cuts
+// with at most that many bits; their union for b holds every cut that qualifies,
+// and the signatures, then the inputs, settle each.
 class MA_DYNAM::PAIR_INDEX {
 public:
     void build(const DARRAY_CUTPTR* list, std::int32_t k) {
-        list_ = list;
+        for (std::uint64_t bits = present_; bits; bits &= bits - 1)
+            std::fill_n(row(__builtin_ctzll(bits), 0), places() * words_, 0);
         k_ = k;
         n_ = list->get_count();
         words_ = (static_cast<std::size_t>(n_) + 63) / 64;
+        if (filed_.size() < 64 * places() * words_)
+            filed_.assign(64 * places() * words_, 0);
+        small_.assign(places() * words_, 0);
         signatures_.resize(static_cast<std::size_t>(n_));
         sizes_.resize(static_cast<std::size_t>(n_));
-        inputs_.resize(static_cast<std::size_t>(n_) * static_cast<std::size_t>(k_));
+        inputs_.resize(static_cast<std::size_t>(n_) * places());
         std::int32_t count[64] = {};
+        present_ = 0;
         for (std::int32_t j = 0; j < n_; ++j) {
             const MA_CUT* a = list->get(j);
             const std::uint64_t sig = a->get_input_signature();
             signatures_[static_cast<std::size_t>(j)] = sig;
             sizes_[static_cast<std::size_t>(j)] = a->get_size();
-            if (a->get_size() <= k_)
-                std::copy_n(a->get_input_tags(), a->get_size(),
-                            inputs_.begin() + static_cast<std::ptrdiff_t>(j * k_));
+            if (a->get_size() > k_) // never within K: filed nowhere
+                continue;
+            std::copy_n(a->get_input_tags(), a->get_size(),
+                        inputs_.begin() + static_cast<std::ptrdiff_t>(j) * k_);
             for (std::uint64_t bits = sig; bits; bits &= bits - 1)
                 ++count[__builtin_ctzll(bits)];
+            present_ |= sig;
         }
+        std::int32_t order[64];
         for (std::int32_t bit = 0; bit < 64; ++bit)
-            order_[bit] = bit;
-        std::sort(order_, order_ + 64, [&count](std::int32_t x, std::int32_t y) {
+            order[bit] = bit;
+        std::sort(order, order + 64, [&count](std::int32_t x, std::int32_t y) {
             return count[x] != count[y] ? count[x] < count[y] : x < y;
         });
+        std::int32_t rank[64];
         for (std::int32_t r = 0; r < 64; ++r)
-            rank_[order_[r]] = r;
-        file_cuts();
+            rank[order[r]] = r;
+        for (std::int32_t j = 0; j < n_; ++j)
+            if (sizes_[static_cast<std::size_t>(j)] <= k_)
+                file(j, signatures_[static_cast<std::size_t>(j)], rank, order);
     }
 
     // Calls visit(j) for each cut j of the list that b can merge with, ascending.
@@ -131,34 +144,49 @@ public:
             return;
         std::uint64_t* candidates = candidates_.data();
         std::copy_n(small_.data() + static_cast<std::size_t>(spare) * words_, words_, candidates);
-        const std::int32_t* filed = filed_.data();
-        for (std::uint64_t bits = sig; bits; bits &= bits - 1) {
-            const std::size_t row = key(__builtin_ctzll(bits), 0);
-            const std::int32_t last = filed_first_[row + static_cast<std::size_t>(spare) + 1];
-            for (std::int32_t e = filed_first_[row]; e < last; ++e)
-                candidates[filed[e] / 64] |= std::uint64_t{1} << (filed[e] % 64);
+        for (std::uint64_t bits = sig & present_; bits; bits &= bits - 1) {
+            const std::uint64_t* filed = row(__builtin_ctzll(bits), spare);
+            for (std::size_t w = 0; w < words_; ++w)
+                candidates[w] |= filed[w];
         }
         const std::int32_t* b_tags = b->get_input_tags();
         for (std::size_t w = 0; w < words_; ++w)
             for (std::uint64_t bits = candidates[w]; bits; bits &= bits - 1) {
                 const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
                 // More than spare bits outside b's: too many inputs together.
-                if (!at_most(signatures_[j] & ~sig, spare))
+                if (const std::uint64_t outside = signatures_[j] & ~sig;
+                    outside && (spare == 0 || num_bits(outside) > spare))
                     continue;
                 const std::int32_t na = sizes_[j];
-                if (na + nb -
-                        num_shared(inputs_.data() + j * static_cast<std::size_t>(k_), na, b_tags,
-                                   nb) <=
-                    k_)
+                if (na + nb - num_shared(inputs_.data() + j * places(), na, b_tags, nb) <= k_)
                     visit(static_cast<std::int32_t>(j));
             }
     }
 
 private:
-    static bool at_most(std::uint64_t bits, std::int32_t n) {
-        for (; bits && n > 0; --n)
-            bits &= bits - 1;
-        return bits == 0;
+    std::size_t places() const { return static_cast<std::size_t>(k_); }
+    std::uint64_t* row(std::int32_t bit, std::int32_t place) {
+        return filed_.data() +
+               (static_cast<std::size_t>(bit) * places() + static_cast<std::size_t>(place)) *
+                   words_;
+    }
+    // Files cut j under each of its bits from its place there on, and among the
+    // small cuts from its count of bits on.
+    void file(std::int32_t j, std::uint64_t sig, const std::int32_t* rank,
+              const std::int32_t* order) {
+        const std::uint64_t mask = std::uint64_t{1} << (j % 64);
+        const std::size_t word = static_cast<std::size_t>(j) / 64;
+        std::uint64_t ranks = 0;
+        for (std::uint64_t bits = sig; bits; bits &= bits - 1)
+            ranks |= std::uint64_t{1} << rank[__builtin_ctzll(bits)];
+        std::int32_t place = 0;
+        for (; ranks; ranks &= ranks - 1, ++place)
+            for (std::int32_t at = place; at < k_; ++at)
+                row(order[__builtin_ctzll(ranks)], at)[word] |= mask;
+        for (std::int32_t at = place; at < k_; ++at)
+            small_[static_cast<std::size_t>(at) * words_ + word] |= mask;
+        if (candidates_.size() < words_)
+            candidates_.resize(words_);
     }
     // The tags two ascending runs share.
     static std::int32_t num_shared(const std::int32_t* x, std::int32_t nx, const std::int32_t* y,
@@ -178,69 +206,16 @@ private:
             ++n;
         return n;
     }
-    std::ptrdiff_t words() const { return static_cast<std::ptrdiff_t>(words_); }
-    std::size_t key(std::int32_t bit, std::int32_t place) const {
-        return static_cast<std::size_t>(bit) * static_cast<std::size_t>(k_) +
-               static_cast<std::size_t>(place);
-    }
-    // The ranks of the signature's bits, as bits.
-    std::uint64_t ranks_of(std::uint64_t sig) const {
-        std::uint64_t ranks = 0;
-        for (std::uint64_t bits = sig; bits; bits &= bits - 1)
-            ranks |= std::uint64_t{1} << rank_[__builtin_ctzll(bits)];
-        return ranks;
-    }
 
-    // Files each cut of at most K bits under each of its bits with its place
-    // there (the cuts of one bit by place, then ascending), and marks the small
-    // cuts.
-    void file_cuts() {
-        filed_first_.assign(key(64, 0) + 1, 0);
-        small_.assign(words_ * static_cast<std::size_t>(k_), 0);
-        candidates_.resize(words_);
-        ranks_.resize(static_cast<std::size_t>(n_));
-        for (std::int32_t j = 0; j < n_; ++j) {
-            const std::uint64_t ranks = ranks_of(signatures_[static_cast<std::size_t>(j)]);
-            ranks_[static_cast<std::size_t>(j)] = ranks;
-            const std::int32_t size = num_bits(ranks);
-            if (size > k_)
-                continue;
-            std::int32_t place = 0;
-            for (std::uint64_t r = ranks; r; r &= r - 1)
-                ++filed_first_[key(order_[__builtin_ctzll(r)], place++) + 1];
-            for (std::int32_t spare = size; spare < k_; ++spare)
-                small_[static_cast<std::size_t>(spare) * words_ +
-                       static_cast<std::size_t>(j) / 64] |= std::uint64_t{1} << (j % 64);
-        }
-        for (std::size_t at = 1; at < filed_first_.size(); ++at)
-            filed_first_[at] += filed_first_[at - 1];
-        filed_.resize(static_cast<std::size_t>(filed_first_.back()));
-        fill_.assign(filed_first_.begin(), filed_first_.end() - 1);
-        for (std::int32_t j = 0; j < n_; ++j) {
-            const std::uint64_t ranks = ranks_[static_cast<std::size_t>(j)];
-            if (num_bits(ranks) > k_)
-                continue;
-            std::int32_t place = 0;
-            for (std::uint64_t r = ranks; r; r &= r - 1)
-                filed_[static_cast<std::size_t>(
-                    fill_[key(order_[__builtin_ctzll(r)], place++)]++)] = j;
-        }
-    }
-
-    const DARRAY_CUTPTR* list_ = nullptr;
     std::int32_t k_ = 0;
     std::int32_t n_ = 0;
     std::size_t words_ = 0;
-    std::int32_t order_[64] = {}; // the bits, rarest first
-    std::int32_t rank_[64] = {};  // per bit, its place in that order
-    std::vector<std::uint64_t> signatures_;
+    std::uint64_t present_ = 0;             // the bits some cut is filed under
+    std::vector<std::uint64_t> filed_;      // per bit and place, the cuts filed there or before
+    std::vector<std::uint64_t> small_;      // per count, the cuts with at most that many bits
+    std::vector<std::uint64_t> signatures_; // per cut
     std::vector<std::int32_t> sizes_;       // per cut, its inputs
     std::vector<std::int32_t> inputs_;      // per cut, K places for its input tags, ascending
-    std::vector<std::uint64_t> ranks_;      // per cut, the ranks of its bits
-    std::vector<std::int32_t> filed_first_; // per bit and place, where its cuts begin
-    std::vector<std::int32_t> filed_;
-    std::vector<std::int32_t> fill_;
-    std::vector<std::uint64_t> small_; // per spare count, the cuts with at most that many bits
     std::vector<std::uint64_t> candidates_;
 };
 
