@@ -5,7 +5,6 @@
 // and its load walk, MM_FRAG's output walk.
 #include "basmacut.h"
 
-#include <cstring>
 #include <new>
 
 #include "basmawalk.h"
@@ -154,10 +153,9 @@ void MA_CUT::SET::add(MM_SIG* sig, std::int32_t tag) {
 }
 
 void MA_CUT::SET::copy(const SET& other) {
-    const auto n = static_cast<std::size_t>(other.num);
-    std::memcpy(sigs, other.sigs, n * sizeof(MM_SIG*));
-    std::memcpy(tags, other.tags, n * sizeof(std::int32_t));
-    std::memcpy(sorted, other.sorted, n * sizeof(std::int32_t));
+    std::copy_n(other.sigs, other.num, sigs);
+    std::copy_n(other.tags, other.num, tags);
+    std::copy_n(other.sorted, other.num, sorted);
     num = other.num;
     signature = other.signature;
 }
@@ -177,8 +175,8 @@ void MA_CUT::unite(const RUN& x, const RUN& y, const RUN* last, SET& out) {
                 out.tags[n++] = x.tags[i];
             }
     } else {
-        std::memcpy(out.sigs, x.sigs, static_cast<std::size_t>(x.num) * sizeof(MM_SIG*));
-        std::memcpy(out.tags, x.tags, static_cast<std::size_t>(x.num) * sizeof(std::int32_t));
+        std::copy_n(x.sigs, x.num, out.sigs);
+        std::copy_n(x.tags, x.num, out.tags);
         n = x.num;
     }
     for (std::int32_t j = 0; j < y.num; ++j)
