@@ -327,11 +327,13 @@ signed char MA_CUT::is_interiorsig(MM_SIG* sig) const {
 unsigned short MA_CUT::num_shared_leafsigs(const MA_CUT* c) const {
     if (!(get_input_signature() & c->get_input_signature()))
         return 0;
-    const std::int32_t* x = get_input_tags();
-    const std::int32_t* y = c->get_input_tags();
-    const std::int32_t nx = get_size();
-    const std::int32_t ny = c->get_size();
-    unsigned short n = 0;
+    return static_cast<unsigned short>(
+        num_shared_tags(get_input_tags(), get_size(), c->get_input_tags(), c->get_size()));
+}
+
+std::int32_t MA_CUT::num_shared_tags(const std::int32_t* x, std::int32_t nx, const std::int32_t* y,
+                                     std::int32_t ny) {
+    std::int32_t n = 0;
     for (std::int32_t i = 0, j = 0; i < nx && j < ny;) {
         n += x[i] == y[j] ? 1 : 0;
         const std::int32_t xi = x[i];

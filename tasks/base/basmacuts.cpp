@@ -158,7 +158,9 @@ public:
                     outside && (spare == 0 || num_bits(outside) > spare))
                     continue;
                 const std::int32_t na = sizes_[j];
-                if (na + nb - num_shared(inputs_.data() + j * places(), na, b_tags, nb) <= k_)
+                if (na + nb -
+                        MA_CUT::num_shared_tags(inputs_.data() + j * places(), na, b_tags, nb) <=
+                    k_)
                     visit(static_cast<std::int32_t>(j));
             }
     }
@@ -187,18 +189,6 @@ private:
             small_[static_cast<std::size_t>(at) * words_ + word] |= mask;
         if (candidates_.size() < words_)
             candidates_.resize(words_);
-    }
-    // The tags two ascending runs share.
-    static std::int32_t num_shared(const std::int32_t* x, std::int32_t nx, const std::int32_t* y,
-                                   std::int32_t ny) {
-        std::int32_t n = 0;
-        for (std::int32_t i = 0, j = 0; i < nx && j < ny;) {
-            n += x[i] == y[j] ? 1 : 0;
-            const std::int32_t xi = x[i];
-            i += xi <= y[j] ? 1 : 0;
-            j += y[j] <= xi ? 1 : 0;
-        }
-        return n;
     }
     static std::int32_t num_bits(std::uint64_t bits) {
         std::int32_t n = 0;

@@ -113,6 +113,9 @@ public:
     bool has_interior_tag(std::int32_t tag) const { return interiors_.holds(tag); }
     // Leaves of c that are leaves of this cut (a trivial cut counts as its root).
     unsigned short num_shared_leafsigs(const MA_CUT* c) const;
+    // The tags two ascending runs share.
+    static std::int32_t num_shared_tags(const std::int32_t* x, std::int32_t nx,
+                                        const std::int32_t* y, std::int32_t ny);
     // Whether an interior signal of c is a leaf of this cut.
     signed char any_leafsig_inside(const MA_CUT* c) const;
     // Whether sig feeds a frag outside this cut.
