@@ -103,6 +103,7 @@ public:
         if (filed_.size() < 64 * places() * words_)
             filed_.assign(64 * places() * words_, 0);
         small_.assign(places() * words_, 0);
+        candidates_.resize(words_);
         signatures_.resize(static_cast<std::size_t>(n_));
         sizes_.resize(static_cast<std::size_t>(n_));
         inputs_.resize(static_cast<std::size_t>(n_) * places());
@@ -187,8 +188,6 @@ private:
                 row(order[__builtin_ctzll(ranks)], at)[word] |= mask;
         for (std::int32_t at = place; at < k_; ++at)
             small_[static_cast<std::size_t>(at) * words_ + word] |= mask;
-        if (candidates_.size() < words_)
-            candidates_.resize(words_);
     }
     static std::int32_t num_bits(std::uint64_t bits) {
         std::int32_t n = 0;
