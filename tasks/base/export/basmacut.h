@@ -74,7 +74,6 @@ public:
     MA_CUT& operator=(const MA_CUT&) = delete;
 
     MM_SIG* get_root() const { return root_; }
-    std::int32_t get_root_tag() const { return root_tag_; }
     unsigned short get_num_leafsigs() const { return leaves_.num; }
     MM_SIG* get_leafsig(std::int32_t i) const { return leaves_.sigs[i]; }
     std::int32_t get_num_interiorsigs() const { return interiors_.num; }
@@ -84,12 +83,11 @@ public:
     void set_fanout_free(signed char fanout_free) { fanout_free_ = fanout_free; }
     // Leaves as the LUT would count them: a trivial cut is its root.
     unsigned short get_size() const { return is_trivial() ? 1 : get_num_leafsigs(); }
-    // The tags of the inputs (the leaves, or the root of a trivial cut) and of the
-    // interiors, each in ascending order.
+    // The tags of the inputs (the leaves, or the root of a trivial cut) in
+    // ascending order.
     const std::int32_t* get_input_tags() const {
         return is_trivial() ? &root_tag_ : leaves_.sorted;
     }
-    const std::int32_t* get_interior_tags() const { return interiors_.sorted; }
     // One bit per input tag modulo 64: a bit the other set lacks proves a tag absent.
     std::uint64_t get_input_signature() const {
         return is_trivial() ? tag_bit(root_tag_) : leaves_.signature;
