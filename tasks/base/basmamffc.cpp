@@ -150,8 +150,8 @@ constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
 // What one walk of a signal did, enough to replay it (see the top of the unit).
 struct SUMMARY {
     struct ITEM {
-        MM_SIG* moved;  // a signal moved to the end of the inputs, or null
-        SUMMARY* walk;  // else a nested walk, made or replayed
+        MM_SIG* moved; // a signal moved to the end of the inputs, or null
+        SUMMARY* walk; // else a nested walk, made or replayed
     };
     std::int64_t changes_at_start = 0;
     std::int32_t depth = 0;

@@ -211,7 +211,8 @@ TEST(PinCorrelation, ByNameFindsTheFirstPinOfTheBlockAsItIsNow) {
         frags.pop_back();
         EXPECT_TRUE(
             f->correlate_nonprim_pin_by_name("Q", lg.client(blk), Qdm_Pin::PIN_OUTPUT, "q", 0, 0));
-        return static_cast<int>(f->find_out_pin_by_name("Q")->get_single_pinref()->get_lndpin_idx());
+        return static_cast<int>(
+            f->find_out_pin_by_name("Q")->get_single_pinref()->get_lndpin_idx());
     };
     auto make_and_drop = [] {
         LogicalFixture lg;

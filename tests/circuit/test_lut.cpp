@@ -579,8 +579,7 @@ LUT_MARKS reference_simulation(TT_REF t, const std::vector<MM_SIG*>& on, bool lo
         m.inv = buf < 0;
     }
     for (int i = 0; i < n; ++i)
-        if (!locked && on[i] && !on[i]->is_stuck_at_0() && !on[i]->is_stuck_at_1() &&
-            !t.depends(i))
+        if (!locked && on[i] && !on[i]->is_stuck_at_0() && !on[i]->is_stuck_at_1() && !t.depends(i))
             m.redundant[i] = 'r';
     m.folded = t;
     return m;
@@ -629,11 +628,11 @@ TEST(LutSimulate, RandomTablesAndInputsMatchAStepByStepReference) {
 
         MM_LUT_NUGGET::set_fold_constants(fold ? 1 : 0);
         for (int run = 0; run < 2; ++run) {
-            const LUT_MARKS want = reference_simulation(
-                table_of(fx.lut_of(f)->get_func(), n), on, locked, observed);
+            const LUT_MARKS want =
+                reference_simulation(table_of(fx.lut_of(f)->get_func(), n), on, locked, observed);
             fx.nug->simulate_frag(f);
-            const std::string where = "seed " + std::to_string(seed) + " run " +
-                                      std::to_string(run);
+            const std::string where =
+                "seed " + std::to_string(seed) + " run " + std::to_string(run);
             EXPECT_EQ(LutFixture::pin_flags(fx.nug, fx.out(f)), want.out) << where;
             EXPECT_EQ(std::string(f->is_0() ? "0" : "") + (f->is_1() ? "1" : ""), want.constant)
                 << where;

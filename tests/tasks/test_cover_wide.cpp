@@ -19,8 +19,7 @@ TEST(CoverWide, LutWiderThanKKeepsItsWidthInEveryMode) {
         // w = XOR of q = !(a * b) and five inputs; r = w + h reads it.
         MM_SIG* p = fx.lut("p", {fx.input("a"), fx.input("b")}, "(<0>*<1>)");
         MM_SIG* q = fx.lut("q", {p}, "!<0>");
-        fx.lut("w", {q, fx.input("d"), fx.input("e"), fx.input("f"), fx.input("g"),
-                     fx.input("h")});
+        fx.lut("w", {q, fx.input("d"), fx.input("e"), fx.input("f"), fx.input("g"), fx.input("h")});
         fx.lut("r", {fx.named("w"), fx.input("h2")}, "(<0>+<1>)");
         const auto before = exhaustive_values(fx.cct);
         MA_LUT_DYNAM d(fx.cct, mode, 0);

@@ -562,9 +562,9 @@ TEST(FlopCone, ReplaysMatchTheLiteralWalkOnRandomCones) {
                 std::vector<MM_SIG*> ins(1 + rng() % 3);
                 for (MM_SIG*& in : ins)
                     in = sigs[sigs.size() - 1 - rng() % std::min<std::size_t>(sigs.size(), 3)];
-                MM_FRAG* f = t.nug->create_frag(new MM_LUT_NUGGET(
-                    static_cast<unsigned short>(ins.size()),
-                    CoverFixture::xor_of(ins.size()).c_str()));
+                MM_FRAG* f =
+                    t.nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()),
+                                                         CoverFixture::xor_of(ins.size()).c_str()));
                 t.name_frag(f, frag.c_str());
                 t.nug->add_frag(f);
                 for (std::size_t k = 0; k < ins.size(); ++k)

@@ -179,8 +179,7 @@ signed char MM_BDD_FUNC::is_var_redundant(unsigned short v) {
     return redundant;
 }
 
-void MM_BDD_FUNC::mark_vars(std::vector<signed char>& used,
-                            const std::vector<signed char>* fixed) {
+void MM_BDD_FUNC::mark_vars(std::vector<signed char>& used, const std::vector<signed char>* fixed) {
     used.assign(num_vars, 0);
     walk_once(top_, [&used, fixed](MM_BDD_NODE* n) {
         if (n->is_terminal())
