@@ -131,6 +131,24 @@ TEST(PseudoLogic, ProtectedSignalsWithoutPinsAreTrimmed) {
     EXPECT_CCT_OK(t.cct);
 }
 
+// Phantom pins of a user map on both sides of a protected signal that has no other pin.
+TEST(PseudoLogic, ASignalTouchedOnlyByUserMapPhantomsStays) {
+    PseudoFixture t(false, 0);
+    MM_SIG* mapped = t.net_sig("mapped");
+    t.nug->get_nugget(mapped)->set_no_clip();
+    t.nug->get_nugget(mapped)->set_redundant(1);
+    MM_FRAG* inner = t.phantom("inner_map");
+    MM_FRAG* outer = t.phantom("outer_map");
+    t.cct->connect_phantom_pin(t.out(inner), mapped);
+    t.cct->connect_phantom_pin(t.in(outer, 0), mapped);
+    t.run();
+    EXPECT_EQ(t.cct->find_sig_by_name("mapped"), mapped);
+    EXPECT_EQ(t.out(inner)->get_sig(), mapped);
+    EXPECT_EQ(t.in(outer, 0)->get_sig(), mapped);
+    EXPECT_EQ(t.network(mapped)->GetPropertyByName("CLIPPED"), nullptr);
+    EXPECT_CCT_OK(t.cct);
+}
+
 TEST(PseudoLogic, PinlessPortNetsSurviveAndGetDriversAndLoads) {
     PseudoFixture t(true, 1, false);
     MM_SIG* in = t.port_sig("i", {t.port("IN", Qdm_Pin::PIN_INPUT, "P5")});
