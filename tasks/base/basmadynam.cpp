@@ -51,7 +51,7 @@ void MA_DYNAM::cover(unsigned short, unsigned short k) {
 
 DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
     lut_size_ = k;
-    Port_MsgManData::debugStub("\nstarting cover()...\n\n");
+    Port_MsgManData::traceStub("\nstarting cover()...\n\n");
     compact_luts();
     cache_retention();
     init_topoidxs();
