@@ -6,15 +6,28 @@
 // beside the arrays keep each membership test constant; an input found to be
 // inside leaves a gap that is squeezed out when the walk ends.
 //
+// A signal reached again once all its loads are in the cone is walked again,
+// and so is everything below it; a LUT that reads a signal both directly and
+// through another LUT doubles the walks per level. A walk that would go
+// exactly as the last one did is replayed from a summary instead: each walk
+// records its depth and, in order, the signals it moved to the end of the
+// input array (those driven by a frag that may not join) and the nested walks
+// it made or replayed. A later walk goes the same way unless a signal that
+// was found to feed outside the cone has come to feed only the cone since the
+// last walk began (the only answer that can change: the cone only grows), so
+// a counter of such changes tells when a summary holds.
+//
 // Circuit operations used: MM_SIG drive and load pins, no_merge; MM_FRAG
 // pins, names, pm and model types, is_lut, pack constraint; MM_PIN signal,
 // no_collapse_lut; PC_CONSTRAINT location and packing getters.
 #include "basmamffc.h"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "basmawalk.h"
 #include "basmmfrag.h"
@@ -50,8 +63,9 @@ public:
     }
     // False when the frag was there already.
     bool insert(MM_FRAG* frag) { return set_.insert(frag).second; }
+    bool contains(MM_FRAG* frag) const { return set_.count(frag) != 0; }
     bool feeds_only_cone(const MM_SIG* sig) const {
-        return feeds_only(sig, [&](MM_FRAG* frag) { return set_.count(frag) != 0; });
+        return feeds_only(sig, [&](MM_FRAG* frag) { return contains(frag); });
     }
 
 private:
@@ -72,13 +86,37 @@ public:
 
     bool is_empty() const { return frags_->get_count() == 0; }
     bool feeds_only_cone(const MM_SIG* sig) const { return frag_set_.feeds_only_cone(sig); }
+    // The number of signals found to feed outside the cone that feed only the
+    // cone by now.
+    std::int64_t get_changes() const { return changes_; }
     void add_frag(MM_FRAG* frag) {
-        if (frag_set_.insert(frag))
-            frags_->append(frag);
+        if (!frag_set_.insert(frag))
+            return;
+        frags_->append(frag);
+        for (std::int32_t i = 0, n = frag->get_num_in_pins(); i < n; ++i) {
+            auto it = outside_loads_.find(frag->get_in_pin_by_count(i)->get_sig());
+            if (it != outside_loads_.end() && it->second > 0 && --it->second == 0)
+                ++changes_;
+        }
     }
-    void add_input(MM_SIG* sig) {
-        if (input_pos_.emplace(sig, inputs_->get_count()).second)
-            inputs_->append(sig);
+    // A signal found to feed outside the cone: its loads outside are counted
+    // down as their frags join.
+    void watch_outside(MM_SIG* sig) {
+        if (outside_loads_.count(sig))
+            return;
+        std::int32_t outside = 0;
+        ma_any_load_pin(sig, [&](MM_PIN* load) {
+            outside += frag_set_.contains(load->get_frag()) ? 0 : 1;
+            return false;
+        });
+        outside_loads_.emplace(sig, outside);
+    }
+    // False when the signal was there already.
+    bool add_input(MM_SIG* sig) {
+        if (!input_pos_.emplace(sig, inputs_->get_count()).second)
+            return false;
+        inputs_->append(sig);
+        return true;
     }
     void remove_input(MM_SIG* sig) {
         auto it = input_pos_.find(sig);
@@ -103,14 +141,31 @@ private:
     FRAG_SET frag_set_;
     DARRAY_SIGS* inputs_;
     std::unordered_map<MM_SIG*, std::int32_t> input_pos_;
+    std::unordered_map<const MM_SIG*, std::int32_t> outside_loads_;
+    std::int64_t changes_ = 0;
 };
 
 constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
 
+// What one walk of a signal did, enough to replay it (see the top of the unit).
+struct SUMMARY {
+    struct ITEM {
+        MM_SIG* moved; // a signal moved to the end of the inputs, or null
+        SUMMARY* walk; // else a nested walk, made or replayed
+    };
+    std::int64_t changes_at_start = 0;
+    std::int32_t depth = 0;
+    std::vector<ITEM> items;
+    // The signals moved, each once, in the order of their last move; made on
+    // the first replay.
+    bool listed = false;
+    std::vector<MM_SIG*> moved;
+};
+
 // One signal of a walk backwards through the cone: its drivers, the current
 // driver that may join and its next input pin. The cone walk counts the
-// signal's depth so far; the shortest-path walk counts the drivers that may
-// join so far and keeps the least offset yet.
+// signal's depth so far and records its summary; the shortest-path walk
+// counts the drivers that may join so far and keeps the least offset yet.
 struct WALK_FRAME {
     MM_SIG* sig = nullptr;
     PLIST_ITER drivers;
@@ -118,14 +173,19 @@ struct WALK_FRAME {
     std::int32_t next_in = 0;
     std::int32_t count = 0;
     std::int32_t best = none;
+    SUMMARY* summary = nullptr;
 };
 
 // A new frame for sig, moved by next to its first driver that may join.
-template <class NEXT> void enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, NEXT next) {
+template <class NEXT>
+WALK_FRAME& enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, NEXT next,
+                  SUMMARY* summary = nullptr) {
     WALK_FRAME& frame = stack.emplace_back();
     frame.sig = sig;
+    frame.summary = summary;
     sig->push_drive_pin_iter(frame.drivers);
     next(frame, sig->get_first_drive_pin(frame.drivers));
+    return frame;
 }
 
 // The next driver, from pin on, that may join; the others are passed to
@@ -143,17 +203,147 @@ template <class REFUSED> void next_joining_driver(WALK_FRAME& frame, MM_PIN* pin
     frame.frag = nullptr;
 }
 
-// The cone walk's next driver: a driver that joins sets the depth to 1; one
-// that may not join makes the signal an input once the cone has frags.
-void next_cone_driver(CONE& cone, WALK_FRAME& frame, MM_PIN* pin) {
+// The cone walk, as compute_mffc describes it, with replays.
+class CONE_WALK {
+public:
+    CONE_WALK(DARRAY_FRAGS* frags, DARRAY_SIGS* inputs, MA_MFFC::WALK_STATS* stats)
+        : cone_(frags, inputs), stats_(stats) {}
+    // The depth of sig.
+    std::int32_t run(MM_SIG* sig);
+
+private:
+    // A driver that joins sets the depth to 1; one that may not join moves
+    // the signal to the inputs once the cone has frags.
+    void next_driver(WALK_FRAME& frame, MM_PIN* pin);
+    // A signal that feeds only the cone, taken out of the inputs: walked,
+    // or replayed when its last walk would go the same way.
+    void reach_inside(WALK_FRAME& frame, MM_SIG* sig);
+    void walk(MM_SIG* sig, SUMMARY* summary);
+    const std::vector<MM_SIG*>& moved_by(SUMMARY* summary);
+    static void take_depth(WALK_FRAME& frame, std::int32_t depth) {
+        if (depth + 1 > frame.count)
+            frame.count = depth + 1;
+    }
+
+    CONE cone_;
+    MA_MFFC::WALK_STATS* stats_;
+    std::deque<WALK_FRAME> stack_;
+    std::deque<SUMMARY> summaries_;
+    std::unordered_map<MM_SIG*, SUMMARY*> last_walk_;
+    std::unordered_set<MM_SIG*> on_stack_;
+};
+
+std::int32_t CONE_WALK::run(MM_SIG* sig) {
+    summaries_.emplace_back();
+    walk(sig, &summaries_.back());
+    std::int32_t depth = 0;
+    while (!stack_.empty()) {
+        WALK_FRAME& frame = stack_.back();
+        if (!frame.frag) {
+            depth = frame.summary->depth = frame.count;
+            last_walk_[frame.sig] = frame.summary;
+            on_stack_.erase(frame.sig);
+            frame.sig->pop_drive_pin_iter(frame.drivers);
+            stack_.pop_back();
+            if (!stack_.empty())
+                take_depth(stack_.back(), depth);
+        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
+            MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
+            if (!t)
+                continue;
+            if (cone_.feeds_only_cone(t)) {
+                cone_.remove_input(t);
+                reach_inside(frame, t);
+            } else {
+                cone_.watch_outside(t);
+                cone_.add_input(t);
+            }
+        } else {
+            next_driver(frame, frame.sig->get_next_drive_pin(frame.drivers));
+        }
+    }
+    return depth;
+}
+
+void CONE_WALK::next_driver(WALK_FRAME& frame, MM_PIN* pin) {
     next_joining_driver(frame, pin, [&](WALK_FRAME& f) {
-        if (!cone.is_empty())
-            cone.add_input(f.sig);
+        if (!cone_.is_empty() && cone_.add_input(f.sig))
+            f.summary->items.push_back({f.sig, nullptr});
     });
     if (frame.frag) {
-        cone.add_frag(frame.frag);
+        cone_.add_frag(frame.frag);
         frame.count = 1;
     }
+}
+
+void CONE_WALK::reach_inside(WALK_FRAME& frame, MM_SIG* sig) {
+    // A loop of LUTs that feed only the cone: met again on its own path, the
+    // signal is not walked again (that walk would never end).
+    if (on_stack_.count(sig))
+        return;
+    auto last = last_walk_.find(sig);
+    if (last != last_walk_.end() && last->second->changes_at_start == cone_.get_changes()) {
+        SUMMARY* summary = last->second;
+        frame.summary->items.push_back({nullptr, summary});
+        for (MM_SIG* moved : moved_by(summary)) {
+            cone_.remove_input(moved);
+            cone_.add_input(moved);
+        }
+        take_depth(frame, summary->depth);
+        if (stats_)
+            ++stats_->replayed;
+        return;
+    }
+    SUMMARY* summary = &summaries_.emplace_back();
+    frame.summary->items.push_back({nullptr, summary});
+    walk(sig, summary);
+}
+
+void CONE_WALK::walk(MM_SIG* sig, SUMMARY* summary) {
+    summary->changes_at_start = cone_.get_changes();
+    on_stack_.insert(sig);
+    if (stats_)
+        ++stats_->walked;
+    enter(
+        stack_, sig, [this](WALK_FRAME& f, MM_PIN* pin) { next_driver(f, pin); }, summary);
+}
+
+// Backwards through the items, nested walks included, the first sight of a
+// signal is its last move; a nested walk seen before moved nothing later.
+const std::vector<MM_SIG*>& CONE_WALK::moved_by(SUMMARY* summary) {
+    if (summary->listed)
+        return summary->moved;
+    std::vector<MM_SIG*> last_first;
+    std::unordered_set<MM_SIG*> seen;
+    std::unordered_set<const SUMMARY*> seen_walks;
+    auto take = [&](MM_SIG* sig) {
+        if (seen.insert(sig).second)
+            last_first.push_back(sig);
+    };
+    struct AT {
+        const SUMMARY* summary;
+        std::size_t left;
+    };
+    std::vector<AT> todo{{summary, summary->items.size()}};
+    while (!todo.empty()) {
+        AT& at = todo.back();
+        if (at.left == 0) {
+            todo.pop_back();
+            continue;
+        }
+        const SUMMARY::ITEM& item = at.summary->items[--at.left];
+        if (item.moved) {
+            take(item.moved);
+        } else if (seen_walks.insert(item.walk).second) {
+            if (item.walk->listed)
+                std::for_each(item.walk->moved.rbegin(), item.walk->moved.rend(), take);
+            else
+                todo.push_back({item.walk, item.walk->items.size()});
+        }
+    }
+    summary->moved.assign(last_first.rbegin(), last_first.rend());
+    summary->listed = true;
+    return summary->moved;
 }
 
 // Least offsets below signals, for the shortest path of a finished cone:
@@ -267,35 +457,9 @@ MA_MFFC* MA_MFFC::find_mffc(MM_CCT*, MM_SIG* d_signal) {
     return new MA_MFFC(&frags, &inputs, max_depth, min_depth);
 }
 
-std::int32_t MA_MFFC::compute_mffc(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) {
-    CONE cone(frags, inputs);
-    auto next = [&](WALK_FRAME& frame, MM_PIN* pin) { next_cone_driver(cone, frame, pin); };
-    std::deque<WALK_FRAME> stack;
-    enter(stack, sig, next);
-    std::int32_t depth = 0;
-    while (!stack.empty()) {
-        WALK_FRAME& frame = stack.back();
-        if (!frame.frag) {
-            depth = frame.count;
-            frame.sig->pop_drive_pin_iter(frame.drivers);
-            stack.pop_back();
-            if (!stack.empty() && depth + 1 > stack.back().count)
-                stack.back().count = depth + 1;
-        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
-            MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
-            if (!t)
-                continue;
-            if (cone.feeds_only_cone(t)) {
-                cone.remove_input(t);
-                enter(stack, t, next);
-            } else {
-                cone.add_input(t);
-            }
-        } else {
-            next(frame, frame.sig->get_next_drive_pin(frame.drivers));
-        }
-    }
-    return depth;
+std::int32_t MA_MFFC::compute_mffc(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs,
+                                   WALK_STATS* stats) {
+    return CONE_WALK(frags, inputs, stats).run(sig);
 }
 
 std::int32_t MA_MFFC::find_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
@@ -130,6 +131,48 @@ TEST(BddOps, RandomOperationSequencesMatchTruthTables) {
         }
     }
     EXPECT_EQ(codes_seen, 0xFFFF);
+}
+
+// Fixing several variables at once is fixing them one by one; the marks are the
+// variables on which the function still depends once the fixed ones above are in.
+TEST(BddOps, ConstantsAtOnceAndVariableMarksMatchTruthTables) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 300; ++round) {
+        const unsigned nv = 1 + rng() % 7;
+        TT t = random_tt(rng, nv);
+        std::vector<signed char> fixed(nv, -1);
+        for (signed char& v : fixed)
+            if (rng() % 3 == 0)
+                v = static_cast<signed char>(rng() % 2);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        FUNC f(from_tt(t));
+
+        std::vector<signed char> used, reached;
+        f->mark_vars(used);
+        f->mark_vars(reached, &fixed);
+        for (unsigned v = 0; v < nv; ++v) {
+            EXPECT_EQ(used[v] != 0, t.depends_on(v)) << "v " << v;
+            TT above = TT::make(nv, [&](std::uint64_t a) {
+                for (unsigned k = 0; k < v; ++k)
+                    if (fixed[k] >= 0)
+                        a = with_bit(a, k, fixed[k] != 0);
+                return t.at(a);
+            });
+            EXPECT_EQ(reached[v] != 0, above.depends_on(v)) << "v " << v;
+        }
+
+        f->substitute_vars_with_constants(fixed);
+        t = TT::make(nv, [&](std::uint64_t a) {
+            for (unsigned k = 0; k < nv; ++k)
+                if (fixed[k] >= 0)
+                    a = with_bit(a, k, fixed[k] != 0);
+            return t.at(a);
+        });
+        expect_func(f.get(), t);
+        (f->assert)();
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST(BddOps, EqualFunctionsFromDifferentEditsHaveEqualNodeCounts) {

@@ -12,6 +12,7 @@
 
 #include "basmmanno.h"
 #include "basmmfrag.h"
+#include "basmmtsref.h"
 #include "basmmxref.h"
 #include "flow_check.h"
 #include "import_fixture.h"
@@ -197,6 +198,41 @@ TEST(ExportTrashcans, CheckpointKeepsBufinvApart) {
     EXPECT_EXIT(t.cct->write_qdm(nullptr), ExitedWithCode(3),
                 "NOT_PHYS correlation not supported!");
 }
+
+// ---- timing references of pads
+
+// A pad whose signal touches nothing else loses the timing references of the pad and of
+// that signal, unless VOR_MAP_KEEP_DANGLE_PAD_TSREFS is set.
+class ExportDanglePad : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExportDanglePad, TimingRefsGoUnlessKept) {
+    bool keep = GetParam();
+    ::setenv("VOR_MAP_NO_TS_ANNOTATE", "1", 1);
+    if (keep)
+        ::setenv("VOR_MAP_KEEP_DANGLE_PAD_TSREFS", "1", 1);
+    Port_MsgCapture capture;
+    Design t;
+    t.import();
+    MM_SIG* lone = t.nug->create_sig(t.nug->get_max_sig_tag() + 1,
+                                     t.nug->get_xref_cache()->find_create_xref("lone"));
+    t.nug->add_sig(lone);
+    MM_FRAG* pad = t.add_bare_frag("pad", lone);
+    t.nug->get_nugget(pad)->set_pm_type("OPAD");
+    Tmd_Design timing;
+    Tmd_BaseObj* group = timing.newGroup("G");
+    auto give = [&](auto* holder) {
+        auto* ref = new MM_TSREF(holder);
+        timing.attach(group, ref);
+        t.nug->get_nugget(holder)->add_tsref(ref);
+    };
+    give(pad);
+    give(lone);
+    t.cct->write_qdm(nullptr);
+    EXPECT_EQ(pad->get_num_tsrefs(), keep ? 1 : 0);
+    EXPECT_EQ(lone->get_num_tsrefs(), keep ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, ExportDanglePad, ::testing::Bool());
 
 // ---- a modular design
 

@@ -193,6 +193,42 @@ TEST(PinCorrelation, MissingLogicalPinsGiveFalseSilently) {
     t.nug->delete_frag(f);
 }
 
+// A logical pin found by name is the block's first of that name as the block is now:
+// nothing is kept from a block asked before, whose place in memory a new block of the
+// same number of pins may have taken (the allocator hands places out again, so designs
+// are made and dropped in between; the frags are made first).
+TEST(PinCorrelation, ByNameFindsTheFirstPinOfTheBlockAsItIsNow) {
+    ModelFixture t;
+    MM_MODEL* model = make_model("BYNAME", {"C", "D"}, {"Q"});
+    std::vector<MM_FRAG*> frags;
+    for (int i = 0; i < 12; ++i)
+        frags.push_back(t.cell(("F" + std::to_string(i)).c_str(), model));
+    using PINS = std::vector<std::pair<const char*, int>>;
+    auto index_of_q = [&](const PINS& pins) {
+        LogicalFixture lg; // gone, with its block, after each call
+        Qdm_Block* blk = lg.block("ff", pins);
+        MM_FRAG* f = frags.back();
+        frags.pop_back();
+        EXPECT_TRUE(
+            f->correlate_nonprim_pin_by_name("Q", lg.client(blk), Qdm_Pin::PIN_OUTPUT, "q", 0, 0));
+        return static_cast<int>(
+            f->find_out_pin_by_name("Q")->get_single_pinref()->get_lndpin_idx());
+    };
+    auto make_and_drop = [] {
+        LogicalFixture lg;
+        lg.block("ff", {{"A", 1}, {"B", 1}, {"C", 2}});
+    };
+    const std::pair<PINS, int> blocks[] = {{{{"CLK", 1}, {"DIN", 1}, {"Q", 2}}, 2},
+                                           {{{"Q", 2}, {"CLK", 1}, {"DIN", 1}}, 0},
+                                           {{{"CLK", 1}, {"q", 2}, {"Q", 2}}, 1}};
+    for (int round = 0; round < 4; ++round) {
+        for (const auto& [pins, first_q] : blocks) {
+            EXPECT_EQ(index_of_q(pins), first_q);
+            make_and_drop();
+        }
+    }
+}
+
 TEST(PinCorrelation, AutomaticByModelPinNames) {
     ModelFixture t;
     LogicalFixture lg;

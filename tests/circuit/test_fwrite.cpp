@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "basmmfactory.h"
 #include "basmmlut.h"
 #include "model_fixture.h"
+#include "modular_fixture.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
 #include "phys_fixture.h"
@@ -243,6 +245,64 @@ TEST(FactoryWrite, NetworkConstraints) {
     t.c.factory->write_sig_constraints(free_sig, again.net);
     EXPECT_EQ(props_of(again.net), (Props{"NOCLIP", "NOMERGE"}));
 }
+
+// ---- the modular NOMERGE release
+
+namespace {
+
+// A no-merge signal on a logical network marked as a port net of the active module (T),
+// of a physically implemented module (P), or neither (-). Its first frag drives, the
+// others load: A and B of the active module, P and R of one PIM, Q of another, C of the
+// context, I an input buffer of the context.
+struct NOMERGE_ROW {
+    char mark;
+    const char* frags;
+    bool keep_ibuf; // VOR_MAP_KEEP_IBUF_NOMERGE set
+    bool nomerge;   // written on the physical network
+};
+
+void PrintTo(const NOMERGE_ROW& row, std::ostream* os) {
+    *os << row.mark << " " << row.frags << (row.keep_ibuf ? " keep-ibuf" : "");
+}
+
+class NomergeRelease : public ::testing::TestWithParam<NOMERGE_ROW> {};
+
+} // namespace
+
+TEST_P(NomergeRelease, OnlyWhereTheModuleRulesAllowMerging) {
+    const NOMERGE_ROW& row = GetParam();
+    if (row.keep_ibuf)
+        setenv("VOR_MAP_KEEP_IBUF_NOMERGE", "", 1);
+    ModularFixture t;
+    MM_SIG* s = row.mark == 'T' ? t.port_sig("s") : t.net_sig("s");
+    if (row.mark == 'P')
+        t.b.prop(t.network(s), "QMODULE_PORTNET");
+    t.nug->get_nugget(s)->set_no_merge();
+    std::vector<std::string> names;
+    for (const char* kind = row.frags; *kind; ++kind) {
+        Qdm_Block* blk = *kind == 'A'   ? t.a1
+                         : *kind == 'B' ? t.a2
+                         : *kind == 'P' ? t.p1
+                         : *kind == 'R' ? t.p2
+                         : *kind == 'Q' ? t.q1
+                                        : t.c1;
+        std::string name = std::string(1, *kind) + std::to_string(kind - row.frags);
+        MM_FRAG* f = t.annotated(name.c_str(), {blk}, *kind == 'I' ? "IBUF" : nullptr);
+        t.connect(kind == row.frags ? f->get_out_pin_by_count(0) : f->get_in_pin_by_count(0), s);
+    }
+    Qdm_Network* phys = t.b.signal(t.top, "phys")->GetNetwork();
+    t.factory->write_sig_constraints(s, phys);
+    EXPECT_EQ(phys->GetPropertyByName("NOMERGE") != nullptr, row.nomerge);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NomergeRelease,
+    ::testing::Values(NOMERGE_ROW{'T', "AB", false, false}, NOMERGE_ROW{'T', "AC", false, true},
+                      NOMERGE_ROW{'T', "PR", false, true}, NOMERGE_ROW{'T', "CI", false, false},
+                      NOMERGE_ROW{'T', "CI", true, true}, NOMERGE_ROW{'P', "PR", false, false},
+                      NOMERGE_ROW{'P', "PQ", false, true}, NOMERGE_ROW{'P', "AP", false, true},
+                      NOMERGE_ROW{'P', "QI", false, false}, NOMERGE_ROW{'P', "QI", true, true},
+                      NOMERGE_ROW{'-', "AB", false, true}, NOMERGE_ROW{'-', "CI", false, true}));
 
 TEST(FactoryWrite, IbufLoad) {
     ModelFixture m;

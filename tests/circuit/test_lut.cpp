@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
@@ -267,6 +270,13 @@ MM_BDD_FUNC* and2() {
     return op(8, var(0), var(1));
 }
 
+// s ? a : b over the variables given.
+MM_BDD_FUNC* mux(int s, int a, int b) {
+    MM_BDD_FUNC* not_s = var(s);
+    not_s->complement();
+    return op(14, op(8, var(s), var(a)), op(8, not_s, var(b)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, LutSimulate,
                          ::testing::Values(LUT_ROW{"xor_on_one_signal_is_0",
                                                    [] { return op(6, var(0), var(2)); },
@@ -393,6 +403,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, LutSimulate,
                                                    -1,
                                                    false,
                                                    ""},
+                                           // The inputs are looked at in pin order: a
+                                           // constant decides which later inputs count,
+                                           // an earlier input counts before it.
+                                           LUT_ROW{"constant_hides_the_input_it_deselects",
+                                                   [] { return mux(0, 1, 2); },
+                                                   {"a", "b", "c"},
+                                                   {"1", "Z", "01"},
+                                                   false,
+                                                   false,
+                                                   "Z",
+                                                   "",
+                                                   1,
+                                                   false,
+                                                   "rrr"},
+                                           LUT_ROW{"input_before_the_constant_still_drives",
+                                                   [] { return mux(1, 0, 2); },
+                                                   {"a", "b", "c"},
+                                                   {"01", "0", "Z"},
+                                                   false,
+                                                   false,
+                                                   "01",
+                                                   "",
+                                                   2,
+                                                   false,
+                                                   "r--"},
                                            LUT_ROW{"unused_inputs",
                                                    [] {
                                                        MM_BDD_FUNC* f = var(1);
@@ -421,6 +456,248 @@ TEST(LutSimulate, UnobservedOutputMakesInputsRedundant) {
     fx.nug->simulate_frag(f);
     EXPECT_TRUE(fx.in(f, 0)->is_redundant());
     EXPECT_TRUE(fx.in(f, 1)->is_redundant());
+}
+
+// The simulation of a look-up table as a walk over its inputs in pin order would do
+// it, on truth tables: bit a of a table is the value under the assignment whose bit
+// i is input i.
+struct TT_REF {
+    std::vector<bool> f;
+    int n;
+
+    bool depends(int v) const {
+        for (std::size_t a = 0; a < f.size(); ++a)
+            if (f[a] != f[a ^ (std::size_t{1} << v)])
+                return true;
+        return false;
+    }
+    void substitute(int v, int by, int constant) {
+        std::vector<bool> g(f.size());
+        for (std::size_t a = 0; a < f.size(); ++a) {
+            const std::size_t bit = std::size_t{1} << v;
+            const bool value = by >= 0 ? (a >> by) & 1 : constant != 0;
+            g[a] = f[value ? a | bit : a & ~bit];
+        }
+        f = g;
+    }
+    bool all(bool value) const {
+        for (bool b : f)
+            if (b != value)
+                return false;
+        return true;
+    }
+    // The literal the table is, positive or negative; -1 for none.
+    int literal(bool negative) const {
+        for (int k = 0; k < n; ++k) {
+            bool is = true;
+            for (std::size_t a = 0; a < f.size() && is; ++a)
+                is = f[a] == ((((a >> k) & 1) != 0) != negative);
+            if (is)
+                return k;
+        }
+        return -1;
+    }
+};
+
+// A decision diagram of the table, as an OR of its minterms.
+MM_BDD_FUNC* bdd_of(const TT_REF& t) {
+    MM_BDD_FUNC* f = constant(false);
+    f->expand_vars(static_cast<unsigned short>(t.n));
+    for (std::size_t a = 0; a < t.f.size(); ++a) {
+        if (!t.f[a])
+            continue;
+        MM_BDD_FUNC* m = constant(true);
+        m->expand_vars(static_cast<unsigned short>(t.n));
+        for (int k = 0; k < t.n; ++k) {
+            MM_BDD_FUNC* lit = var(k);
+            lit->expand_vars(static_cast<unsigned short>(t.n));
+            if (!((a >> k) & 1))
+                lit->complement();
+            m = op(8, m, lit);
+        }
+        f = op(14, f, m);
+    }
+    return f;
+}
+
+// The table of a decision diagram over n variables.
+TT_REF table_of(const MM_BDD_FUNC* g, int n) {
+    TT_REF t{std::vector<bool>(std::size_t{1} << n), n};
+    for (std::size_t a = 0; a < t.f.size(); ++a) {
+        const MM_BDD_NODE* x = g->get_top();
+        while (!x->is_terminal())
+            x = (a >> x->get_idx()) & 1 ? x->get_if_child() : x->get_else_child();
+        t.f[a] = x->is_one();
+    }
+    return t;
+}
+
+// What simulating a look-up table of that table finds.
+struct LUT_MARKS {
+    std::string out = "01";
+    std::string constant;
+    int bufinv = -1;
+    bool inv = false;
+    std::string redundant;
+    TT_REF folded; // the table with the merges and constants
+};
+
+LUT_MARKS reference_simulation(TT_REF t, const std::vector<MM_SIG*>& on, bool locked,
+                               bool observed) {
+    const int n = t.n;
+    LUT_MARKS m;
+    m.redundant.assign(n, observed ? '-' : 'r');
+    bool all_z = true;
+    for (int i = 0; i < n; ++i) {
+        MM_SIG* s = on[i];
+        if (!s)
+            continue;
+        if (locked) {
+            all_z = all_z && !t.depends(i);
+            continue;
+        }
+        for (int j = i + 1; j < n; ++j)
+            if (on[j] == s)
+                t.substitute(j, i, 0);
+        if (!s->no_constant_propagate() && (s->is_stuck_at_0() || s->is_stuck_at_1()))
+            t.substitute(i, -1, s->is_never_0() ? 1 : 0);
+        if (t.depends(i) && !s->is_stuck_at_Z())
+            all_z = false;
+    }
+    const bool zero = t.all(false), one = t.all(true);
+    if (zero && !locked)
+        m.out = m.constant = "0";
+    else if (one && !locked)
+        m.out = m.constant = "1";
+    else if (!zero && !one && all_z)
+        m.out = "Z";
+    if (m.out == "Z")
+        m.redundant.assign(n, 'r');
+    const int buf = t.literal(false), inv = t.literal(true);
+    if (!locked && (buf >= 0 || inv >= 0)) {
+        m.bufinv = buf >= 0 ? buf : inv;
+        m.inv = buf < 0;
+    }
+    for (int i = 0; i < n; ++i)
+        if (!locked && on[i] && !on[i]->is_stuck_at_0() && !on[i]->is_stuck_at_1() && !t.depends(i))
+            m.redundant[i] = 'r';
+    m.folded = t;
+    return m;
+}
+
+// The reference walks the inputs one by one on truth tables; the simulation reads each
+// input a fixed number of times. Each run is checked against the function it starts
+// from: folding in the first run may change what the second finds.
+TEST(LutSimulate, RandomTablesAndInputsMatchAStepByStepReference) {
+    static const char* const values[] = {"01", "01", "0", "1", "Z", "0Z", "1Z", "01Z"};
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::mt19937 rng(seed);
+        const int n = 1 + static_cast<int>(rng() % 5);
+        TT_REF table{std::vector<bool>(std::size_t{1} << n), n};
+        const unsigned shape = rng() % 4; // a random table, AND, OR or XOR of every input
+        for (std::size_t a = 0; a < table.f.size(); ++a) {
+            const int ones = __builtin_popcount(static_cast<unsigned>(a));
+            table.f[a] = shape == 0   ? rng() % 2 != 0
+                         : shape == 1 ? ones == n
+                         : shape == 2 ? ones > 0
+                                      : ones % 2 != 0;
+        }
+        const bool fold = seed % 3 != 0;
+        const bool locked = seed % 11 == 0;
+        const bool observed = seed % 13 != 0;
+
+        LutFixture fx;
+        MM_FRAG* f = fx.lut("l", bdd_of(table));
+        if (locked)
+            fx.lut_of(f)->set_locked_pins();
+        std::vector<MM_SIG*> sigs;
+        const int num_sigs = 1 + static_cast<int>(rng() % static_cast<unsigned>(n + 1));
+        for (int k = 0; k < num_sigs; ++k) {
+            MM_SIG* s = fx.valued(("s" + std::to_string(k)).c_str(), values[rng() % 8]);
+            if (rng() % 5 == 0)
+                fx.nug->get_nugget(s)->set_no_constant_propagate();
+            sigs.push_back(s);
+        }
+        std::vector<MM_SIG*> on(n, nullptr);
+        for (int i = 0; i < n; ++i)
+            if (rng() % 8 != 0)
+                fx.connect(fx.in(f, i), on[i] = sigs[rng() % sigs.size()]);
+        MM_SIG* out = fx.sig("out");
+        fx.nug->get_nugget(out)->set_redundant(observed ? 0 : 1);
+        fx.connect(fx.out(f), out);
+
+        MM_LUT_NUGGET::set_fold_constants(fold ? 1 : 0);
+        for (int run = 0; run < 2; ++run) {
+            const LUT_MARKS want =
+                reference_simulation(table_of(fx.lut_of(f)->get_func(), n), on, locked, observed);
+            fx.nug->simulate_frag(f);
+            const std::string where =
+                "seed " + std::to_string(seed) + " run " + std::to_string(run);
+            EXPECT_EQ(LutFixture::pin_flags(fx.nug, fx.out(f)), want.out) << where;
+            EXPECT_EQ(std::string(f->is_0() ? "0" : "") + (f->is_1() ? "1" : ""), want.constant)
+                << where;
+            EXPECT_EQ(f->get_bufinv_in_pin(), want.bufinv < 0 ? nullptr : fx.in(f, want.bufinv))
+                << where;
+            EXPECT_EQ(f->is_inv(), want.inv) << where;
+            std::string got;
+            for (int i = 0; i < n; ++i)
+                got += fx.in(f, i)->is_redundant() ? 'r' : '-';
+            EXPECT_EQ(got, want.redundant) << where;
+            if (fold && !locked) {
+                EXPECT_EQ(table_of(fx.lut_of(f)->get_func(), n).f, want.folded.f) << where;
+            }
+        }
+        MM_LUT_NUGGET::set_fold_constants(1);
+    }
+}
+
+// A gate of a thousand inputs, two on each signal: the second of each pair is merged
+// away, a constant 1 is absorbed, and a constant 0 makes the gate 0.
+TEST(LutSimulate, WideAndMergesPairsAndFoldsConstants) {
+    const int n = 1000;
+    LutFixture fx;
+    MM_BDD_FUNC* g = var(0);
+    g->expand_vars(n);
+    for (int i = 1; i < n; ++i) {
+        MM_BDD_FUNC* lit = var(i);
+        lit->expand_vars(n);
+        g = op(8, g, lit);
+    }
+    MM_FRAG* f = fx.lut("l", g);
+    std::vector<MM_SIG*> sigs;
+    for (int k = 0; k < n / 2; ++k)
+        sigs.push_back(fx.valued(("s" + std::to_string(k)).c_str(), k == 0 ? "1" : "01"));
+    for (int i = 0; i < n; ++i)
+        fx.connect(fx.in(f, i), sigs[static_cast<std::size_t>(i / 2)]);
+    MM_SIG* out = fx.sig("out");
+    fx.nug->get_nugget(out)->set_redundant(0);
+    fx.connect(fx.out(f), out);
+
+    auto marks = [&] {
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += fx.in(f, i)->is_redundant() ? 'r' : '-';
+        return t;
+    };
+    std::string pairs = "--";
+    for (int k = 1; k < n / 2; ++k)
+        pairs += "-r";
+    fx.nug->simulate_frag(f);
+    EXPECT_EQ(LutFixture::pin_flags(fx.nug, fx.out(f)), "01");
+    EXPECT_EQ(f->get_bufinv_in_pin(), nullptr);
+    EXPECT_EQ(marks(), pairs);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(fx.lut_of(f)->is_var_redundant(static_cast<unsigned short>(i)),
+                  i < 2 || i % 2 != 0)
+            << i;
+
+    fx.nug->get_nugget(sigs[7])->set_never_1(1);
+    fx.nug->simulate_frag(f);
+    EXPECT_TRUE(f->is_0());
+    std::string stuck(n, 'r');
+    stuck.replace(0, 2, "--");
+    stuck.replace(14, 2, "--"); // the inputs on the constant 0
+    EXPECT_EQ(marks(), stuck);
 }
 
 } // namespace

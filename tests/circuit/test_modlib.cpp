@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "basmmbdd.h"
 
 #include "basmmmodel.h"
 #include "basmmrule.h"
@@ -79,6 +82,59 @@ TEST(ModelLibrary, PinsKeysAndDefaultRules) {
 
     EXPECT_EQ(default_rule("AND2X"), "* *   * *   01 ");
     EXPECT_EQ(default_rule("TWO3"), "* * *   * * *   01 01 ");
+}
+
+// The block properties beyond pins and input rules, against a model without them.
+TEST(ModelLibrary, MarksOutputRulesCopyNamesFunctionAndDelays) {
+    read_library("props");
+    MM_MODEL* plain = MM_MODEL::find_model("PLAIN");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->can_boot_cycle());
+    EXPECT_FALSE(plain->constant_stopper());
+    EXPECT_FALSE(plain->funky_no_trim());
+    EXPECT_EQ(plain->get_num_out_rules(), 0);
+    EXPECT_EQ(plain->get_num_copy_propnames(), 1); // SECURE_CONFIG, every model's
+    EXPECT_EQ(plain->get_equiv_func(), nullptr);
+    EXPECT_EQ(plain->get_num_delay_specs(), 0);
+
+    MM_MODEL* m = MM_MODEL::find_model("PROPS");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->can_boot_cycle());
+    EXPECT_TRUE(m->constant_stopper());
+    EXPECT_TRUE(m->funky_no_trim());
+
+    std::vector<std::string> out_rules;
+    for (unsigned short i = 0; i < m->get_num_out_rules(); ++i) {
+        UT_STROBJ text;
+        m->get_out_rule(i)->write(m, &text);
+        out_rules.push_back(text.get_text());
+    }
+    EXPECT_EQ(out_rules, (std::vector<std::string>{"X   X * ", "*   * X "}));
+
+    std::vector<std::string> copy_names;
+    PLIST_ITER it;
+    m->push_copy_propname_iter(it);
+    for (const char* name = m->get_first_copy_propname(it); name;
+         name = m->get_next_copy_propname(it))
+        copy_names.push_back(name);
+    m->pop_copy_propname_iter(it);
+    EXPECT_EQ(copy_names, (std::vector<std::string>{"SECURE_CONFIG", "DRIVE", "SLEW,HIGHEST"}));
+
+    ASSERT_NE(m->get_equiv_func(), nullptr);
+    MM_BDD_FUNC* and2 = MM_BDD_FUNC::read_from_name("(<0>*<1>)");
+    EXPECT_TRUE(m->get_equiv_func()->is_equivalent(and2));
+    delete and2;
+
+    // Each spec names the input and the output it times.
+    ASSERT_EQ(m->get_num_delay_specs(), 2);
+    const MM_DLY_SPEC* a_to_y = m->get_delay_spec(0);
+    const MM_DLY_SPEC* b_to_y = m->get_delay_spec(1);
+    EXPECT_TRUE(a_to_y->match_delay_spec(0, 0));
+    EXPECT_FALSE(a_to_y->match_delay_spec(1, 0));
+    EXPECT_DOUBLE_EQ(a_to_y->get_delay(), 2.5);
+    EXPECT_TRUE(b_to_y->match_delay_spec(1, 0));
+    EXPECT_FALSE(b_to_y->match_delay_spec(0, 0));
+    EXPECT_DOUBLE_EQ(b_to_y->get_delay(), 4.0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,50 @@ TEST(ModuleMarks, SwitchesTurnTheNoclipsOff) {
     EXPECT_EQ(t.net_of(t.active)->GetPropertyByName("QMODULE_TAG")->GetInt32Value(), 10);
     EXPECT_TRUE(t.protected_sig(t.net_of(t.inactive)));
 }
+
+namespace {
+
+// Each switch, alone, and the module kind whose port nets it leaves alone.
+struct NOCLIP_ROW {
+    const char* env;
+    char off; // A active, I inactive, P PIM
+};
+
+void PrintTo(const NOCLIP_ROW& row, std::ostream* os) {
+    *os << row.env;
+}
+
+class NoclipSwitch : public ::testing::TestWithParam<NOCLIP_ROW> {};
+
+} // namespace
+
+TEST_P(NoclipSwitch, LeavesOnlyItsOwnKindUnprotectedAndUnmarked) {
+    ModFixture t;
+    setenv(GetParam().env, "", 1);
+    t.mark_all();
+    const struct {
+        char kind;
+        Qdm_Block* blk;
+        const char* mark; // null: the kind's mark is written whatever the switch
+    } kinds[] = {{'A', t.active, nullptr},
+                 {'I', t.inactive, "INACTIVE_PORT_NET"},
+                 {'P', t.pim, "QMODULE_PORTNET"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        Qdm_Network* net = t.net_of(kind.blk);
+        bool off = kind.kind == GetParam().off;
+        EXPECT_EQ(t.sig_of(net) == nullptr, off);
+        EXPECT_EQ(t.protected_sig(net), !off);
+        if (kind.mark) {
+            EXPECT_EQ(net->GetPropertyByName(kind.mark) == nullptr, off);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Env, NoclipSwitch,
+                         ::testing::Values(NOCLIP_ROW{"VOR_MAP_NO_ACTIVE_NOCLIPS", 'A'},
+                                           NOCLIP_ROW{"VOR_MAP_NO_INACTIVE_NOCLIPS", 'I'},
+                                           NOCLIP_ROW{"VOR_MAP_NO_PIM_NOCLIPS", 'P'}));
 
 TEST(NetworkSignals, OneSignalPerNetworkAndOneStatusPerCollision) {
     ModFixture t;

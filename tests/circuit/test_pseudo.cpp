@@ -131,6 +131,24 @@ TEST(PseudoLogic, ProtectedSignalsWithoutPinsAreTrimmed) {
     EXPECT_CCT_OK(t.cct);
 }
 
+// Phantom pins of a user map on both sides of a protected signal that has no other pin.
+TEST(PseudoLogic, ASignalTouchedOnlyByUserMapPhantomsStays) {
+    PseudoFixture t(false, 0);
+    MM_SIG* mapped = t.net_sig("mapped");
+    t.nug->get_nugget(mapped)->set_no_clip();
+    t.nug->get_nugget(mapped)->set_redundant(1);
+    MM_FRAG* inner = t.phantom("inner_map");
+    MM_FRAG* outer = t.phantom("outer_map");
+    t.cct->connect_phantom_pin(t.out(inner), mapped);
+    t.cct->connect_phantom_pin(t.in(outer, 0), mapped);
+    t.run();
+    EXPECT_EQ(t.cct->find_sig_by_name("mapped"), mapped);
+    EXPECT_EQ(t.out(inner)->get_sig(), mapped);
+    EXPECT_EQ(t.in(outer, 0)->get_sig(), mapped);
+    EXPECT_EQ(t.network(mapped)->GetPropertyByName("CLIPPED"), nullptr);
+    EXPECT_CCT_OK(t.cct);
+}
+
 TEST(PseudoLogic, PinlessPortNetsSurviveAndGetDriversAndLoads) {
     PseudoFixture t(true, 1, false);
     MM_SIG* in = t.port_sig("i", {t.port("IN", Qdm_Pin::PIN_INPUT, "P5")});
@@ -323,7 +341,10 @@ TEST_P(TristatePorts, PseudoTristateBufferOnlyWhenPassed) {
     check(t);
 }
 
-const char pseudo_tbuf[] = "o/PSEUDO_TBUF TBUF_W1 I=o/PSEUDO_TBUF/I E=o/PSEUDO_TBUF/E O=o";
+std::string tbuf_driver(const std::string& net) {
+    return net + "/PSEUDO_TBUF TBUF_W1 I=" + net + "/PSEUDO_TBUF/I E=" + net +
+           "/PSEUDO_TBUF/E O=" + net;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Env, TristatePorts,
@@ -334,14 +355,67 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Create a dummy tbuf in the context connected to signal o with a location "
                  "constraint to a single site.\n"}},
         ENV_ROW{{"VOR_MAP_PASS_PSEUDO_TBUFS"},
-                {std::string(pseudo_tbuf) + " LOC T1", buf_load("o", "o/PSEUDO_LOAD")},
+                {tbuf_driver("o") + " LOC T1", buf_load("o", "o/PSEUDO_LOAD")},
                 {},
                 {}},
         ENV_ROW{{"VOR_MAP_PASS_PSEUDO_TBUFS", "VOR_MAP_NO_TBUF_PSEUDO_LOADS",
                  "VOR_MAP_IGNORE_TBUF_PORT_LOCS"},
-                {pseudo_tbuf},
+                {tbuf_driver("o")},
                 {"VOR_MAP_IGNORE_TBUF_PORT_LOCS is set, ignoring LOCs on tbuf ports connected to "
                  "signal o\n"},
+                {}}));
+
+namespace {
+
+class TristatePortShapes : public EnvTest {};
+
+const char tbuf_ports_error[] = "multiple tbuf ports connected to signal m\n to circumvent this "
+                                "error set the environment variable VOR_MAP_MULTI_TBUF_PORTS\n";
+const char no_out_port[] = "signal n has module TBUF, but couldn't find module OUT/TRI/BI port\n";
+const char driver_inside[] =
+    "port net d has driver within module, can't add pseudo-driver for in ports\n";
+const char different_locs[] = "port net m has tbuf ports with different LOCs, ignoring all LOCs\n";
+
+} // namespace
+
+// Module tristate buffers on a net with only an input port (n), on a net leaving through
+// two ports of different locations (m), and beside a context tristate buffer (c); and an
+// input port net driven inside the module (d).
+TEST_P(TristatePortShapes, WarnOrErrOnPortsAndLeaveContextDriversAlone) {
+    PseudoFixture t;
+    auto module_tbuf = [&](MM_SIG* s, Qdm_Block* blk) {
+        t.connect(t.annotated(t.next_name(), {blk}, "TBUF")->find_out_pin_by_name("O"), s);
+    };
+    module_tbuf(t.port_sig("n", {t.port("N", Qdm_Pin::PIN_INPUT)}), t.a1);
+    module_tbuf(t.port_sig("m", {t.port("M1", Qdm_Pin::PIN_OUTPUT, "L1"),
+                                 t.port("M2", Qdm_Pin::PIN_BIDIR, "L2")}),
+                t.a1);
+    MM_SIG* c = t.port_sig("c", {t.port("C", Qdm_Pin::PIN_OUTPUT, "L3")});
+    module_tbuf(c, t.a1);
+    module_tbuf(c, t.c1);
+    t.module_driver(t.port_sig("d", {t.port("D", Qdm_Pin::PIN_INPUT)}));
+    t.run();
+    check(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Env, TristatePortShapes,
+    ::testing::Values(
+        ENV_ROW{{"VOR_MAP_PASS_PSEUDO_TBUFS"},
+                {buf_load("c", "c/PSEUDO_LOAD")},
+                {no_out_port, driver_inside},
+                {tbuf_ports_error}},
+        ENV_ROW{{"VOR_MAP_PASS_PSEUDO_TBUFS", "VOR_MAP_MULTI_TBUF_PORTS"},
+                {tbuf_driver("m"), buf_load("m", "m/PSEUDO_LOAD"), buf_load("c", "c/PSEUDO_LOAD")},
+                {no_out_port, "multiple tbuf ports connected to signal m\n", different_locs,
+                 driver_inside},
+                {}},
+        ENV_ROW{{"VOR_MAP_MULTI_TBUF_PORTS", "VOR_MAP_NO_PSEUDO_TBUFS"},
+                {buf_load("m", "m/PSEUDO_LOAD"), buf_load("c", "c/PSEUDO_LOAD")},
+                {no_out_port, "multiple tbuf ports connected to signal m\n", different_locs,
+                 "VOR_MAP_NO_PSEUDO_TBUFS is set, not adding pseudo-tbuf to signal m\n",
+                 "VOR_MAP_NO_PSEUDO_TBUFS is set, not adding pseudo-tbuf to signal c\n",
+                 driver_inside},
                 {}}));
 
 // Two input ports with different locations, on a constant net and on another; and two

@@ -467,3 +467,126 @@ TEST(FlopCone, LongChainIsWalkedWithoutDeepRecursionOrWrapping) {
     EXPECT_EQ(cone->get_max_lut_depth(), n);
     EXPECT_EQ(cone->get_min_lut_depth(), n);
 }
+
+namespace {
+
+// What the walk and the literal walk give, as text, and the walk's counts.
+struct WALKS {
+    std::string literal;
+    std::string walk;
+    MA_MFFC::WALK_STATS stats;
+};
+
+WALKS both_walks(MM_SIG* root, bool with_literal = true) {
+    WALKS w;
+    auto text = [](std::int32_t depth, const DARRAY_FRAGS& frags, const DARRAY_SIGS& inputs) {
+        std::string t = std::to_string(depth) + ":" + names(frags) + " /";
+        for (std::int32_t i = 0; i < inputs.get_count(); ++i)
+            t += std::string(" ") + inputs.get(i)->get_name();
+        return t;
+    };
+    if (with_literal) {
+        DARRAY_FRAGS frags(1);
+        DARRAY_SIGS inputs(1);
+        const std::int32_t depth = LiteralMffc::compute(root, &frags, &inputs);
+        w.literal = text(depth, frags, inputs);
+    }
+    DARRAY_FRAGS frags(1);
+    DARRAY_SIGS inputs(1);
+    const std::int32_t depth = MA_MFFC::compute_mffc(root, &frags, &inputs, &w.stats);
+    w.walk = text(depth, frags, inputs);
+    return w;
+}
+
+// Levels x(k) = H(P(x(k+1)), ...) over an input buffer, k from levels - 1 down to 0:
+// "diamond" H(P(x), Q(x)); "direct" H(P(x), x), which reaches x(k+1) again once all its
+// loads are in the cone; "both" H(P(x), Q(x), x), where x(k+1) feeds outside the cone
+// when P first reads it. Every LUT but P reads a buffer of its own as well, so that
+// the inputs have an order to keep.
+MM_SIG* stacked(FlopCctFixture& t, const std::string& shape, int levels) {
+    MM_SIG* x = t.ibuf(("x" + std::to_string(levels)).c_str());
+    for (int k = levels - 1; k >= 0; --k) {
+        const std::string n = std::to_string(k);
+        std::vector<MM_SIG*> ins{t.lut(("p" + n).c_str(), {x})};
+        if (shape != "direct")
+            ins.push_back(t.lut(("q" + n).c_str(), {x, t.ibuf(("b" + n).c_str())}));
+        if (shape != "diamond")
+            ins.push_back(x);
+        ins.push_back(t.ibuf(("a" + n).c_str()));
+        x = t.lut(("x" + n).c_str(), ins);
+    }
+    return x;
+}
+
+} // namespace
+
+TEST(FlopCone, ReconvergentLevelsGiveTheLiteralResultWithoutWalkingEveryPath) {
+    // The literal walk takes 2^levels walks on "direct" and "both"; this one a few per
+    // level.
+    for (const std::string shape : {"diamond", "direct", "both"}) {
+        SCOPED_TRACE(shape);
+        FlopCctFixture small;
+        WALKS w = both_walks(stacked(small, shape, 12));
+        EXPECT_EQ(w.walk, w.literal);
+        for (int levels : {12, 200}) {
+            FlopCctFixture t;
+            const MA_MFFC::WALK_STATS s = both_walks(stacked(t, shape, levels), false).stats;
+            EXPECT_LE(s.walked + s.replayed, 16 * levels) << levels << " levels";
+            if (shape == "direct") {
+                EXPECT_EQ(s.replayed, levels) << "each level's second reach is replayed";
+            }
+        }
+    }
+}
+
+TEST(FlopCone, ReplaysMatchTheLiteralWalkOnRandomCones) {
+    // Random cones with LUTs that read a signal both directly and through another LUT,
+    // signals with two drivers or a driver that may not join, and loads outside.
+    std::int64_t replayed = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        CellCctFixture t;
+        std::mt19937 rng(seed + 1000);
+        std::vector<MM_SIG*> sigs;
+        for (int i = 0; i < 3; ++i)
+            sigs.push_back(t.ibuf(("s" + std::to_string(i)).c_str()));
+        const int num_sigs = 8 + static_cast<int>(seed % 18);
+        for (int i = 3; i < num_sigs; ++i) {
+            const std::string name = "s" + std::to_string(i);
+            MM_SIG* s = t.sig(name.c_str());
+            for (int d = 0, drivers = rng() % 9 == 0 ? 2 : 1; d < drivers; ++d) {
+                const std::string frag = name + "_" + std::to_string(d);
+                if (rng() % 10 == 0) {
+                    t.connect(t.out(t.cell(frag.c_str(), {})), s);
+                    continue;
+                }
+                std::vector<MM_SIG*> ins(1 + rng() % 3);
+                for (MM_SIG*& in : ins)
+                    in = sigs[sigs.size() - 1 - rng() % std::min<std::size_t>(sigs.size(), 3)];
+                MM_FRAG* f =
+                    t.nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()),
+                                                         CoverFixture::xor_of(ins.size()).c_str()));
+                t.name_frag(f, frag.c_str());
+                t.nug->add_frag(f);
+                for (std::size_t k = 0; k < ins.size(); ++k)
+                    t.connect(t.in(f, static_cast<int>(k)), ins[k]);
+                t.connect(t.out(f), s);
+            }
+            if (i + 1 < num_sigs && rng() % 7 == 0)
+                t.obuf(s);
+            sigs.push_back(s);
+        }
+        WALKS w = both_walks(sigs.back());
+        EXPECT_EQ(w.walk, w.literal) << "seed " << seed;
+        replayed += w.stats.replayed;
+    }
+    EXPECT_GT(replayed, 0) << "no cone exercised a replay";
+}
+
+TEST(FlopCone, ALoopMetAgainOnItsOwnPathIsNotWalkedAgain) {
+    // s = G(t, a), t = F(s): the walk from s meets s again below t.
+    FlopCctFixture t;
+    MM_SIG* s = t.sig("s");
+    MM_SIG* u = t.lut("t", {s});
+    t.lut_onto(s, {u, t.ibuf("a")});
+    EXPECT_EQ(both_walks(s, false).walk, "2: Ls Lt / a");
+}

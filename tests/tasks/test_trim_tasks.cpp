@@ -6,6 +6,7 @@
 
 #include "basmamgr.h"
 #include "basmmanno.h"
+#include "logical_fixture.h"
 #include "lut_fixture.h"
 #include "ut_cmdargs.h"
 
@@ -33,6 +34,28 @@ struct TrimFixture : LutCctFixture {
         auto* anno = new MM_ANNO(f, fake_blk(blk));
         nug->add_anno(anno);
         nug->get_nugget(f)->add_anno(anno);
+    }
+    // The frags implement the blocks together, in one GROUP annotation.
+    MM_ANNO* group(std::initializer_list<MM_FRAG*> frags,
+                   std::initializer_list<Qdh_PrimBlock*> blks) {
+        auto* anno = new MM_ANNO(static_cast<signed char>(0));
+        nug->add_anno(anno);
+        for (MM_FRAG* f : frags) {
+            anno->add_frag(f);
+            nug->get_nugget(f)->add_anno(anno);
+        }
+        for (Qdh_PrimBlock* blk : blks)
+            anno->add_logblk(blk);
+        return anno;
+    }
+    static bool holds(MM_ANNO* anno, Qdh_PrimBlock* blk) {
+        bool found = false;
+        PLIST_ITER it;
+        anno->push_logblk_iter(it);
+        for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
+            found = found || b == blk;
+        anno->pop_logblk_iter(it);
+        return found;
     }
     static bool holds(MM_ANNO* anno, int blk) {
         bool found = false;
@@ -219,5 +242,46 @@ TEST(TrimTasks, AddMergeAndSingleTrims) {
     (void)lone;
     EXPECT_EQ(t.run("trim_sig $c d1"), R(0, ""));
     EXPECT_EQ(t.cct->find_sig_by_name("d1"), nullptr);
+    EXPECT_CCT_OK(t.cct);
+}
+
+// trim takes a group whose frags are all unobserved as a whole, before the frags one by
+// one; a group with an observed frag stays whole. trim_anno does the same for one
+// annotation. The blocks are real ones: trimming reads them.
+TEST(TrimTasks, GroupsGoWholeOrStayAndTrimAnnoTakesAnUnobservedAnnotation) {
+    TrimFixture t;
+    LogicalFixture lg;
+    Qdh_PrimBlock* blks[4];
+    for (int i = 0; i < 4; ++i)
+        blks[i] = lg.client(lg.prim(("b" + std::to_string(i)).c_str(), 0, 1));
+    t.input("a");
+    MM_FRAG* g1 = t.lut("g1", "<0>", {"a"}, "s1");
+    MM_FRAG* g2 = t.lut("g2", "!<0>", {"s1"}, "s2");
+    MM_FRAG* h1 = t.lut("h1", "<0>", {"a"}, "u1");
+    MM_FRAG* h2 = t.lut("h2", "!<0>", {"a"}, "u2");
+    t.observe("u2");
+    t.group({g1, g2}, {blks[0], blks[1]});
+    MM_ANNO* kept = t.group({h1, h2}, {blks[2]});
+    MM_FRAG* lone = t.lut("lone", "<0>", {"a"}, "l");
+    auto* own = new MM_ANNO(lone, blks[3]);
+    t.nug->add_anno(own);
+    t.nug->get_nugget(lone)->add_anno(own);
+    t.cct->simulate();
+
+    EXPECT_EQ(t.run("trim_anno $c h1").first, 0); // refused: h2 is observed
+    EXPECT_EQ(t.cct->find_frag_by_name("h1"), h1);
+    EXPECT_EQ(t.run("trim_anno $c lone"), std::make_pair(0, std::string()));
+    EXPECT_EQ(t.cct->find_frag_by_name("lone"), nullptr);
+    MM_ANNO* clipped = t.nug->get_annos()->get_clipped_anno();
+    EXPECT_TRUE(TrimFixture::holds(clipped, blks[3]));
+
+    EXPECT_EQ(t.run("trim $c").first, 0);
+    EXPECT_EQ(t.cct->find_frag_by_name("g1"), nullptr);
+    EXPECT_EQ(t.cct->find_frag_by_name("g2"), nullptr);
+    EXPECT_TRUE(TrimFixture::holds(clipped, blks[0]));
+    EXPECT_TRUE(TrimFixture::holds(clipped, blks[1]));
+    EXPECT_EQ(t.cct->find_frag_by_name("h2"), h2);
+    EXPECT_EQ(h2->get_anno(), kept);
+    EXPECT_FALSE(TrimFixture::holds(clipped, blks[2]));
     EXPECT_CCT_OK(t.cct);
 }

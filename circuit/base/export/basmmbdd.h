@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class UT_STROBJ;
 class MM_DJD_FUNC;
@@ -100,6 +101,12 @@ public:
     void expand_vars(unsigned short n);
     void remove_var(unsigned short v);
     signed char is_var_redundant(unsigned short v);
+    // used[v] = 1 for every variable v that a node reachable from the top tests, 0 for
+    // the others (one entry per variable). Below a variable that `fixed` sets to 0 or 1
+    // (-1 leaves it free) only that side is followed: the marks are then the variables
+    // that the function still tests above the fixed ones before these are substituted.
+    // Without `fixed` they are the variables the function depends on, in one walk.
+    void mark_vars(std::vector<signed char>& used, const std::vector<signed char>* fixed = nullptr);
     void demote_var(unsigned short v);
     void swap_vars(unsigned short i, unsigned short j);
 
@@ -107,6 +114,8 @@ public:
     void complement();
     void invert_var(unsigned short v);
     void substitute_var_with_constant(unsigned short v, signed char value);
+    // Every variable that value sets to 0 or 1 (-1 for none) substituted at once.
+    void substitute_vars_with_constants(const std::vector<signed char>& value);
     void substitute_var_with_var(unsigned short i, unsigned short j);
     void substitute_var_with_func(unsigned short v, MM_BDD_FUNC* g); // g consumed
     void if_then(MM_BDD_FUNC* if_func, MM_BDD_FUNC* then_func);      // both consumed

@@ -66,6 +66,9 @@ public:
     static void set_fold_constants(signed char on) { fold_constants_ = on; }
 
 private:
+    struct SIM_INPUTS;
+    static SIM_INPUTS& sim_scratch();
+    bool merge_inputs_on_one_signal(SIM_INPUTS& in);
     static void intern_type();
     void simulate_locked(MM_FRAG* frag, MM_PIN* out);
     void reset_marks(MM_PIN* out);

@@ -179,6 +179,22 @@ signed char MM_BDD_FUNC::is_var_redundant(unsigned short v) {
     return redundant;
 }
 
+void MM_BDD_FUNC::mark_vars(std::vector<signed char>& used, const std::vector<signed char>* fixed) {
+    used.assign(num_vars, 0);
+    walk_once(top_, [&used, fixed](MM_BDD_NODE* n) {
+        if (n->is_terminal())
+            return WALK_STEP::SKIP;
+        const unsigned short v = n->get_idx();
+        used[v] = 1;
+        const signed char value = fixed ? (*fixed)[v] : -1;
+        if (value < 0)
+            return WALK_STEP::ON;
+        walk_once_stack().push_back(value ? n->get_if_child() : n->get_else_child());
+        return WALK_STEP::SKIP;
+    });
+    unvisit(top_);
+}
+
 void MM_BDD_FUNC::demote_var(unsigned short v) {
     const unsigned short w = static_cast<unsigned short>(v + 1);
     walk_once(top_, [v, w](MM_BDD_NODE* n) {
@@ -259,6 +275,31 @@ void MM_BDD_FUNC::substitute_var_with_constant(unsigned short v, signed char val
             return WALK_STEP::ON;
         });
     }
+    unvisit(top_);
+    free_stacked_nodes();
+    simplify_top();
+}
+
+// Edges into nodes of fixed variables go to the side the value picks. A node the
+// walk has visited is never on a fixed variable, and its parent keeps it alive.
+void MM_BDD_FUNC::substitute_vars_with_constants(const std::vector<signed char>& value) {
+    auto settle = [&value](MM_BDD_NODE* c) {
+        while (!c->is_terminal() && value[c->get_idx()] >= 0)
+            c = value[c->get_idx()] ? c->get_if_child() : c->get_else_child();
+        return c;
+    };
+    MM_BDD_NODE* top = settle(top_);
+    if (top != top_)
+        change_top(top);
+    walk_once(top_, [&settle](MM_BDD_NODE* n) {
+        if (n->is_terminal())
+            return WALK_STEP::SKIP;
+        if (MM_BDD_NODE* ic = settle(n->get_if_child()); ic != n->get_if_child())
+            change_if_child(n, ic);
+        if (MM_BDD_NODE* ec = settle(n->get_else_child()); ec != n->get_else_child())
+            change_else_child(n, ec);
+        return WALK_STEP::ON;
+    });
     unvisit(top_);
     free_stacked_nodes();
     simplify_top();

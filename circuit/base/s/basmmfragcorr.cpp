@@ -3,10 +3,8 @@
 // personality type, checked against the library model of that name.
 #include "basmmfragcorr.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
@@ -44,33 +42,16 @@ void check_lnm_pins(MM_FRAG* frag, const MM_MODEL* model) {
     }
 }
 
-std::string fold_case(const char* name) {
-    std::string folded(name ? name : "");
-    for (char& c : folded)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // Position of the block's first pin of that name, ignoring case; no_pin when
-// none. A creator asks for every pin of one block in a row, so the positions
-// of the block asked last are kept by folded name (the block is recognised by
-// its address and its pin list).
+// none. Read from the block at every call: the caller looks the frag's pin up
+// by name just as long, and positions kept from an earlier call could belong
+// to a block freed since, whose address a new block has taken.
 unsigned short find_first_pin(const Qdm_Block* block, const char* name) {
-    static const Qdm_Block* cached_block = nullptr;
-    static const Qdm_Pin* const* cached_pins = nullptr;
-    static std::size_t cached_count = 0;
-    static std::unordered_map<std::string, unsigned short> first;
     const std::vector<Qdm_Pin*>& pins = block->pins();
-    if (block != cached_block || pins.data() != cached_pins || pins.size() != cached_count) {
-        first.clear();
-        for (std::size_t i = pins.size(); i-- > 0;)
-            first[fold_case(pins[i]->GetName())] = static_cast<unsigned short>(i);
-        cached_block = block;
-        cached_pins = pins.data();
-        cached_count = pins.size();
-    }
-    auto found = first.find(fold_case(name));
-    return found == first.end() ? LNW::no_pin : found->second;
+    for (std::size_t i = 0; i < pins.size(); ++i)
+        if (UT_STR::ICompare(pins[i]->GetName(), name) == 0)
+            return static_cast<unsigned short>(i);
+    return LNW::no_pin;
 }
 
 // Position of the block's n-th pin (from 0) of that direction; no_pin when none.

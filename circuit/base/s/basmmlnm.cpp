@@ -292,7 +292,9 @@ void PSEUDO_PASS::run() {
 }
 
 // A protected signal that lost all its pins goes, unless it is a port net of the active
-// module; a logical network it leaves unrepresented is marked CLIPPED.
+// module; a logical network it leaves unrepresented is marked CLIPPED. A signal that only
+// a user map's phantom pins touch stays: the phantom still holds it (its pins would point
+// at a freed signal), and the map's function is written across it.
 void PSEUDO_PASS::trim_orphan_sig(MM_SIG* s) {
     if (!s->no_clip() || s->get_num_drive_pins() != 0 || s->get_num_load_pins() != 0 ||
         s->get_num_phantom_connections() != 0)

@@ -3,6 +3,8 @@
 // string, the small function edits of restructuring, and the simulation.
 #include "basmmlut.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -227,18 +229,103 @@ void MM_LUT_NUGGET::set_floating(MM_FRAG* frag, MM_PIN* out) {
     set_all_redundant(frag, 1);
 }
 
+// The inputs of the frag being simulated, read once: the simulation looks at each of them
+// a fixed number of times and walks the function a fixed number of times besides, so that
+// a gate of thousands of inputs costs about its width per run. Reused between runs.
+struct MM_LUT_NUGGET::SIM_INPUTS {
+    std::vector<MM_SIG*> sigs;          // per input, or null
+    std::vector<std::int32_t> next_dup; // the next later input on the same signal, or -1
+    std::vector<signed char> fixed;     // the constant substituted for the input, or -1
+    std::vector<signed char> used;      // variables of the function, see mark_vars
+    std::vector<signed char> reached;   // variables still tested above the constants
+    std::vector<signed char> merged;    // inputs merged into an earlier one
+    std::vector<std::pair<MM_SIG*, std::int32_t>> by_sig;
+
+    void read(MM_FRAG* frag) {
+        const std::int32_t n = frag->get_num_in_pins();
+        sigs.assign(n, nullptr);
+        next_dup.assign(n, -1);
+        fixed.assign(n, -1);
+        merged.assign(n, 0);
+        by_sig.clear();
+        for (std::int32_t i = 0; i < n; ++i) {
+            MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig();
+            sigs[i] = sig;
+            if (!sig)
+                continue;
+            by_sig.emplace_back(sig, i);
+            if (!sig->no_constant_propagate() && (sig->is_stuck_at_0() || sig->is_stuck_at_1()))
+                fixed[i] = sig->is_never_0() ? 1 : 0;
+        }
+        // Inputs on one signal end up side by side in pin order; the order among
+        // signals plays no part.
+        std::sort(by_sig.begin(), by_sig.end(), [](const auto& a, const auto& b) {
+            return std::less<MM_SIG*>()(a.first, b.first) ||
+                   (a.first == b.first && a.second < b.second);
+        });
+        for (std::size_t k = 1; k < by_sig.size(); ++k)
+            if (by_sig[k].first == by_sig[k - 1].first)
+                next_dup[by_sig[k - 1].second] = by_sig[k].second;
+    }
+};
+
+MM_LUT_NUGGET::SIM_INPUTS& MM_LUT_NUGGET::sim_scratch() {
+    static SIM_INPUTS scratch;
+    return scratch;
+}
+
 // Pins locked: the function stays as it is and no constant is reported.
 void MM_LUT_NUGGET::simulate_locked(MM_FRAG* frag, MM_PIN* out) {
     reset_marks(out);
     if (func_->get_top()->is_terminal())
         return;
+    std::vector<signed char>& used = sim_scratch().used;
+    func_->mark_vars(used);
     const std::int32_t n = frag->get_num_in_pins();
     for (std::int32_t i = 0; i < n; ++i) {
-        if (!func_->is_var_redundant(static_cast<unsigned short>(i)) &&
-            frag->get_in_pin_by_count(i)->get_sig())
+        if (used[i] && frag->get_in_pin_by_count(i)->get_sig())
             return;
     }
     set_floating(frag, out);
+}
+
+// Merges the later inputs on one signal into the first (for good), input by input as a
+// walk in pin order would, and answers whether some input that is not stuck at Z still
+// drives the function when the walk reaches it: after the merges of the inputs up to it
+// and the substitution of the constants before it. A constant below an input cannot hide
+// it (the nodes of the input keep two different children), so one walk that follows
+// only the constant's side answers for every input between two merges.
+bool MM_LUT_NUGGET::merge_inputs_on_one_signal(SIM_INPUTS& in) {
+    const std::int32_t n = static_cast<std::int32_t>(in.sigs.size());
+    auto drives_in = [&](std::int32_t from, std::int32_t to) {
+        func_->mark_vars(in.reached, &in.fixed);
+        for (std::int32_t i = from; i < to; ++i)
+            if (in.reached[i] && in.fixed[i] < 0 && in.sigs[i] && !in.sigs[i]->is_stuck_at_Z())
+                return true;
+        return false;
+    };
+    func_->mark_vars(in.used);
+    bool driven = false;
+    std::int32_t settled = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (!in.sigs[i] || in.merged[i])
+            continue;
+        bool merges = false;
+        for (std::int32_t j = in.next_dup[i]; j >= 0; j = in.next_dup[j]) {
+            in.merged[j] = 1;
+            merges = merges || in.used[j];
+        }
+        if (!merges)
+            continue;
+        driven = driven || drives_in(settled, i);
+        settled = i;
+        for (std::int32_t j = in.next_dup[i]; j >= 0; j = in.next_dup[j])
+            if (in.used[j])
+                func_->substitute_var_with_var(static_cast<unsigned short>(j),
+                                               static_cast<unsigned short>(i));
+        func_->mark_vars(in.used);
+    }
+    return driven || drives_in(settled, n);
 }
 
 void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
@@ -253,28 +340,23 @@ void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
         return;
     }
 
-    // Merge inputs on one signal into the lowest, and substitute constants; while
-    // constants are not folded, into a copy of the function once one turns up.
+    // Merge inputs on one signal into the lowest, then substitute constants; while
+    // constants are not folded, into a copy of the function.
+    SIM_INPUTS& in = sim_scratch();
+    in.read(frag);
+    const bool all_z = !merge_inputs_on_one_signal(in);
     std::unique_ptr<MM_BDD_FUNC> unfolded;
     MM_BDD_FUNC* func = func_;
-    bool all_z = true;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const unsigned short vi = static_cast<unsigned short>(i);
-        MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig();
-        if (!sig)
-            continue;
-        for (std::int32_t j = i + 1; j < n; ++j)
-            if (frag->get_in_pin_by_count(j)->get_sig() == sig)
-                func->substitute_var_with_var(static_cast<unsigned short>(j), vi);
-        if (!sig->no_constant_propagate() && (sig->is_stuck_at_0() || sig->is_stuck_at_1())) {
-            if (!fold_constants_ && !unfolded) {
-                unfolded = std::make_unique<MM_BDD_FUNC>(func_);
-                func = unfolded.get();
-            }
-            func->substitute_var_with_constant(vi, sig->is_never_0() ? 1 : 0);
+    bool constant_used = false;
+    for (std::int32_t i = 0; i < n && !constant_used; ++i)
+        constant_used = in.fixed[i] >= 0 && in.used[i];
+    if (constant_used) {
+        if (!fold_constants_) {
+            unfolded = std::make_unique<MM_BDD_FUNC>(func_);
+            func = unfolded.get();
         }
-        if (!func->is_var_redundant(vi) && !sig->is_stuck_at_Z())
-            all_z = false;
+        func->substitute_vars_with_constants(in.fixed);
+        func->mark_vars(in.used);
     }
 
     reset_marks(out);
@@ -290,25 +372,23 @@ void MM_LUT_NUGGET::simulate(MM_FRAG* frag) {
     }
 
     if (func->is_buf() || func->is_inv()) {
-        MM_PIN* in = nullptr;
-        for (std::int32_t i = 0; i < n && !in; ++i)
-            if (!func->is_var_redundant(static_cast<unsigned short>(i)))
-                in = frag->get_in_pin_by_count(i);
-        if (!in && func->is_buf())
+        MM_PIN* pin = nullptr;
+        for (std::int32_t i = 0; i < n && !pin; ++i)
+            if (in.used[i])
+                pin = frag->get_in_pin_by_count(i);
+        if (!pin && func->is_buf())
             KOR_MSG->issueFatal(2, "simulate to buf, but no in pin.\n");
-        if (!in)
+        if (!pin)
             KOR_MSG->issueFatal(2, "simulate to inv, but no in pin.\n");
-        set_bufinv_in_pin(in);
+        set_bufinv_in_pin(pin);
         set_inv(func->is_inv());
     }
 
     // Unused inputs matter to nobody, unless they sit on a constant or on no signal.
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = frag->get_in_pin_by_count(i);
-        MM_SIG* sig = pin->get_sig();
-        if (sig && !sig->is_stuck_at_0() && !sig->is_stuck_at_1() &&
-            func->is_var_redundant(static_cast<unsigned short>(i)))
-            pin->set_redundant(this, 1);
+        MM_SIG* sig = in.sigs[i];
+        if (sig && !sig->is_stuck_at_0() && !sig->is_stuck_at_1() && !in.used[i])
+            frag->get_in_pin_by_count(i)->set_redundant(this, 1);
     }
 }
 

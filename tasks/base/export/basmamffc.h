@@ -29,9 +29,16 @@ public:
     // The cone before the flip-flop that d_signal feeds (the caller owns it);
     // null when the flip-flop does not qualify or no LUT joins.
     static MA_MFFC* find_mffc(MM_CCT* cct, MM_SIG* d_signal);
+    // What one cone walk did: the signals it walked, and the walks it replayed
+    // from an earlier walk of the same signal instead.
+    struct WALK_STATS {
+        std::int64_t walked = 0;
+        std::int64_t replayed = 0;
+    };
     // Collects the cone behind sig depth first, driver order then input-pin
     // order; returns sig's LUT depth.
-    static std::int32_t compute_mffc(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs);
+    static std::int32_t compute_mffc(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs,
+                                     WALK_STATS* stats = nullptr);
     // The least positive number of LUT levels between sig and an input of the
     // cone (0 for none).
     static std::int32_t find_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs);
