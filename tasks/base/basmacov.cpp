@@ -2,10 +2,19 @@
 // of them, then runs the LUT cover (the driver is in basmadynam, the solutions in
 // basmalutmp).
 #include "basmacov.h"
+
+#include <unordered_map>
+#include <vector>
+
 #include "basmalutmp.h"
 #include "basmamgr.h"
+#include "basmmcct.h"
+#include "basmmfrag.h"
+#include "basmmpin.h"
+#include "basmmsig.h"
 #include "port_msg.h"
 #include "ut_cmdargs.h"
+#include "ut_graph.h"
 
 static const char KOR_UNIT[] = "basmacov";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -51,6 +60,44 @@ MA_COVER_TASK::SETTINGS MA_COVER_TASK::apply_switches(std::int32_t lut_size,
     return settings;
 }
 
+namespace {
+
+// The LUTs of a circuit and the longest chain of them (a combinational loop is cut at
+// its first LUT in frag order).
+struct LUT_FIGURES {
+    std::int32_t luts = 0;
+    std::int32_t depth = 0;
+};
+
+LUT_FIGURES lut_figures(MM_CCT* cct) {
+    std::vector<MM_FRAG*> luts;
+    std::unordered_map<MM_FRAG*, std::size_t> index;
+    PLIST_ITER it;
+    cct->push_frag_iter(it);
+    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+        if (frag->is_lut()) {
+            index.emplace(frag, luts.size());
+            luts.push_back(frag);
+        }
+    cct->pop_frag_iter(it);
+    // The LUTs that read each LUT's output, once per load pin.
+    std::vector<std::vector<std::size_t>> loads(luts.size());
+    for (std::size_t i = 0; i < luts.size(); ++i) {
+        MM_SIG* sig = luts[i]->get_single_out_pin()->get_sig();
+        if (!sig)
+            continue;
+        sig->push_load_pin_iter(it);
+        for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it))
+            if (pin->get_frag()->is_lut())
+                loads[i].push_back(index.at(pin->get_frag()));
+        sig->pop_load_pin_iter(it);
+    }
+    return {static_cast<std::int32_t>(luts.size()),
+            static_cast<std::int32_t>(UT_GRAPH::longest_chain(loads))};
+}
+
+} // namespace
+
 int MA_COVER_TASK::execute() {
     MM_CCT* cct = find_cct(cct_tag_);
     if (!cct || lut_size_ == 0)
@@ -65,5 +112,7 @@ int MA_COVER_TASK::execute() {
     KOR_MSG->issueStatus("Running cover...\n");
     MA_LUT_DYNAM dynam(cct, settings_.mode, settings_.fg_size);
     dynam.cover(0, static_cast<unsigned short>(settings_.lut_size));
+    const LUT_FIGURES figures = lut_figures(cct);
+    KOR_MSG->issueStatus("Cover result: %d LUTs, LUT depth %d.\n", figures.luts, figures.depth);
     return 0;
 }
