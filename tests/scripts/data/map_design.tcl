@@ -1,5 +1,5 @@
-# Maps the registered design with the stages of a small flow, writes the result to
-# mapped.qdb and prints its summary.
+# Maps the registered design with the stages of a small flow and writes the result to
+# mapped.qdb.
 set f [create_factory]
 set c [create_cct $f]
 read_qdm $c
@@ -9,4 +9,3 @@ cover $c 4
 write_qdm $c mapped.qdb
 delete_cct $c
 delete_factory $f
-puts [exec $env(QDMTOOL) summary mapped.qdb]
