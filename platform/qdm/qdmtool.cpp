@@ -1,15 +1,20 @@
 // qdmtool: "check FILE..." reports the first problem of each file that does not
 // read; "canon FILE" rewrites a file in canonical form; "summary FILE" counts what
-// each view holds and checks each correlation record.
+// each view holds, its logic blocks by kind and the LUT depth of a physical view, and
+// checks each correlation record.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "qdm.h"
 #include "qdm_io.h"
 #include "qdm_record.h"
+#include "ut_graph.h"
 
 namespace {
 
@@ -42,10 +47,114 @@ std::string int32_text(const Qdm_PropertyHolder* holder, const char* name) {
     return std::to_string(prop->GetInt32Value());
 }
 
+// A string property of the holder; null when it is missing or of another kind.
+const char* string_value(const Qdm_PropertyHolder* holder, const char* name) {
+    const Qdm_Property* prop = holder->GetPropertyByName(name);
+    if (!prop || prop->GetPropertyType() != Qdm_Property::QDM_PROPERTY_STRING)
+        return nullptr;
+    return prop->GetStringValue();
+}
+
+bool is_one_of(const char* text, std::initializer_list<const char*> names) {
+    return text && std::any_of(names.begin(), names.end(),
+                               [text](const char* name) { return std::strcmp(text, name) == 0; });
+}
+
 bool is_physical(const Qdm_View* view) {
-    const Qdm_Property* type = view->GetPropertyByName("VIEW_TYPE");
-    return type && type->GetPropertyType() == Qdm_Property::QDM_PROPERTY_STRING &&
-           std::strcmp(type->GetStringValue(), "PHYSICAL") == 0;
+    return is_one_of(string_value(view, "VIEW_TYPE"), {"PHYSICAL"});
+}
+
+// What a leaf block is: by its primitive type, else by its TYPE (the model name of a
+// physical block).
+enum KIND { LUT, FLIP_FLOP, LATCH, PAD, BUFFER, GATE, OTHER, NUM_KINDS };
+const char* const kind_names[NUM_KINDS] = {"LUTs",    "flip-flops", "latches", "pads",
+                                           "buffers", "gates",      "other"};
+
+// A flip-flop or latch model: the prefix, then C, P and E as present, then the
+// initial state, e.g. FDCE_I1.
+bool is_storage_model(const char* type, const char* prefix) {
+    if (std::strncmp(type, prefix, 2) != 0)
+        return false;
+    const char* rest = type + 2;
+    for (char mark : {'C', 'P', 'E'})
+        rest += *rest == mark ? 1 : 0;
+    return is_one_of(rest, {"_I0", "_I1"});
+}
+
+KIND kind_of(const Qdm_Block* block) {
+    switch (block->GetPrimType()) {
+    case 0: // BUF, IBUF and OBUF by TYPE
+    case 1: // CLKBUF
+    case 5: // TBUF, OBUFT
+        return BUFFER;
+    case 2:
+    case 3:
+    case 4:
+        return GATE;
+    case 6:
+        return FLIP_FLOP;
+    case 7:
+        return LATCH;
+    case 8:
+        return PAD;
+    case -1:
+        break;
+    default:
+        return OTHER;
+    }
+    const char* type = string_value(block, "TYPE");
+    if (!type)
+        return OTHER;
+    if (std::strcmp(type, "LUT") == 0)
+        return LUT;
+    if (is_storage_model(type, "FD"))
+        return FLIP_FLOP;
+    if (is_storage_model(type, "LD"))
+        return LATCH;
+    if (is_one_of(type, {"IPAD", "OPAD", "BIPAD", "UPAD"}))
+        return PAD;
+    if (is_one_of(type, {"IBUF", "OBUF", "OBUFT", "CLKBUF", "TBUF", "TBUF_W1"}))
+        return BUFFER;
+    return OTHER;
+}
+
+// The blocks that stand for logic: leaf blocks below the top, without the timing and
+// configuration symbols (TERMINAL) and the trashcans of a physical view (NOT_PHYS).
+std::vector<const Qdm_Block*> logic_blocks(const Qdm_View* view) {
+    std::vector<const Qdm_Block*> found;
+    qdm_walk_blocks(view->GetBlock(), [&](Qdm_Block* block) {
+        if (block != view->GetBlock() && block->GetNumBlocks() == 0 &&
+            !block->GetPropertyByName("TERMINAL") && !block->GetPropertyByName("NOT_PHYS"))
+            found.push_back(block);
+    });
+    return found;
+}
+
+// The network on the outside of a pin; null for an unconnected pin.
+Qdm_Network* outer_net(const Qdm_Pin* pin) {
+    Qdm_Signal* sig = pin->GetSignal();
+    return sig ? sig->GetNetwork()->survivor() : nullptr;
+}
+
+// The longest chain of LUT blocks, each driving an input of the next (a combinational
+// loop is cut at its first LUT in view order).
+std::size_t lut_depth(const std::vector<const Qdm_Block*>& luts) {
+    std::unordered_map<const Qdm_Network*, std::vector<std::size_t>> readers;
+    for (std::size_t i = 0; i < luts.size(); ++i)
+        for (const Qdm_Pin* pin : luts[i]->pins())
+            if (const Qdm_Network* net = outer_net(pin))
+                if (pin->GetDirection() == Qdm_Pin::PIN_INPUT)
+                    readers[net].push_back(i);
+    std::vector<std::vector<std::size_t>> next(luts.size());
+    for (std::size_t i = 0; i < luts.size(); ++i)
+        for (const Qdm_Pin* pin : luts[i]->pins()) {
+            const Qdm_Network* net = outer_net(pin);
+            auto found = net && pin->GetDirection() == Qdm_Pin::PIN_OUTPUT ? readers.find(net)
+                                                                           : readers.end();
+            if (found != readers.end())
+                next[i].insert(next[i].end(), found->second.begin(), found->second.end());
+        }
+    return UT_GRAPH::longest_chain(next);
 }
 
 void print_view(const Qdm_View* view) {
@@ -61,6 +170,20 @@ void print_view(const Qdm_View* view) {
         std::printf(", FRAG_COUNT %s, SIG_COUNT %s",
                     int32_text(view->GetBlock(), "FRAG_COUNT").c_str(),
                     int32_text(view->GetBlock(), "SIG_COUNT").c_str());
+    std::printf("\n");
+    long counts[NUM_KINDS] = {};
+    std::vector<const Qdm_Block*> luts;
+    for (const Qdm_Block* block : logic_blocks(view)) {
+        const KIND kind = kind_of(block);
+        ++counts[kind];
+        if (kind == LUT)
+            luts.push_back(block);
+    }
+    std::printf("  by type:");
+    for (int kind = 0; kind < NUM_KINDS; ++kind)
+        std::printf("%s %ld %s", kind == 0 ? "" : ",", counts[kind], kind_names[kind]);
+    if (is_physical(view))
+        std::printf(", LUT depth %zu", lut_depth(luts));
     std::printf("\n");
 }
 

@@ -2,6 +2,7 @@
 // of them, then runs the LUT cover (the driver is in basmadynam, the solutions in
 // basmalutmp).
 #include "basmacov.h"
+
 #include "basmalutmp.h"
 #include "basmamgr.h"
 #include "port_msg.h"
@@ -67,5 +68,6 @@ int MA_COVER_TASK::execute() {
     MA_LUT_DYNAM dynam(cct, settings_);
     dynam.cover(0, settings_.lut_size);
     stats_ = dynam.get_stats();
+    KOR_MSG->issueStatus("Cover result: %d LUTs, LUT depth %d.\n", stats_.luts, stats_.lut_depth);
     return 0;
 }

@@ -33,6 +33,11 @@ static bool is_output(MM_FRAG* frag) {
     return is_type(frag, "OPAD") || is_type(frag, "BIPAD") || is_type(frag, "OBUF");
 }
 
+// A pad through which the design's logic is observed from outside.
+static bool is_output_pad(MM_FRAG* frag) {
+    return is_type(frag, "OPAD") || is_type(frag, "BIPAD") || is_type(frag, "UPAD");
+}
+
 static bool is_rom(MM_FRAG* frag) {
     return is_type(frag, "ROM16x1") || is_type(frag, "ROM32x1");
 }
@@ -65,6 +70,7 @@ int MA_LOGICAL_DRC_TASK::execute() {
         return 1;
     bool output_seen = false;
     bool fast_seen = false;
+    bool output_pad_seen = false;
     PLIST_ITER it;
     cct_->push_frag_iter(it);
     for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
@@ -77,6 +83,7 @@ int MA_LOGICAL_DRC_TASK::execute() {
             iopad_drc(frag);
         else if (is_rom(frag))
             rom_drc(frag);
+        output_pad_seen = output_pad_seen || is_output_pad(frag);
         if (!fast_seen && is_output(frag)) {
             output_seen = true;
             fast_seen = is_fast_output(frag);
@@ -84,6 +91,11 @@ int MA_LOGICAL_DRC_TASK::execute() {
     }
     cct_->pop_frag_iter(it);
     cct_ = nullptr;
+    if (!output_pad_seen)
+        KOR_MSG->issueWarning(
+            "The design has no output pad (OPAD, BIPAD or UPAD): nothing observes "
+            "its logic from outside, so trimming will remove all logic that no "
+            "NOCLIP net keeps.\n");
     if (output_seen && !fast_seen)
         KOR_MSG->issueInfo(
             "All of the external outputs in this design are using slew rate limited output "

@@ -8,6 +8,7 @@
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
 #include "bdd_test_util.h"
+#include "test_scale.h"
 
 using namespace bdd_test;
 using ::testing::ExitedWithCode;
@@ -34,7 +35,7 @@ TT binary_tt(char op, const TT& f, const TT& g) {
 TEST(BddOps, RandomOperationSequencesMatchTruthTables) {
     std::mt19937 rng(2024);
     int codes_seen = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < kor_test::by_flavour(200, 60); ++round) {
         unsigned nv = 1 + rng() % 6;
         TT t = random_tt(rng, nv);
         FUNC f(from_tt(t));

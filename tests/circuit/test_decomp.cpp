@@ -22,6 +22,7 @@
 #include "qdh_tagmgr.h"
 #include "qdm_builder.h"
 #include "qdm_io.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -749,10 +750,11 @@ TEST(DecompCone, PathCountsBeyondThirtyTwoBitsLeaveTheConeWhole) {
     EXPECT_EQ(t.anno_blocks(d).size(), deep.size());
 }
 
-// A cone deeper than any call stack would take: AND(a, b) behind 100,000 buffers, ORed with c.
+// A cone deeper than any call stack would take: AND(a, b) behind 100,000 buffers (40,000
+// under the sanitizers), ORed with c.
 TEST(DecompCone, ADeepConeIsCutWithoutRecursion) {
     DecompFixture t;
-    const int depth = 100000;
+    const int depth = kor_test::by_flavour(100000, 40000);
     std::vector<Qdm_Block*> blocks;
     Qdm_Block* root = t.gate("root", OR, 2);
     Qdm_Block* g = t.gate("g", AND, 2);

@@ -7,6 +7,7 @@
 #include "basmmdly.h"
 #include "basmmproxy.h"
 #include "model_fixture.h"
+#include "test_scale.h"
 
 using ::testing::ExitedWithCode;
 
@@ -68,13 +69,8 @@ TEST(Delay, LongChainIsEvaluatedWithoutDeepRecursion) {
     // Built straight through the proxy, without names or registries, to keep it quick.
     ModelFixture t;
     MM_CCT_PROXY proxy(t.cct);
-    // Far deeper than a recursive walk survives on an 8 MB stack; the sanitizer build,
-    // slow to make the objects, uses a shorter chain that is still too deep for recursion.
-#if defined(__SANITIZE_ADDRESS__)
-    const int n = 100000;
-#else
-    const int n = 500000;
-#endif
+    // Far deeper than a recursive walk survives on an 8 MB stack, in both flavours.
+    const int n = kor_test::by_flavour(500000, 100000);
     std::vector<MM_SIG*> sigs;
     std::vector<MM_FRAG*> frags;
     std::vector<std::unique_ptr<MM_DLY>> records;

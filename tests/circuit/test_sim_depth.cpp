@@ -7,6 +7,7 @@
 #include "basmmlut.h"
 #include "port_msg.h"
 #include "sim_fixture.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -61,14 +62,14 @@ TEST_P(SimulateDepth, LongBufferInverterChain) {
     if (GetParam())
         setenv("VOR_MAP_SIM_RECURSION_LIMIT", GetParam(), 1);
     Port_MsgCapture cap;
-    check_deep_chain(100000, false, !GetParam());
+    check_deep_chain(kor_test::by_flavour(100000, 40000), false, !GetParam());
 }
 
 TEST_P(SimulateDepth, LongBootCycleChain) {
     if (GetParam())
         setenv("VOR_MAP_SIM_RECURSION_LIMIT", GetParam(), 1);
     Port_MsgCapture cap;
-    check_deep_chain(100000, true, !GetParam());
+    check_deep_chain(kor_test::by_flavour(100000, 40000), true, !GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SimulateDepth, ::testing::Values(nullptr, "0", "-1"),

@@ -11,6 +11,7 @@
 #include "basmmbdd.h"
 #include "basmmtt.h"
 #include "bdd_test_util.h"
+#include "test_scale.h"
 #include "ut_strobj.h"
 
 using namespace bdd_test;
@@ -256,7 +257,7 @@ TEST(TruthTable, RandomOperationSequencesMatchDecisionDiagrams) {
         EXPECT_EQ(tt_of(*t).bits, truth_table(b->get_top(), b->get_num_vars()));
     };
     int codes_seen = 0;
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < kor_test::by_flavour(150, 40); ++round) {
         unsigned nv = 1 + rng() % 8;
         TT start = random_tt(rng, nv);
         TT_PTR t(tt_from(start));

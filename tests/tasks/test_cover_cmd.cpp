@@ -147,4 +147,52 @@ TEST_P(CoverCommand, Row) {
 INSTANTIATE_TEST_SUITE_P(Table, CoverCommand, ::testing::ValuesIn(cmd_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The status line after the cover counts the LUTs and the longest chain of them.
+TEST(CoverCommand, ResultLineGivesLutsAndDepth) {
+    struct Case {
+        const char* name;
+        void (*build)(CoverFixture&);
+        const char* line;
+    };
+    // c1 = f(i0, i1), c(k) = f(c(k-1), i(k)) up to c7, and the names of the chain.
+    static const auto chain = [](CoverFixture& fx) {
+        MM_SIG* c = fx.lut("c1", {fx.input("i0"), fx.input("i1")});
+        for (int k = 2; k < 8; ++k)
+            c = fx.lut(("c" + std::to_string(k)).c_str(),
+                       {c, fx.input(("i" + std::to_string(k)).c_str())});
+    };
+    const Case cases[] = {
+        {"ChainIntoLutsOfFour", [](CoverFixture& fx) { chain(fx); },
+         "Cover result: 3 LUTs, LUT depth 3.\n"},
+        {"NoMergeKeepsEveryLevel",
+         [](CoverFixture& fx) {
+             chain(fx);
+             for (int k = 1; k < 7; ++k)
+                 fx.named(("c" + std::to_string(k)).c_str())->set_no_merge();
+         },
+         "Cover result: 7 LUTs, LUT depth 7.\n"},
+        {"NoLuts", [](CoverFixture& fx) { fx.cell("ff", {fx.input("d")}); },
+         "Cover result: 0 LUTs, LUT depth 0.\n"},
+        // y = f(x, b) with x = f(a, q), q = f(y, c) becomes one LUT reading its own
+        // output; o = f(y, d) follows it.
+        {"LoopIsCut",
+         [](CoverFixture& fx) {
+             MM_SIG* y = fx.sig("y");
+             MM_SIG* x = fx.lut("x", {fx.input("a"), fx.lut("q", {y, fx.input("c")})});
+             fx.lut("o", {fx.lut_onto(y, {x, fx.input("b")}), fx.input("d")});
+         },
+         "Cover result: 2 LUTs, LUT depth 2.\n"},
+    };
+    MA_MAPMGR mapmgr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoverFixture fx;
+        c.build(fx);
+        Port_MsgCapture capture;
+        ASSERT_EQ(mapmgr.eval_script(("cover " + std::to_string(fx.cct->get_tag()) + " 4").c_str()),
+                  0);
+        EXPECT_EQ(capture.get_texts(Port_MsgLevel::Status).back(), c.line);
+    }
+}
+
 } // namespace

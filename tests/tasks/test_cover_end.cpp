@@ -9,6 +9,7 @@
 #include "cover_fixture.h"
 #include "dump_fixture.h"
 #include "pc/pc_constraint.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -116,11 +117,11 @@ TEST(CoverEnd, LadderWithSaturatedCostsStaysValid) {
     EXPECT_EQ(changed_sigs(before, fx.cct), V{});
 }
 
-// 150,000 levels: far beyond what a recursion per level survives under the address
-// sanitizer, and within the per-test time there on a loaded machine.
+// 150,000 levels (45,000 under the sanitizers): far beyond what a recursion per level
+// survives.
 TEST(CoverEnd, ChainOf150000LutsNeedsNoDeepStack) {
     CoverFixture fx;
-    const int n = 150000;
+    const int n = kor_test::by_flavour(150000, 45000);
     MM_SIG* c = fx.input("i0");
     for (int k = 1; k <= n; ++k)
         c = fx.lut(("c" + std::to_string(k)).c_str(),

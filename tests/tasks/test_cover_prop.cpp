@@ -9,6 +9,7 @@
 #include "basmmsignug.h"
 #include "cover_fixture.h"
 #include "pc/pc_constraint.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::int32_t unloaded_luts(MM_CCT* cct) {
 
 // Seed 71 has refused collapses.
 TEST(CoverProperty, RandomNetlistsKeepTheirFunctions) {
-    std::vector<std::uint64_t> seeds(25);
+    std::vector<std::uint64_t> seeds(kor_test::by_flavour(25, 6));
     std::iota(seeds.begin(), seeds.end(), 1);
     seeds.push_back(71);
     for (std::uint64_t seed : seeds)

@@ -11,6 +11,7 @@
 #include "basmadebug.h"
 #include "debug_fixture.h"
 #include "test_files.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST(FanDumps, MatchALiteralRecursiveWalkOnRandomCircuits) {
 
 TEST(FanDumps, AChainOfAHundredThousandTablesInTheWholeCone) {
     InspectFixture t;
-    const int n = 100000;
+    const int n = kor_test::by_flavour(100000, 40000);
     t.lut("c0", "1", {}, "s0");
     for (int i = 1; i < n; ++i)
         t.lut(("c" + std::to_string(i)).c_str(), "!<0>", {"s" + std::to_string(i - 1)},

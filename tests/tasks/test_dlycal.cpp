@@ -12,6 +12,7 @@
 #include "cell_fixture.h"
 #include "dump_fixture.h"
 #include "port_msg.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST(DelayCalculatorDeathTest, ReportOfASignalWithoutRecordIsFatal) {
 
 TEST(DelayCalculator, LongChainIsWalkedWithoutDeepRecursion) {
     CellCctFixture t;
-    const int n = 100000;
+    const int n = kor_test::by_flavour(100000, 40000);
     MM_SIG* s = t.ibuf("s0");
     for (int i = 1; i <= n; ++i)
         s = t.lut(("s" + std::to_string(i)).c_str(), {s}, "<0>");

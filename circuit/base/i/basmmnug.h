@@ -147,6 +147,9 @@ public:
     bool build_frags_for_logblk(Qdh_PrimBlock* block);
     bool build_terminal_frag(Qdh_PrimBlock* block);
     void connect_frag(MM_FRAG* frag, Qdh_PrimBlock* block);
+    // A warning for each port of the top block whose net no pad frag touches and that is
+    // not no_clip: nothing keeps the logic behind such a port from being trimmed.
+    void warn_unpadded_ports(Qdh_PrimBlock* top);
     void nuke_non_luts();
     // Grows the signal, frag and annotation lists before the walk (unless switched off at load).
     void pre_expand_lists(std::int32_t num_networks);

@@ -136,6 +136,7 @@ void MM_CCT_NUGGET::read_logblk(Qdh_PrimBlock* top) {
         KOR_MSG->issueError("Problem netlisting QDM. Exiting...\n");
         Port_MsgDispatcher::abort();
     }
+    warn_unpadded_ports(top);
     fix_deferred_xrefs();
     get_cct()->simulate();
     if (Port_Env::GetEnv("VOR_MAP_LUTS_ONLY"))
@@ -427,5 +428,44 @@ void add_module_noclips(MM_CCT_NUGGET* nugget, Qdh_PrimBlock* block) {
             replace_prop(net, "QMODULE_PORTNET");
         else if (inactive)
             replace_prop(net, "INACTIVE_PORT_NET");
+    }
+}
+
+// ---- ports without pads
+
+// Whether a pad frag drives or loads the signal.
+static bool touches_pad(MM_SIG* sig) {
+    bool found = false;
+    PLIST_ITER it;
+    sig->push_drive_pin_iter(it);
+    for (MM_PIN* pin = sig->get_first_drive_pin(it); pin && !found;
+         pin = sig->get_next_drive_pin(it))
+        found = pin->get_frag()->is_pad();
+    sig->pop_drive_pin_iter(it);
+    sig->push_load_pin_iter(it);
+    for (MM_PIN* pin = sig->get_first_load_pin(it); pin && !found; pin = sig->get_next_load_pin(it))
+        found = pin->get_frag()->is_pad();
+    sig->pop_load_pin_iter(it);
+    return found;
+}
+
+// The design meets the world through its pads: a top-level port is only a name, and the
+// logic that only a padless port observes is unobserved to the mapper.
+void MM_CCT_NUGGET::warn_unpadded_ports(Qdh_PrimBlock* top) {
+    Qdm_Block* native = top->GetNativeQdmBlock();
+    for (std::int32_t i = 0; i < native->GetNumPins(); ++i) {
+        Qdm_Pin* port = LNW::get_pin(native, static_cast<unsigned short>(i));
+        const Qdm_Network* net = port_net(port);
+        if (!net)
+            continue;
+        auto found = lndnet_sigs_.find(net);
+        MM_SIG* sig = found == lndnet_sigs_.end() ? nullptr : found->second;
+        if (sig && (sig->no_clip() || touches_pad(sig)))
+            continue;
+        KOR_MSG->issueWarning(
+            "Port %s of the top block %s reaches no pad. The mapper sees the outside only "
+            "through pads and NOCLIP nets: logic that reaches the outside only through this "
+            "port will be trimmed. Connect the port's net to a pad primitive or mark it NOCLIP.\n",
+            port->GetName(), native->GetName());
     }
 }
