@@ -178,6 +178,17 @@ TEST(LutmapChecks, MessagesByLevel) {
          0,
          false,
          {"E:The logic contained within m has a combinational feedback loop.\n"}},
+        {"STR15 frag feeding itself",
+         [](MapFixture& t) {
+             t.lut("l1", "(<0>*<1>)", {"a", "n1"}, "n1");
+             t.lut("l3", "(<0>@<1>)", {"n1", "b"}, "y");
+             return t.map("m", "FMAP", {"a", "b", "", ""}, "y");
+         },
+         0,
+         0,
+         0,
+         false,
+         {"W:The logic contained within m has a combinational feedback loop.\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
