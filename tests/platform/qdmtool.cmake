@@ -1,7 +1,8 @@
 # CTest checks of qdmtool: canonical files survive "canon" byte for byte,
 # "check" reports a syntax error and a content error with their locations, and
 # "summary" gives the counts and both correlation checks of a mapped file (one
-# with an unclaimed leaf block and a stray pin member, one clean).
+# with an unclaimed leaf block and a stray pin member, one clean, one whose logical
+# top block has no children).
 set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
 file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb
      ${CMAKE_SOURCE_DIR}/examples/*/*.qdb ${CMAKE_SOURCE_DIR}/tests/scripts/data/*.lnm)
@@ -20,7 +21,7 @@ add_test(NAME qdmtool.check.direction7
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${QDM_DATA}/bad/direction7.qdb
             "-DEXPECT=direction7\\.qdb: /designs/0/views/0/top/blocks/0/pins/1/dir: "
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
-foreach(name clean unclaimed_stray)
+foreach(name clean unclaimed_stray empty_top)
     add_test(NAME qdmtool.summary.${name}
         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool>
                 -DFILE=${QDM_DATA}/summary/${name}.qdb -DSUMMARY=${QDM_DATA}/summary/${name}.out
