@@ -205,7 +205,7 @@ bool held_by(const Qdm_Block* block, const Qdh_MapCorrBlock* corr, const Owners&
 }
 
 // The logical leaf blocks that no correlation block or trashcan holds, itself or
-// through an ancestor.
+// through an ancestor. The view's top block is no leaf, even without children.
 long unclaimed_leaves(const Qdm_CorrRecord& rec, const Owners& owners) {
     long n = 0;
     std::unordered_set<const Qdm_Block*> claimed;
@@ -213,7 +213,7 @@ long unclaimed_leaves(const Qdm_CorrRecord& rec, const Owners& owners) {
         // Parents come first, so a claimed parent is already known.
         if (owners.count(block) || claimed.count(block->GetParentBlock()))
             claimed.insert(block);
-        else if (block->GetNumBlocks() == 0)
+        else if (block->GetNumBlocks() == 0 && block->GetParentBlock())
             ++n;
     });
     return n;

@@ -164,9 +164,11 @@ void Tmd_Design::attach(Tmd_BaseObj* owner, Tmd_Ref* ref) {
 
 void Tmd_Design::reportObjTrashed(Tmd_BaseObj*, TrimReason) {}
 
+// A clock pad net goes unreported: the offsets that name it are reported instead.
 void Tmd_Design::discard(Tmd_BaseObj* obj, TrimReason reason) {
     obj->trashed_ = true;
-    reportObjTrashed(obj, reason);
+    if (obj->getKind() != Tmd_BaseObj::CLOCK_NET)
+        reportObjTrashed(obj, reason);
 }
 
 // Objects that hold references go when their last one has gone.

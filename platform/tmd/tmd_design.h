@@ -3,8 +3,8 @@
 //
 // A reference joins one timing object; trimming takes it out again and hands its
 // storage to the database, which frees it with itself. Trimming the database
-// discards the objects whose members are gone and reports each one through
-// reportObjTrashed. docs/timespecs.md gives the grammar.
+// discards the objects whose members are gone and reports each one but the clock
+// pad nets through reportObjTrashed. docs/timespecs.md gives the grammar.
 #pragma once
 
 #include <cstddef>

@@ -117,10 +117,8 @@ const char* MA_SORT_LUT_TASK::get_usage() const {
     return sort_lut_usage;
 }
 
+// A frag that is not a look-up table ends the run with the sort's fatal.
 int MA_SORT_LUT_TASK::run(MM_CCT* cct, MM_FRAG* frag) {
-    // Only a look-up table has a function to follow its pins.
-    if (!frag->is_lut())
-        return 1;
     cct->sort_lut_in_pins(frag, lut_in_cmpfunc);
     return 0;
 }

@@ -3,7 +3,8 @@
 //
 // Circuit operations used: MM_CCT::can_trim_frag, trim_frag, compact_lut,
 // collapse_lut, remove_phantom, copy_orig_blk_from_phantom, find_frag_by_tag;
-// MM_FRAG pins, marks and pack constraint; MM_SIG drivers and loads.
+// MM_FRAG pins, marks, pack constraint and annotation; MM_ANNO::add_logblk; MM_SIG
+// drivers and loads.
 #include "basmalutcont.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmpin.h"
@@ -548,8 +550,12 @@ void MM_LUTMAP_CONTAINER::pack_root(MM_CCT* cct, MM_FRAG* root) {
         root->set_pack_constraint(new PC_CONSTRAINT(*constraint));
     if (phantom_->locked_pins())
         root->set_locked_pins();
-    if (phantom_->get_orig_blk())
+    if (Qdh_PrimBlock* blk = phantom_->get_orig_blk()) {
         cct->copy_orig_blk_from_phantom(phantom_);
+        // The map's block joins the LUT's annotation: the export correlates it there.
+        if (MM_ANNO* anno = root->get_anno())
+            anno->add_logblk(blk);
+    }
 }
 
 bool MM_LUTMAP_CONTAINER::pack_lutmap_frags(MM_CCT* cct) {

@@ -87,6 +87,25 @@ TEST(SortFrags, OrdersByTheComparatorAndRenumbers) {
     EXPECT_CCT_OK(fx.cct);
 }
 
+// Removing every signal and frag leaves the locked lists nothing but holes: the sort
+// squeezes them out too, and what is added afterwards starts at slot 0.
+TEST(SortSigs, ListsOfHolesOnlySortToEmptyLists) {
+    CctFixture fx;
+    fx.nug->remove_sig(fx.sig("a"));
+    fx.nug->remove_frag(fx.frag("F"));
+    fx.cct->sort_sigs(by_sig_name);
+    fx.cct->sort_frags(by_frag_name);
+    PLIST* sigs = fx.nug->get_proxy()->get_sigs();
+    PLIST* frags = fx.nug->get_proxy()->get_frags();
+    EXPECT_EQ(sigs->get_num_busy(), 0);
+    EXPECT_EQ(frags->get_num_busy(), 0);
+    MM_SIG* b = fx.sig("b");
+    EXPECT_EQ(fx.nug->get_nugget(b)->get_idx(), 0);
+    fx.cct->sort_sigs(by_sig_name);
+    EXPECT_EQ(sig_order(fx.cct), "b");
+    EXPECT_CCT_OK(fx.cct);
+}
+
 TEST(SortSigs, DuringAWalkIsFatal) {
     EXPECT_EXIT(
         {

@@ -64,16 +64,18 @@ TEST(Factory, KeepsTheLastPartNameAndFamily) {
 
 TEST(Factory, ConstraintsManagers) {
     auto* factory = new MM_FACTORY;
-    auto* own = new CountingManager;
-    factory->set_constraints_manager(own); // the constructor's own manager goes
-    EXPECT_EQ(factory->get_constraints_manager(), own);
-    factory->set_constraints_manager(own);
+    auto* first = new CountingManager;
+    factory->set_constraints_manager(first); // the constructor's own manager goes
+    EXPECT_EQ(factory->get_constraints_manager(), first);
+    factory->set_constraints_manager(first);
     EXPECT_EQ(CountingManager::destroyed, 0) << "installing the held manager again";
     auto* next = new CountingManager;
     factory->set_constraints_manager(next);
-    EXPECT_EQ(CountingManager::destroyed, 1);
+    EXPECT_EQ(factory->get_constraints_manager(), next);
+    EXPECT_EQ(CountingManager::destroyed, 0) << "a replaced manager stays its caller's";
     delete factory;
-    EXPECT_EQ(CountingManager::destroyed, 1) << "an installed manager stays its caller's";
+    EXPECT_EQ(CountingManager::destroyed, 0) << "an installed manager stays its caller's";
+    delete first;
     delete next;
     // A factory's own manager goes with it (LeakSanitizer watches this one).
     delete new MM_FACTORY;

@@ -277,6 +277,10 @@ BUILD pad(int dir, bool tristate = false, const char* type = nullptr) {
     };
 }
 
+// INITSTATE texts for the widest ROM (256 bits) and for one input more.
+const std::string init_8_inputs(64, 'C');
+const std::string init_9_inputs(128, 'C');
+
 BUILD rom(int inputs, const char* init) {
     return [=](LogicalFixture& lg) {
         PINS pins;
@@ -341,8 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "TBUF_W1", "I:0 E:2 O:1"},
         MODEL_ROW{"pull-up", typed(Qdh_PrimBlock::PRIM_PULLUP, 0, nullptr), "PULLUP", "O:0"},
         MODEL_ROW{"pull-down", typed(Qdh_PrimBlock::PRIM_PULLDOWN, 0, nullptr), "PULLDOWN", "O:0"},
-        MODEL_ROW{"ROM of 5 inputs", rom(5, "0123ABCD"), "ROM32X1",
-                  "A0:0 A1:1 A2:2 A3:3 A4:4 O:5"}));
+        MODEL_ROW{"ROM of 5 inputs", rom(5, "0123ABCD"), "ROM32X1", "A0:0 A1:1 A2:2 A3:3 A4:4 O:5"},
+        MODEL_ROW{"ROM of 8 inputs, the widest", rom(8, init_8_inputs.c_str()), "ROM256X1",
+                  "A0:0 A1:1 A2:2 A3:3 A4:4 A5:5 A6:6 A7:7 O:8"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Pads, ModelFrags,
@@ -388,6 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
         REFUSED_ROW{"ROM of 3 inputs",
                     rom(3, "AB"),
                     {"Only 16, 32, 64, 128 or 256 bit ROMs are supported. ROM r requires 3 "
+                     "inputs.\n"}},
+        REFUSED_ROW{"ROM of 9 inputs",
+                    rom(9, init_9_inputs.c_str()),
+                    {"Only 16, 32, 64, 128 or 256 bit ROMs are supported. ROM r requires 9 "
                      "inputs.\n"}},
         REFUSED_ROW{"RAM",
                     typed(Qdh_PrimBlock::PRIM_RAM, 2, nullptr),

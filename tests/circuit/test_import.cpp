@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -175,19 +176,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportLutInput,
                          ::testing::Values(LutInputCase{"(<0>*<2>)", 0},
                                            LutInputCase{"(<0>*<1>)", 1}));
 
-// A leaf block whose pins see only an inner signal: P0 alone on its network, P1 driven
-// from outside, P2 inside on P1's network, P3 an output.
+// A leaf block whose pins see only an inner signal: P0 alone on its network (which
+// already carries CLIPPED and NOREPORT, of other types), P1 driven from outside, P2
+// inside on P1's network, P3 an output.
 TEST(Import, DanglingInputsClipTheirNetworkOnlyWhenTheirSignalIsTheTop) {
     Port_MsgCapture capture;
     ImportFixture t;
     Qdm_Block* blk = t.leaf(t.top, "leaf", {IN, IN, IN, OUT});
     Qdm_Network* alone = t.b.signal(blk, "p0_in", {blk->GetPin(0)})->GetNetwork();
+    t.b.prop(alone, "CLIPPED", "earlier");
+    t.b.prop(alone, "NOREPORT", std::int32_t{0});
     Qdm_Network* outer = t.b.signal(t.top, "x", {blk->GetPin(1)})->GetNetwork();
     t.b.signal(blk, "shared_in", {blk->GetPin(1), blk->GetPin(2)});
     Qdm_Network* out = t.b.signal(blk, "p3_in", {blk->GetPin(3)})->GetNetwork();
     t.import();
     for (const char* name : {"CLIPPED", "NOREPORT"}) {
-        EXPECT_NE(alone->GetPropertyByName(name), nullptr) << name;
+        // One presence property of the name: the new one replaces what was there.
+        int held = 0;
+        Qdm_PropertyItr it = alone->GetPropertyItr();
+        while (Qdm_Property* prop = it.Next())
+            held += std::strcmp(prop->GetName(), name) == 0;
+        EXPECT_EQ(held, 1) << name;
+        ASSERT_NE(alone->GetPropertyByName(name), nullptr) << name;
+        EXPECT_EQ(alone->GetPropertyByName(name)->GetPropertyType(),
+                  Qdm_Property::QDM_PROPERTY_BOOL)
+            << name;
         EXPECT_EQ(outer->survivor()->GetPropertyByName(name), nullptr) << name;
         EXPECT_EQ(out->GetPropertyByName(name), nullptr) << name;
     }

@@ -121,6 +121,20 @@ TEST(Plist, NestedWalksCompactOnlyAtTheOuterPop) {
     delete list;
 }
 
+TEST(Plist, WalkRemovingEveryEntryLeavesAnEmptyListThatSorts) {
+    PLIST* list = make_list(3);
+    PLIST_ITER it;
+    list->push_iter(it);
+    for (void* p = list->first(it); p; p = list->next(it))
+        list->remove_first(p);
+    list->pop_iter(it);
+    EXPECT_EQ(list->get_num_busy(), 0);
+    EXPECT_EQ(list->get_num_holes(), 0);
+    list->sort(by_value);
+    EXPECT_EQ(list->append(item(7), 4), 0);
+    delete list;
+}
+
 TEST(Plist, LockedIteratorKeepsHolesUntilUnlocked) {
     PLIST* list = make_list(4);
     PLIST_ITER lock;

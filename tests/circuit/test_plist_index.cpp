@@ -110,7 +110,7 @@ struct Modelled {
     }
 
     // Unbound, a removal takes the slot out; where holes are left from a locked stretch it
-    // squeezes them all out, unless no live entry would be left.
+    // squeezes them all out, down to an empty list when no live entry is left.
     void remove(void* p) {
         list.remove_first(p);
         auto at = std::find(model.begin(), model.end(), p);
@@ -123,10 +123,7 @@ struct Modelled {
             compact();
     }
 
-    void compact() {
-        if (std::count(model.begin(), model.end(), nullptr) < std::ssize(model))
-            std::erase(model, nullptr);
-    }
+    void compact() { std::erase(model, nullptr); }
 
     std::vector<void*> live() const {
         std::vector<void*> out;

@@ -1,9 +1,10 @@
 # CTest checks of qdmtool: "--help" answers on stdout, canonical files survive
 # "canon" byte for byte, "check" reports a syntax error and a content error with
 # their locations, "summary" gives the counts and both correlation checks of a
-# mapped file (one with an unclaimed leaf block and a stray pin member, one clean),
-# and the blocks by kind and the LUT depth (kinds: a logical view with every
-# primitive, a physical view whose LUT chain crosses a group block and ends in a loop).
+# mapped file (one with an unclaimed leaf block and a stray pin member, one clean,
+# one whose logical top block has no children), and the blocks by kind and the LUT
+# depth (kinds: a logical view with every primitive, a physical view whose LUT
+# chain crosses a group block and ends in a loop).
 set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
 file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb
      ${CMAKE_SOURCE_DIR}/examples/*/*.qdb ${CMAKE_SOURCE_DIR}/tests/scripts/data/*.lnm)
@@ -22,7 +23,7 @@ add_test(NAME qdmtool.check.direction7
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${QDM_DATA}/bad/direction7.qdb
             "-DEXPECT=direction7\\.qdb: /designs/0/views/0/top/blocks/0/pins/1/dir: "
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
-foreach(name clean unclaimed_stray kinds)
+foreach(name clean unclaimed_stray kinds empty_top)
     add_test(NAME qdmtool.summary.${name}
         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool>
                 -DFILE=${QDM_DATA}/summary/${name}.qdb -DSUMMARY=${QDM_DATA}/summary/${name}.out

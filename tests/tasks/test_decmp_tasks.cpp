@@ -74,6 +74,8 @@ TEST(DecomposeCct, WorkedCases) {
         {10, 4, 4, 4, "t/1.0:4 t/1.4:4"},
         {6, 4, 4, 2, "t/1.0:4 t/1.4:2"},
         {7, 4, 4, 4, "t/1.0:4"},
+        // One input left over at a level stays on the table, and the next level goes on.
+        {9, 4, 2, 3, "t/1.0:2 t/1.2:2 t/1.4:2 t/1.6:2 t/2.0:2 t/2.2:2"},
         {4, 4, 4, 4, ""},
         {12, 6, 3, 4, "t/1.0:3 t/1.3:3 t/1.6:3 t/1.9:3"},
         {20, 4, 4, 2, "t/1.0:4 t/1.4:4 t/1.8:4 t/1.12:4 t/1.16:4 t/2.0:4"},

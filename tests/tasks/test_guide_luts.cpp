@@ -310,6 +310,23 @@ TEST(GuideLuts, TakeOverMovesTheConstraintAndRemovesTheUserMap) {
         }
 }
 
+// A NOMERGE on the guide LUT's own output is not enclosed: the LUT is guided.
+TEST(GuideLuts, ANomergeOnTheOutputItselfIsNoConflict) {
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "EXACT" : "LEVERAGE");
+        Guided t;
+        t.tree();
+        t.nug->get_nugget(t.net("y"))->set_no_merge();
+        t.guide_lut("g", {"a", "b", "c", "d"}, "y");
+        t.cct->simulate();
+        Port_MsgCapture capture;
+        EXPECT_EQ(t.luts(mode_of(exact)), 1);
+        EXPECT_EQ(messages(capture), std::vector<std::string>());
+        EXPECT_TRUE(t.guided("y"));
+        EXPECT_EQ(count_luts(t.cct), 1);
+    }
+}
+
 // The first conflict ends the guiding of this guide's LUTs in both modes.
 TEST(GuideLuts, NothingIsGuidedAfterTheFirstConflict) {
     for (bool exact : {true, false}) {

@@ -171,6 +171,16 @@ TEST(LutTasks, SortLutOrdersInputsByNameUnconnectedLastAndTheFunctionFollows) {
     EXPECT_EQ(t.run("sort_lut 1 nope").first, 1);
 }
 
+TEST(LutTasksDeathTest, SortLutOfAFragThatIsNoLutEndsTheRun) {
+    EXPECT_EXIT(
+        {
+            InspectFixture t;
+            t.frag("g");
+            t.run("sort_lut 1 g");
+        },
+        ::testing::ExitedWithCode(3), "FATAL\\(2\\): basmmlapse:[0-9]+: Frag g is not a LUT\\.");
+}
+
 TEST(LutTasks, ConvertToModelLeavesAFragOfAnotherFunctionAndSucceeds) {
     InspectFixture t;
     auto* or2 = new MM_MODEL("OR2", 3, 0, 0);

@@ -9,6 +9,7 @@
 
 #include "basmalutcont.h"
 #include "basmalutmap.h"
+#include "basmmanno.h"
 #include "lutmap_fixture.h"
 #include "pc/pc_constraint.h"
 #include "port_msg.h"
@@ -178,6 +179,17 @@ TEST(LutmapChecks, MessagesByLevel) {
          0,
          false,
          {"E:The logic contained within m has a combinational feedback loop.\n"}},
+        {"STR15 frag feeding itself",
+         [](MapFixture& t) {
+             t.lut("l1", "(<0>*<1>)", {"a", "n1"}, "n1");
+             t.lut("l3", "(<0>@<1>)", {"n1", "b"}, "y");
+             return t.map("m", "FMAP", {"a", "b", "", ""}, "y");
+         },
+         0,
+         0,
+         0,
+         false,
+         {"W:The logic contained within m has a combinational feedback loop.\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,6 +307,12 @@ TEST(LutmapPack, OneLutComputesTheEnclosedLogic) {
     phantom->set_locked_pins();
     auto* blk = reinterpret_cast<Qdh_PrimBlock*>(&t);
     t.nug->get_nugget(phantom)->set_orig_blk(blk);
+    // The root's annotation, as the import gives it (a block of its own would be
+    // looked into by the collapsing).
+    MM_FRAG* l3 = t.cct->find_frag_by_name("l3");
+    auto* anno = new MM_ANNO(l3, nullptr);
+    t.nug->get_nugget(l3)->add_anno(anno);
+    t.nug->add_anno(anno);
     t.cct->simulate();
     const std::vector<std::string> free = {"a", "b", "c", "d"};
     const std::string before = lut_eval::eval_cct(t.cct, free)["y"];
@@ -318,6 +336,15 @@ TEST(LutmapPack, OneLutComputesTheEnclosedLogic) {
     EXPECT_FALSE(root->get_pack_constraint()->canCombine(root->get_pack_constraint(), false));
     EXPECT_TRUE(root->locked_pins());
     EXPECT_EQ(root->get_orig_blk(), blk);
+    // The map's block joins the root's annotation.
+    ASSERT_EQ(root->get_anno(), anno);
+    std::vector<Qdh_PrimBlock*> logblks;
+    PLIST_ITER it;
+    anno->push_logblk_iter(it);
+    for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
+        logblks.push_back(b);
+    anno->pop_logblk_iter(it);
+    EXPECT_EQ(logblks, std::vector<Qdh_PrimBlock*>{blk});
     EXPECT_CCT_OK(t.cct);
 }
 

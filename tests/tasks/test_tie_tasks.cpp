@@ -106,6 +106,26 @@ TEST(TieOff, GndInvGivesConstantZeroAndAnInvertedPin) {
     EXPECT_CCT_OK(t.cct);
 }
 
+// Each key ties its pin to its constant, through an inverted pin for the _INV keys.
+TEST(TieOff, EachKeyGivesItsConstantAndPinInversion) {
+    TieFixture t;
+    t.cell_of("k", "KEYS", {"A=VCC", "B=VCC_INV", "C=GND", "D=GND_INV"}, {});
+    EXPECT_EQ(t.tie_off().first, 0);
+    struct Row {
+        const char* pin;
+        bool one, inverted;
+    };
+    for (const Row& row : {Row{"A", true, false}, Row{"B", true, true}, Row{"C", false, false},
+                           Row{"D", false, true}}) {
+        SCOPED_TRACE(row.pin);
+        MM_PIN* p = t.pin("k", row.pin);
+        ASSERT_NE(p->get_sig(), nullptr);
+        EXPECT_TRUE(row.one ? p->get_sig()->is_stuck_at_1() : p->get_sig()->is_stuck_at_0());
+        EXPECT_EQ(p->is_inverted() != 0, row.inverted);
+    }
+    EXPECT_CCT_OK(t.cct);
+}
+
 TEST(TieOff, TwoDanglingPinsInOneRewrite) {
     TieFixture t;
     t.cell_of("two", "TWO", {"A=VCC", "B=GND", "C"}, {"C"});

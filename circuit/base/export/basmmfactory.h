@@ -120,7 +120,8 @@ public:
 
     void set_device_package(PC_DEVPKG* devpkg) { devpkg_ = devpkg; }
     PC_CONSTMGR* get_constraints_manager() const { return constmgr_; }
-    // Destroys the manager held so far and holds the given one, which stays the caller's.
+    // Holds the given manager, which stays the caller's; the factory's own manager, when
+    // it is the one held so far, is destroyed.
     void set_constraints_manager(PC_CONSTMGR* constmgr);
     // The factory keeps copies of its own; null until set.
     void set_partname(const char* name);

@@ -73,10 +73,12 @@ void MM_FACTORY::unlink_cct(MM_CCT_NUGGET* nugget) {
     --num_ccts_;
 }
 
+// Only the factory's own manager is destroyed: one installed before stays its caller's.
 void MM_FACTORY::set_constraints_manager(PC_CONSTMGR* constmgr) {
     if (constmgr == constmgr_)
         return;
-    delete constmgr_;
+    if (owns_constmgr_)
+        delete constmgr_;
     constmgr_ = constmgr;
     owns_constmgr_ = false;
 }

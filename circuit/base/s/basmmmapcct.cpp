@@ -229,7 +229,8 @@ bool MM_CCT_NUGGET::build_terminal_frag(Qdh_PrimBlock* block) {
 }
 
 // The input side of a logical pin that nothing drives from outside: when its inner
-// signal is its network's top signal, that network is clipped and not reported.
+// signal is its network's top signal, that network is clipped and not reported. A
+// property of the same name already there needs no removal: the new one replaces it.
 static void clip_dangling_childsig(Qdh_PrimPin* pin) {
     if (pin->GetNativeQdmPin()->GetDirection() != Qdm_Pin::PIN_INPUT)
         return;

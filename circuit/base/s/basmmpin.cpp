@@ -384,9 +384,13 @@ void MM_CCT_NUGGET::read_pin(MM_PIN* pin, MM_TOKEN_STREAM* ts) {
         KOR_MSG->issueFatal(2, "name is not consistent.\n");
     MM_SIG* sig = nullptr;
     if (!ts->may_match_token("no_sig")) {
-        sig = find_sig_by_tag(ts->get_long());
+        std::int32_t tag = ts->get_long();
+        sig = find_sig_by_tag(tag);
         if (!sig)
-            KOR_MSG->issueFatal(2, "sig is null.\n");
+            KOR_MSG->issueFatal(2,
+                                "Pin %s of frag %d %s names signal tag %d, which the dump "
+                                "does not hold.\n",
+                                name, pin->get_frag()->get_tag(), pin->get_frag()->get_name(), tag);
     }
     if (ts->may_match_token("INV"))
         pin_nugget->toggle();

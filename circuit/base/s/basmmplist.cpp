@@ -454,9 +454,10 @@ void PLIST::sort(int (*cmp)(const void*, const void*)) {
 }
 
 // Squeezes the holes out, keeping the live entries in order. Only called when no
-// iterator is bound to the list.
+// iterator is bound to the list. A list of holes only moves nothing and ends empty, so
+// that a sort after it finds it compacted.
 void PLIST::compact() {
-    if (holes_ == 0 || holes_ == get_num_busy())
+    if (holes_ == 0)
         return;
     squeeze();
 }

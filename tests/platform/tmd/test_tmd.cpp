@@ -332,10 +332,7 @@ TEST(Tmd, TheDocumentedTrimDesignsReachTheirReasons) {
     struct Recorder : Tmd_Design {
         std::vector<std::string>* seen;
         explicit Recorder(std::vector<std::string>* s) : seen(s) {}
-        // As the mapper's report: a clock pad net is none of the kinds it reports.
         void reportObjTrashed(Tmd_BaseObj* obj, TrimReason reason) override {
-            if (obj->getKind() == Tmd_BaseObj::CLOCK_NET)
-                return;
             seen->push_back(std::string(obj->getName() ? obj->getName() : "*") + ":" +
                             std::to_string(reason));
         }
