@@ -570,11 +570,9 @@ void MM_CCT::create_output_sig(MM_PIN* pin) {
         return;
     const std::string base = std::string(text_or_null(pin->get_frag()->get_name())) + '/' +
                              text_or_null(pin->get_name());
-    std::string candidate = base;
-    // A 32-bit counter: the names cannot run out.
-    for (std::int32_t n = 1; find_sig_by_name(candidate.c_str()); ++n)
-        candidate = base + '/' + std::to_string(n);
-    nugget_->connect(pin, nugget_->create_sig(candidate.c_str()));
+    const std::string name =
+        first_free_name(base, [this](const char* text) { return find_sig_by_name(text); });
+    nugget_->connect(pin, nugget_->create_sig(name.c_str()));
 }
 
 // ---- MM_CCT: unattached frags
