@@ -516,6 +516,14 @@ void MM_CCT::connect_phantom_pin(MM_PIN* pin, MM_SIG* sig) {
         nugget_->connect(pin, sig);
 }
 
+void MM_CCT::disconnect_phantom_pin(MM_PIN* pin) {
+    MM_FRAG* frag = pin->get_frag();
+    if (!frag->is_phantom())
+        KOR_MSG->issueFatal(2, "Frag %s is not a phantom frag.\n", text_or_null(frag->get_name()));
+    if (pin->get_sig())
+        nugget_->disconnect(pin);
+}
+
 MM_FRAG* MM_CCT::create_phantom_frag(unsigned short num_in, unsigned short num_out) {
     return MM_CCT_PROXY::create_frag(new MM_LUTMAP_NUGGET(num_in, num_out));
 }
