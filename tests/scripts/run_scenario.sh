@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B.
+# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B,
+# the mapped-design checker FLOWCHECK.
 #
 #   NAME.out     expected stdout (required)
 #   NAME.err     expected stderr (default: empty)
@@ -10,7 +11,9 @@
 #   NAME.stdin   standard input, as a regular file (default: /dev/null)
 #   NAME.copy    files of SRC, one a line, copied into the work folder first
 #   NAME.show    files of the work folder, one a line, whose text follows
-#                stdout as "== FILE" and its lines ("== FILE missing" if none)
+#                stdout as "== FILE" and its lines ("== FILE missing" if none);
+#                each shown .qdb or .lnm that holds a FRAGCOVERED view must pass
+#                flowcheck, whose report fails the scenario otherwise
 #
 # @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
 # folders are shown as @SRC@ and @B@, and message line numbers as N wherever a
@@ -20,7 +23,7 @@
 # is rewritten, NAME.err and NAME.status too, or removed when they would hold the
 # default (`make update-goldens`, for a reviewed change of expected output).
 set -u
-kormap=$1 src=$2 name=$3 b=$4
+kormap=$1 src=$2 name=$3 b=$4 flowcheck=$5
 work=$b/tests/scripts/work/$name
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
@@ -87,5 +90,15 @@ diff -u stderr.expected stderr.txt || { echo "== stderr differs"; ok=1; }
 if [ "$status" != "$expected_status" ]; then
     echo "== exit status $status, expected $expected_status"
     ok=1
+fi
+if [ -f "$src/$name.show" ]; then
+    while IFS= read -r file; do
+        case "$file" in *.qdb | *.lnm) ;; *) continue ;; esac
+        grep -q '"name": "FRAGCOVERED"' "$file" 2> /dev/null || continue
+        "$flowcheck" "$file" > flowcheck.txt 2>&1 && continue
+        cat flowcheck.txt
+        echo "== flowcheck $file failed"
+        ok=1
+    done < "$src/$name.show"
 fi
 exit $ok
