@@ -30,6 +30,7 @@ constexpr int AND = Qdh_PrimBlock::PRIM_AND;
 constexpr int OR = Qdh_PrimBlock::PRIM_OR;
 constexpr int XOR = Qdh_PrimBlock::PRIM_XOR;
 constexpr int VCC = Qdh_PrimBlock::PRIM_VCC;
+constexpr int GND = Qdh_PrimBlock::PRIM_GND;
 
 // A logical pin as a frag pin refers to it; a null block means no reference.
 struct REF {
@@ -449,6 +450,75 @@ TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
                   (S{"bound/" + std::to_string(k.type) + "/" + std::to_string(k.bound_inputs),
                      "free/" + std::to_string(k.type) + "/" + std::to_string(k.free_inputs)}))
             << k.name;
+        t.expect_oracle(bound, old);
+    }
+}
+
+// Gate inputs the table no longer reads: one on a constant net (the table folded the
+// constant in) and one on the net of another input (the table merged the two pins).
+// The bound gate reads only what the bound frag does, or constants, its value with
+// every bound input 0 counts each constant as it is, and the cut net is tagged.
+TEST(DecompSingle, ConstantsAndMergedPinsKeepTheViewInStepWithTheCircuit) {
+    DecompFixture t;
+    struct CASE {
+        const char* name;
+        int type;
+        std::vector<const char*> nets; // per input: "" a net of its own, else a shared net
+        std::vector<int> inverted;     // logical inversion marks (index inputs = output)
+        std::vector<int> unreferenced; // inputs no frag pin refers to
+        int bound_inputs, free_inputs;
+    };
+    const std::vector<CASE> cases = {
+        {"or_inverted_vcc", OR, {"", "", "vcc", ""}, {2}, {2}, 3, 2},
+        {"and_vcc", AND, {"", "", "", "vcc"}, {}, {3}, 3, 2},
+        {"xor_vcc", XOR, {"", "vcc", "", ""}, {}, {1}, 3, 2},
+        {"xor_two_constants", XOR, {"", "", "vcc", "gnd", ""}, {2, 3}, {2, 3}, 4, 2},
+        {"and_merged_into_free", AND, {"", "", "m", "", "m"}, {1}, {4}, 2, 4},
+        {"or_merged_into_bound", OR, {"m", "", "m", ""}, {3}, {2}, 3, 2},
+        {"xor_merged_pair", XOR, {"", "", "m", "m", ""}, {3}, {2, 3}, 4, 2},
+    };
+    std::vector<Qdm_Block*> gates;
+    for (const CASE& k : cases) {
+        const std::string n = k.name;
+        const int inputs = static_cast<int>(k.nets.size());
+        Qdm_Block* g = t.gate(k.name, k.type, inputs);
+        std::map<std::string, Qdm_Signal*> shared;
+        for (int i = 0; i < inputs; ++i) {
+            const std::string net = k.nets[i];
+            if (net.empty()) {
+                t.net((n + std::to_string(i)).c_str(), {{g, i}});
+            } else if (shared.count(net)) {
+                t.b.connect(shared[net], g->GetPin(i));
+            } else if (net == "vcc" || net == "gnd") {
+                Qdm_Block* c = t.gate((n + "_" + net).c_str(), net == "vcc" ? VCC : GND, 0);
+                shared[net] = t.net((n + "_" + net + "_o").c_str(), {{c, 0}, {g, i}});
+            } else {
+                shared[net] = t.net((n + "_" + net).c_str(), {{g, i}});
+            }
+        }
+        t.net((n + "_o").c_str(), {{g, inputs}});
+        for (int p : k.inverted)
+            g->GetPin(p)->SetInverted(true);
+        gates.push_back(g);
+    }
+    t.ready();
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const CASE& k = cases[c];
+        SCOPED_TRACE(k.name);
+        Qdm_Block* g = gates[c];
+        const int inputs = static_cast<int>(k.nets.size());
+        std::vector<REF> ins;
+        for (int i = 0; i < inputs; ++i)
+            if (std::find(k.unreferenced.begin(), k.unreferenced.end(), i) == k.unreferenced.end())
+                ins.push_back({g, static_cast<unsigned short>(i)});
+        MM_FRAG* old = t.lut(k.name, ins, {g, static_cast<unsigned short>(inputs)}, {g});
+        Qdm_Signal* cut = nullptr;
+        MM_FRAG* bound = t.decompose(old, 2, "cut", &cut);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_NE(Qdh_TagManager::GetTag(cut->GetNetwork()), 0);
+        EXPECT_EQ(t.children(g),
+                  (S{"bound/" + std::to_string(k.type) + "/" + std::to_string(k.bound_inputs),
+                     "free/" + std::to_string(k.type) + "/" + std::to_string(k.free_inputs)}));
         t.expect_oracle(bound, old);
     }
 }

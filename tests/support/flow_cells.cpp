@@ -254,8 +254,7 @@ bool CellLibrary::read(const std::string& path, std::string* error) {
     for (const Qdm_Design* design : root->designs()) {
         const Qdm_View* view = design->GetViewByName("PHYSICAL");
         if (!view || !view->GetBlock())
-            return *error = path + ": design " + design->GetName() + " has no PHYSICAL view",
-                   false;
+            return *error = path + ": design " + design->GetName() + " has no PHYSICAL view", false;
         CellModel model;
         if (!read_model(view->GetBlock(), &model, error))
             return *error = path + ": " + *error, false;

@@ -48,17 +48,20 @@ bool is_lutmap(const Qdm_Block* block) {
     return is_one_of(text_of(block, "TYPE"), {"FMAP", "HMAP", "F5MAP", "F6MAP", "CLBMAP"});
 }
 
-// A block the mapper makes one frag of (its children are not visited).
+// A block the mapper makes one frag of (its children are not visited). A gate that
+// decomposition split holds the two gates that now implement it: they are the leaves.
 bool is_terminal(const Qdm_Block* block) {
-    return block->GetPrimType() >= 0 || is_lutmap(block) || block->GetNumBlocks() == 0 ||
+    if (block->GetPrimType() >= 0)
+        return block->GetNumBlocks() == 0;
+    return is_lutmap(block) || block->GetNumBlocks() == 0 ||
            typed(block, "HMQFILE", Qdm_Property::QDM_PROPERTY_STRING);
 }
 
 // A timing or configuration symbol: no frag, no function.
 bool is_trash(const Qdm_Block* block) {
-    return has(block, "TERMINAL") && is_one_of(text_of(block, "TYPE"), {"TS_TIMESPEC", "TS_TIMEGRP",
-                                                                        "TIMESPEC", "TIMEGRP",
-                                                                        "CONFIG"});
+    return has(block, "TERMINAL") &&
+           is_one_of(text_of(block, "TYPE"),
+                     {"TS_TIMESPEC", "TS_TIMEGRP", "TIMESPEC", "TIMEGRP", "CONFIG"});
 }
 
 std::string block_name(const Qdm_Block* block) {
@@ -435,12 +438,11 @@ void Checker::logical_storage(const Qdm_Block* block, CutKind kind) {
     for (const Qdm_Pin* pin : block->pins()) {
         const int ptype = pin->GetPrimType();
         if (ptype < 0 || ptype > 6 || !names[ptype])
-            return unsupported("logical " + std::string(cut_word(kind)) + " " +
-                               block_name(block) + ": pin " + pin->GetName() + " of type " +
-                               std::to_string(ptype));
+            return unsupported("logical " + std::string(cut_word(kind)) + " " + block_name(block) +
+                               ": pin " + pin->GetName() + " of type " + std::to_string(ptype));
         if (ptype == 1) {
-            cut.outputs.emplace_back("Q", free_input(logical_, pin_name(pin),
-                                                     logical_.out(pin, pin->IsInverted())));
+            cut.outputs.emplace_back(
+                "Q", free_input(logical_, pin_name(pin), logical_.out(pin, pin->IsInverted())));
             continue;
         }
         const Value dangle = ptype == 4 ? V1 : ptype >= 5 ? V0 : VX;
@@ -475,8 +477,8 @@ void Checker::logical_pad(const Qdm_Block* block) {
     cut.pad_logical = logical_.in(pin, false, VZ);
     if (cut.pad != PadKind::out) {
         const Drive drive = cut.pad == PadKind::in ? Drive::strong : Drive::external;
-        cut.outputs.emplace_back("PAD", free_input(logical_, pin_name(pin),
-                                                   logical_.out(pin, false, drive)));
+        cut.outputs.emplace_back(
+            "PAD", free_input(logical_, pin_name(pin), logical_.out(pin, false, drive)));
     }
     cut_of_[block] = cuts_.size();
     cuts_.push_back(std::move(cut));
@@ -493,15 +495,15 @@ void Checker::logical_box(const Qdm_Block* block) {
         if (has(pin, "LOGONLY"))
             continue;
         if (pin->GetDirection() == Qdm_Pin::PIN_OUTPUT)
-            cut.outputs.emplace_back(pin->GetName(),
-                                     free_input(logical_, pin_name(pin),
-                                                logical_.out(pin, is_inverted_prop(pin))));
+            cut.outputs.emplace_back(
+                pin->GetName(),
+                free_input(logical_, pin_name(pin), logical_.out(pin, is_inverted_prop(pin))));
         else if (pin->GetDirection() == Qdm_Pin::PIN_INPUT)
             cut.inputs.push_back(
                 {pin, pin->GetName(), logical_.in(pin, is_inverted_prop(pin)), {}});
         else
-            return unsupported("logical block " + block_name(block) + ": pin " +
-                               pin->GetName() + " has no single direction");
+            return unsupported("logical block " + block_name(block) + ": pin " + pin->GetName() +
+                               " has no single direction");
     }
     cut_of_[block] = cuts_.size();
     cuts_.push_back(std::move(cut));
@@ -529,8 +531,7 @@ void Checker::physical_leaf(const Qdm_Block* block) {
     if (model->has_pad_pin && is_one_of(type, {"IPAD", "OPAD", "BIPAD", "UPAD"}))
         return physical_cut(block, CutKind::pad, model);
     if (has_prefix(type, "FD") || has_prefix(type, "LD"))
-        return physical_cut(block, has_prefix(type, "FD") ? CutKind::flop : CutKind::latch,
-                            model);
+        return physical_cut(block, has_prefix(type, "FD") ? CutKind::flop : CutKind::latch, model);
     if (has_prefix(type, "ROM"))
         return physical_rom(block, *model);
     if (model->has_function() && !model->has_pad_pin)
@@ -552,9 +553,9 @@ void Checker::physical_lut(const Qdm_Block* block) {
             out = pin;
             continue;
         }
-        const std::size_t k =
-            pname.size() > 1 && pname[0] == 'I' ? std::strtoul(pname.c_str() + 1, nullptr, 10)
-                                                : SIZE_MAX;
+        const std::size_t k = pname.size() > 1 && pname[0] == 'I'
+                                  ? std::strtoul(pname.c_str() + 1, nullptr, 10)
+                                  : SIZE_MAX;
         if (pin->GetDirection() != Qdm_Pin::PIN_INPUT || k > 65535 ||
             pname != "I" + std::to_string(k))
             return unsupported("physical LUT " + name + ": pin " + pname);
@@ -594,10 +595,10 @@ void Checker::physical_rules(const Qdm_Block* block, const CellModel& model) {
             switch (mrule.patterns[i]) {
             case ModelRule::same:
             case ModelRule::opposite:
-                rule.patterns.push_back(
-                    same_net && (a.inverted == b.inverted) == (mrule.patterns[i] == ModelRule::same)
-                        ? Rule::always
-                        : Rule::never);
+                rule.patterns.push_back(same_net && (a.inverted == b.inverted) ==
+                                                        (mrule.patterns[i] == ModelRule::same)
+                                            ? Rule::always
+                                            : Rule::never);
                 break;
             default:
                 rule.patterns.push_back(static_cast<Rule::Pattern>(mrule.patterns[i]));
@@ -696,9 +697,10 @@ void Checker::physical_cut(const Qdm_Block* block, CutKind kind, const CellModel
     }
     for (const Qdm_Pin* pin : block->pins())
         if (pin->GetDirection() == Qdm_Pin::PIN_OUTPUT)
-            free_input(physical_, pin_name(pin),
-                       physical_.out(pin, has(pin, "INVERTED"), model ? model->drive() : Drive::strong),
-                       cut ? cut->key_of(pin->GetName()) : 0);
+            free_input(
+                physical_, pin_name(pin),
+                physical_.out(pin, has(pin, "INVERTED"), model ? model->drive() : Drive::strong),
+                cut ? cut->key_of(pin->GetName()) : 0);
     if (!cut)
         return;
     for (CutInput& in : cut->inputs) {
@@ -845,8 +847,7 @@ const Qdm_CorrRecord* find_mapped(const Qdm_Qdm& root, std::string* error) {
 
 } // namespace flowcheck
 
-FlowCheckResult check_mapped_design(const std::string& path, unsigned long long seed,
-                                    int vectors) {
+FlowCheckResult check_mapped_design(const std::string& path, unsigned long long seed, int vectors) {
     constexpr int max_vectors = 1 << 24;
     FlowCheckResult result{false, {}, seed, 0, ""};
     if (vectors < 1 || vectors > max_vectors) {

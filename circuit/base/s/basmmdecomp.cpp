@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "basmmanno.h"
@@ -151,12 +152,21 @@ static void propagate_pin_props(Qdh_PrimBlock* blk) {
     }
 }
 
-// Blocks made by the mapper get tags of the expanded view, so that references can name them.
-static void register_block(Qdh_PrimBlock* blk) {
+static Qdh_TagManager* expanded_tagmgr() {
     Qdh_TagManager* mgr = Kl_MAPEXP_tagmgr::Instance()->get_tagmgr();
     if (!mgr)
         KOR_MSG->issueFatal(2, "No tag manager for the expanded view.\n");
-    mgr->UpdateBlock(blk->GetNativeQdmBlock(), 0);
+    return mgr;
+}
+
+// Blocks and networks made by the mapper get tags of the expanded view, as every other
+// object of the view has, so that references can name them.
+static void register_block(Qdh_PrimBlock* blk) {
+    expanded_tagmgr()->UpdateBlock(blk->GetNativeQdmBlock(), 0);
+}
+
+static void register_network(Qdm_Signal* sig) {
+    expanded_tagmgr()->UpdateNetwork(sig->GetNetwork());
 }
 
 // ---- the circuit side
@@ -218,6 +228,7 @@ struct MM_GATE_SPLIT {
     Qdh_PrimBlock* bound_gate;
     Qdh_PrimBlock* free_gate;
     Qdm_Signal* cut;
+    unsigned short cut_in; // the free gate's input on the cut signal
 };
 
 } // namespace
@@ -258,6 +269,7 @@ static MM_GATE_SPLIT split_gate(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* fre
     MM_GATE_SPLIT split;
     split.bound_gate = make_gate("bound", blk, n_bound);
     split.cut = add_signal_by_netname(blk, name);
+    register_network(split.cut);
     split.free_gate = make_gate("free", blk, static_cast<unsigned short>(n_free + 1));
 
     unsigned short kb = 0, kf = 0, input = 0;
@@ -276,10 +288,10 @@ static MM_GATE_SPLIT split_gate(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* fre
             nug->get_nugget(pin)->modify_correlation(native, i, gate->GetNativeQdmBlock(), k);
     }
 
-    const unsigned short cut_in = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_DATA, kf);
-    add_conn_preserve_net_name(split.cut, split.free_gate, cut_in);
+    split.cut_in = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_DATA, kf);
+    add_conn_preserve_net_name(split.cut, split.free_gate, split.cut_in);
     nug->get_nugget(free->get_in_pin_by_count(0))
-        ->add_pinref(block_tag(split.free_gate), cut_in, 0);
+        ->add_pinref(block_tag(split.free_gate), split.cut_in, 0);
     const unsigned short cut_out =
         LNW::get_prim_index(split.bound_gate, Qdh_PrimPin::PIN_OUTPUT, 0);
     add_conn_preserve_net_name(split.cut, split.bound_gate, cut_out);
@@ -313,9 +325,11 @@ static void annotate_split(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_ANNO* free_ann
 }
 
 // The gate's output value when every leaf of the frag side is 0; leaf_value gives
-// what input j sees before the pin's own inversion.
-template <class LEAF_VALUE>
-static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* z) {
+// what input j sees before the pin's own inversion. A dangling input holds the
+// gate's neutral value, and so does every input for which is_neutral holds.
+template <class LEAF_VALUE, class IS_NEUTRAL>
+static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, IS_NEUTRAL is_neutral,
+                       signed char* z) {
     const int type = gate->GetPrimType();
     const auto n = static_cast<unsigned short>(gate->GetNumPins());
     bool out_inv = false;
@@ -328,7 +342,7 @@ static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* 
             continue;
         }
         bool v = leaf_value(j, native) != pin->IsInverted();
-        if (is_dangler(native))
+        if (is_dangler(native) || is_neutral(j))
             v = type == Qdh_PrimBlock::PRIM_AND;
         ones += v ? 1 : 0;
     }
@@ -336,6 +350,63 @@ static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* 
         return false;
     *z = *z != out_inv;
     return true;
+}
+
+// The side of each input of blk, in pin order: free when the free frag refers to it.
+// An input no frag refers to lies on the bound side, unless it reads the net of an
+// input the free frag refers to (the table merged the two pins into one), which it
+// follows: on the bound side the bound gate would read what the bound frag does not.
+static std::vector<bool> single_gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG* free) {
+    Qdm_Block* native = blk->GetNativeQdmBlock();
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    auto net_of = [native](unsigned short i) {
+        const Qdm_Signal* sig = LNW::get_pin(native, i)->GetSignal();
+        return sig ? sig->GetNetwork() : nullptr;
+    };
+    std::unordered_set<const Qdm_Network*> free_nets;
+    for (unsigned short i = 0; i < n; ++i)
+        if (is_data_input(blk, i) && find_correlated_in_pin(free, blk, i) && net_of(i))
+            free_nets.insert(net_of(i));
+    std::vector<bool> is_free;
+    for (unsigned short i = 0; i < n; ++i) {
+        if (!is_data_input(blk, i))
+            continue;
+        const bool referred = find_correlated_in_pin(free, blk, i) != nullptr;
+        is_free.push_back(referred || (!find_correlated_in_pin(bound, blk, i) &&
+                                       free_nets.count(net_of(i)) != 0));
+    }
+    return is_free;
+}
+
+// The bound gate's value when every input of the bound frag is 0. For AND and OR an
+// input the bound frag does not refer to (a constant, a dangling input, one the table
+// merged with another pin on its net) holds the neutral value: any other would make
+// the gate, and so the table, constant. For XOR such inputs add what only the old
+// table knew: the bound gate's value is the old table's at all zeros, less what the
+// free gate's other inputs add.
+static signed char bound_zero_value(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* free,
+                                    const MM_GATE_SPLIT& split) {
+    signed char z = 0;
+    if (split.bound_gate->GetPrimType() != Qdh_PrimBlock::PRIM_XOR) {
+        auto mapinverted = [&](unsigned short j, Qdm_Pin*) {
+            return is_mapinverted(nug, bound, split.bound_gate, j);
+        };
+        auto unreferred = [&](unsigned short j) {
+            return !find_correlated_in_pin(bound, split.bound_gate, j);
+        };
+        if (!zero_value(split.bound_gate, mapinverted, unreferred, &z))
+            KOR_MSG->issueFatal(2, "Can only decompose AND/OR/XOR primitive types.\n");
+        return z;
+    }
+    auto free_leaf = [&](unsigned short j, Qdm_Pin*) {
+        return j != split.cut_in && is_mapinverted(nug, free, split.free_gate, j);
+    };
+    signed char rest = 0;
+    zero_value(
+        split.free_gate, free_leaf, [](unsigned short) { return false; }, &rest);
+    MM_BDD_FUNC old(lut_func(nug, free));
+    old.substitute_var_with_constant(0, lut_func(nug, bound)->evaluate_zero_vars());
+    return static_cast<signed char>(old.evaluate_zero_vars() != rest);
 }
 
 // ---- the circuit nugget
@@ -358,19 +429,9 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_single_logblk(MM_FRAG* bound, MM_FRAG* free
         return nullptr;
     if (!lnd_)
         KOR_MSG->issueFatal(2, "NULL Qdm design.\n");
-    std::vector<bool> is_free;
-    const auto n = static_cast<unsigned short>(blk->GetNumPins());
-    for (unsigned short i = 0; i < n; ++i)
-        if (is_data_input(blk, i))
-            is_free.push_back(find_correlated_in_pin(free, blk, i) != nullptr);
-    const MM_GATE_SPLIT split = split_gate(this, bound, free, blk, is_free, name, true);
-    signed char z = 0;
-    auto mapinverted = [&](unsigned short j, Qdm_Pin*) {
-        return is_mapinverted(this, bound, split.bound_gate, j);
-    };
-    if (!zero_value(split.bound_gate, mapinverted, &z))
-        KOR_MSG->issueFatal(2, "Can only decompose AND/OR/XOR primitive types.\n");
-    fix_polarity(this, bound, free, z);
+    const MM_GATE_SPLIT split =
+        split_gate(this, bound, free, blk, single_gate_sides(blk, bound, free), name, true);
+    fix_polarity(this, bound, free, bound_zero_value(this, bound, free, split));
     annotate_split(this, bound, anno, blk, split);
     return split.cut;
 }
@@ -409,7 +470,8 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
         const MM_DECOMP_NODE* node = graph->find_node(pin->GetSignal());
         return node && node->get_val();
     };
-    if (!zero_value(split.bound_gate, cone_value, &z))
+    if (!zero_value(
+            split.bound_gate, cone_value, [](unsigned short) { return false; }, &z))
         KOR_MSG->issueFatal(2, "Invalid primitive type.\n");
     fix_polarity(this, bound, free, z);
     annotate_split(this, bound, free->get_anno(), blk, split);
