@@ -259,8 +259,8 @@ struct DecompFixture {
 
     // The oracle: over every value of the circuit's inputs, bound feeding input 0 of
     // free gives at free's output what the view gives at the net that output refers
-    // to, and (with check_bound) bound's output agrees with its net too.
-    void expect_oracle(MM_FRAG* bound, MM_FRAG* free, bool check_bound = true) {
+    // to, and bound's output agrees with its net too.
+    void expect_oracle(MM_FRAG* bound, MM_FRAG* free) {
         std::vector<MM_PIN*> inputs;
         for (std::int32_t i = 0; bound && i < bound->get_num_in_pins(); ++i)
             inputs.push_back(c.in(bound, i));
@@ -277,9 +277,7 @@ struct DecompFixture {
             if (bound) {
                 const auto nb = static_cast<std::size_t>(bound->get_num_in_pins());
                 const bool bv = eval_lut(func(bound), {x.begin(), x.begin() + nb});
-                if (check_bound) {
-                    EXPECT_TRUE(agrees(c.out(bound), bv)) << free->get_name() << " cut, m=" << m;
-                }
+                EXPECT_TRUE(agrees(c.out(bound), bv)) << free->get_name() << " cut, m=" << m;
                 fx.assign(x.begin() + nb, x.end());
                 fx.insert(fx.begin(), bv);
             }
@@ -703,15 +701,14 @@ TEST(DecompCone, AMixedCutGateIsSplitAndTheConesOfItsInputsMove) {
     EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{"or/free.1"});
     EXPECT_EQ(t.ref_names(t.c.in(old, 2)), S{"and.0"});
     EXPECT_EQ(t.ref_names(t.c.out(old)), S{"or/free.2"});
-    // The AND feeds the free side, yet moves with the cut's inputs to the bound frag.
-    EXPECT_EQ(t.anno_blocks(bound), (S{"or/bound", "and"}));
-    EXPECT_EQ(t.anno_blocks(old), S{"or/free"});
+    // The AND feeds the free side: it stays with the free frag, which computes it.
+    EXPECT_EQ(t.anno_blocks(bound), S{"or/bound"});
+    EXPECT_EQ(t.anno_blocks(old), (S{"and", "or/free"}));
     t.expect_oracle(bound, old);
 }
 
-// Cones with inverted pins, buffers and constants: the function is kept, and the bound
-// frag computes the cut net, except where the cut's value ignores the references'
-// physical inversion (the bound frag may then compute its complement).
+// Cones with inverted pins, buffers, constants and physically inverted references: the
+// function is kept, and the bound frag computes the cut net.
 TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
     DecompFixture t;
     struct CASE {
@@ -721,15 +718,17 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
         bool with_vcc;             // a VCC on a third input of the cut gate
         bool with_buf;             // a buffer between the cut and the root
         bool phys_inv;             // both bound references physically inverted
-        bool cut_agrees;
+        bool vcc_outside = false;  // the VCC is none of the table's blocks (it was folded in)
     };
     const std::vector<CASE> cases = {
-        {"plain", AND, OR, {}, false, false, false, true},
-        {"inverted_in", AND, OR, {0}, false, false, false, true},
-        {"inverted_out", OR, AND, {2}, false, false, false, true},
-        {"xor_vcc", XOR, OR, {}, true, false, false, true},
-        {"and_vcc_buf", AND, XOR, {1}, true, true, false, true},
-        {"phys_inv", AND, OR, {}, false, false, true, false},
+        {"plain", AND, OR, {}, false, false, false},
+        {"and_vcc_outside", AND, OR, {0, 1}, true, false, false, true},
+        {"xor_vcc_outside", XOR, OR, {}, true, false, false, true},
+        {"inverted_in", AND, OR, {0}, false, false, false},
+        {"inverted_out", OR, AND, {2}, false, false, false},
+        {"xor_vcc", XOR, OR, {}, true, false, false},
+        {"and_vcc_buf", AND, XOR, {1}, true, true, false},
+        {"phys_inv", AND, OR, {}, false, false, true},
     };
     std::vector<std::vector<Qdm_Block*>> cones;
     for (const CASE& k : cases) {
@@ -743,7 +742,8 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
         if (k.with_vcc) {
             Qdm_Block* vcc = t.gate((n + "_vcc").c_str(), VCC, 0);
             t.net((n + "_one").c_str(), {{vcc, 0}, {cut, 2}});
-            blocks.push_back(vcc);
+            if (!k.vcc_outside)
+                blocks.push_back(vcc);
         }
         if (k.with_buf) {
             Qdm_Block* buf = t.gate((n + "_buf").c_str(), BUF, 1);
@@ -773,7 +773,7 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
         EXPECT_EQ(t.anno_blocks(bound).front(),
                   std::string(k.name) + (k.with_buf ? "_buf" : "_cut"))
             << k.name;
-        t.expect_oracle(bound, old, k.cut_agrees);
+        t.expect_oracle(bound, old);
     }
 }
 

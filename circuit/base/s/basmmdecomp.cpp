@@ -24,6 +24,7 @@
 #include "basmmpin.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmsig.h"
 #include "basmmtmgr.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
@@ -183,24 +184,65 @@ static MM_PIN* find_correlated_in_pin(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigne
     return found;
 }
 
-static bool is_mapinverted(MM_CCT_NUGGET* nug, MM_FRAG* frag, Qdh_PrimBlock* blk,
-                           unsigned short idx) {
+// Whether some input of frag refers to pin idx of blk with the physical-inversion mark:
+// the logical pin then sees 1 when the frag's inputs are all 0.
+static bool is_mapinverted(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx) {
     const std::uint32_t tag = block_tag(blk);
     bool inverted = false;
     PLIST_ITER it;
     frag->push_in_pin_iter(it);
     for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !inverted;
          pin = frag->get_next_in_pin(it)) {
-        MM_PIN_NUGGET* pn = nug->get_nugget(pin);
         PLIST_ITER rit;
-        pn->push_pinref_iter(rit);
-        for (MM_PINREF* ref = pn->get_first_pinref(rit); ref; ref = pn->get_next_pinref(rit))
+        pin->push_pinref_iter(rit);
+        for (MM_PINREF* ref = pin->get_first_pinref(rit); ref; ref = pin->get_next_pinref(rit))
             if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
                 inverted = true;
-        pn->pop_pinref_iter(rit);
+        pin->pop_pinref_iter(rit);
     }
     frag->pop_in_pin_iter(it);
     return inverted;
+}
+
+// The networks of the logical pins that the frag's inputs refer to.
+static std::unordered_set<const Qdm_Network*> referred_nets(MM_FRAG* frag) {
+    Qdh_TagManager* mgr = expanded_tagmgr();
+    std::unordered_set<const Qdm_Network*> nets;
+    PLIST_ITER it;
+    frag->push_in_pin_iter(it);
+    for (MM_PIN* pin = frag->get_first_in_pin(it); pin; pin = frag->get_next_in_pin(it)) {
+        PLIST_ITER rit;
+        pin->push_pinref_iter(rit);
+        for (MM_PINREF* ref = pin->get_first_pinref(rit); ref; ref = pin->get_next_pinref(rit))
+            if (Qdm_Block* blk = mgr->FindBlock(ref->get_logblk_tag()))
+                if (Qdm_Pin* lp = LNW::get_pin(blk, ref->get_lndpin_idx()))
+                    if (const Qdm_Signal* sig = lp->GetSignal())
+                        nets.insert(sig->GetNetwork());
+        pin->pop_pinref_iter(rit);
+    }
+    frag->pop_in_pin_iter(it);
+    return nets;
+}
+
+// The value of a logical net that enters a cone from elsewhere, as far as it is known:
+// the constant of the circuit signal made from it, else 1 when a VCC primitive drives it,
+// else 0 (GND, other logic, no driver). The walk stops at the net's first driving
+// primitive.
+static signed char net_value(const MM_CCT_NUGGET* nug, const Qdm_Network* net) {
+    if (!net)
+        return 0;
+    if (const MM_SIG* sig = nug->find_sig_by_lndnet(net))
+        if (sig->is_stuck_at_0() || sig->is_stuck_at_1())
+            return sig->is_stuck_at_1();
+    Qdm_SignalItr sigs = net->GetSignalItr();
+    for (const Qdm_Signal* s = sigs.Next(); s; s = sigs.Next()) {
+        Qdm_PinItr pins = s->GetPinItr();
+        for (const Qdm_Pin* pin = pins.Next(); pin; pin = pins.Next())
+            if (!is_input(pin) && pin->GetBlock() != s->GetBlock() &&
+                pin->GetBlock()->GetPrimType() >= 0)
+                return pin->GetBlock()->GetPrimType() == Qdh_PrimBlock::PRIM_VCC;
+    }
+    return 0;
 }
 
 static MM_BDD_FUNC* lut_func(MM_CCT_NUGGET* nug, MM_FRAG* frag) {
@@ -352,28 +394,30 @@ static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, IS_NEUTRAL is
     return true;
 }
 
-// The side of each input of blk, in pin order: free when the free frag refers to it.
-// An input no frag refers to lies on the bound side, unless it reads the net of an
-// input the free frag refers to (the table merged the two pins into one), which it
-// follows: on the bound side the bound gate would read what the bound frag does not.
-static std::vector<bool> single_gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG* free) {
+// The side of each input of blk, in pin order: free when the free frag refers to it,
+// bound when the bound frag does. Another input is free when the free frag's inputs
+// reach it through the cone's gate that drives it (graph, when there is a cone), or
+// when it reads a net that the free frag reads elsewhere (the table merged the pins);
+// else it is bound: a constant or dangling input, a bound cone.
+static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG* free,
+                                    const MM_DECOMP_GRAPH* graph) {
     Qdm_Block* native = blk->GetNativeQdmBlock();
     const auto n = static_cast<unsigned short>(blk->GetNumPins());
-    auto net_of = [native](unsigned short i) {
-        const Qdm_Signal* sig = LNW::get_pin(native, i)->GetSignal();
-        return sig ? sig->GetNetwork() : nullptr;
-    };
-    std::unordered_set<const Qdm_Network*> free_nets;
-    for (unsigned short i = 0; i < n; ++i)
-        if (is_data_input(blk, i) && find_correlated_in_pin(free, blk, i) && net_of(i))
-            free_nets.insert(net_of(i));
+    const std::unordered_set<const Qdm_Network*> free_nets = referred_nets(free);
     std::vector<bool> is_free;
     for (unsigned short i = 0; i < n; ++i) {
         if (!is_data_input(blk, i))
             continue;
-        const bool referred = find_correlated_in_pin(free, blk, i) != nullptr;
-        is_free.push_back(referred || (!find_correlated_in_pin(bound, blk, i) &&
-                                       free_nets.count(net_of(i)) != 0));
+        if (find_correlated_in_pin(free, blk, i) || find_correlated_in_pin(bound, blk, i)) {
+            is_free.push_back(find_correlated_in_pin(free, blk, i) != nullptr);
+            continue;
+        }
+        Qdm_Signal* sig = LNW::get_pin(native, i)->GetSignal();
+        const MM_DECOMP_NODE* node = graph ? graph->find_node(sig) : nullptr;
+        if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
+            KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
+        is_free.push_back((node && node->get_free_paths() > 0) ||
+                          (sig && free_nets.count(sig->GetNetwork())));
     }
     return is_free;
 }
@@ -389,7 +433,7 @@ static signed char bound_zero_value(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG*
     signed char z = 0;
     if (split.bound_gate->GetPrimType() != Qdh_PrimBlock::PRIM_XOR) {
         auto mapinverted = [&](unsigned short j, Qdm_Pin*) {
-            return is_mapinverted(nug, bound, split.bound_gate, j);
+            return is_mapinverted(bound, split.bound_gate, j);
         };
         auto unreferred = [&](unsigned short j) {
             return !find_correlated_in_pin(bound, split.bound_gate, j);
@@ -399,7 +443,7 @@ static signed char bound_zero_value(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG*
         return z;
     }
     auto free_leaf = [&](unsigned short j, Qdm_Pin*) {
-        return j != split.cut_in && is_mapinverted(nug, free, split.free_gate, j);
+        return j != split.cut_in && is_mapinverted(free, split.free_gate, j);
     };
     signed char rest = 0;
     zero_value(
@@ -430,24 +474,10 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_single_logblk(MM_FRAG* bound, MM_FRAG* free
     if (!lnd_)
         KOR_MSG->issueFatal(2, "NULL Qdm design.\n");
     const MM_GATE_SPLIT split =
-        split_gate(this, bound, free, blk, single_gate_sides(blk, bound, free), name, true);
+        split_gate(this, bound, free, blk, gate_sides(blk, bound, free, nullptr), name, true);
     fix_polarity(this, bound, free, bound_zero_value(this, bound, free, split));
     annotate_split(this, bound, anno, blk, split);
     return split.cut;
-}
-
-// An input of the cut gate is free when the free frag's inputs reach it: directly,
-// or through the gate of the cone that drives it.
-static bool is_free_input(const MM_DECOMP_GRAPH* graph, MM_FRAG* bound, MM_FRAG* free,
-                          Qdh_PrimBlock* blk, unsigned short i) {
-    if (find_correlated_in_pin(free, blk, i))
-        return true;
-    if (find_correlated_in_pin(bound, blk, i))
-        return false;
-    MM_DECOMP_NODE* node = graph->find_node(LNW::get_pin(blk->GetNativeQdmBlock(), i)->GetSignal());
-    if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
-        KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
-    return node && node->get_free_paths() > 0;
 }
 
 Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
@@ -458,15 +488,14 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
         return nullptr;
     if (!lnd_)
         KOR_MSG->issueFatal(2, "NULL Qdm.\n");
-    std::vector<bool> is_free;
-    const auto n = static_cast<unsigned short>(blk->GetNumPins());
-    for (unsigned short i = 0; i < n; ++i)
-        if (is_data_input(blk, i))
-            is_free.push_back(is_free_input(graph, bound, free, blk, i));
-    const MM_GATE_SPLIT split = split_gate(this, bound, free, blk, is_free, name, false);
-    // The cone's value with every leaf 0; the references' inversion marks are not read here.
+    const MM_GATE_SPLIT split =
+        split_gate(this, bound, free, blk, gate_sides(blk, bound, free, graph), name, false);
+    // The cone's value with every bound input 0: a pin the bound frag refers to sees
+    // its reference's inversion, any other the value of the cone's node on its net.
     signed char z = 0;
-    auto cone_value = [graph](unsigned short, Qdm_Pin* pin) {
+    auto cone_value = [&](unsigned short j, Qdm_Pin* pin) {
+        if (find_correlated_in_pin(bound, split.bound_gate, j))
+            return is_mapinverted(bound, split.bound_gate, j);
         const MM_DECOMP_NODE* node = graph->find_node(pin->GetSignal());
         return node && node->get_val();
     };
@@ -504,6 +533,9 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
     MM_DECOMP_NODE* root = graph.build_graf(bound, free);
     MM_DECOMP_NODE* cut = nullptr;
     if (root) {
+        for (std::int32_t i = 0; i < graph.get_num_nodes(); ++i)
+            if (graph.get_node(i)->get_type() == DECOMP_NET)
+                graph.get_node(i)->set_val(net_value(this, graph.get_node(i)->get_lognet()));
         graph.count_in_paths(root);
         graph.count_out_paths(root);
         // Without bound paths there is nothing to cut off.
@@ -518,9 +550,12 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
 
     if (cut->get_free_paths() > 0) {
         Qdm_Signal* sig = decompose_cut_logblk(bound, free, &graph, cut, name);
+        // The bound frag implements the cones the bound gate reads; those of the free
+        // side stay with the free frag, which computes them.
         if (sig)
             for (unsigned short i = 0; i < cut->get_num_fanin(); ++i)
-                transfer_cone(cut->get_fanin_node(i), bound->get_anno(), anno);
+                if (cut->get_fanin_node(i)->get_free_paths() == 0)
+                    transfer_cone(cut->get_fanin_node(i), bound->get_anno(), anno);
         return sig;
     }
 
@@ -663,13 +698,17 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
             Qdm_Pin* pin = LNW::get_pin(native, k);
             if (!is_input(pin))
                 continue;
+            // A bound leaf's value with every bound input 0 is its reference's inversion;
+            // a net leaf's is set by the caller.
             MM_DECOMP_NODE* fanin = nullptr;
-            if (find_correlated_in_pin(free, blk, k))
+            if (find_correlated_in_pin(free, blk, k)) {
                 fanin = add_node(DECOMP_FREE, nullptr, nullptr);
-            else if (find_correlated_in_pin(bound, blk, k))
+            } else if (find_correlated_in_pin(bound, blk, k)) {
                 fanin = add_node(DECOMP_BOUND, nullptr, nullptr);
-            else if (!(fanin = find_node(pin->GetSignal())))
+                fanin->set_val(is_mapinverted(bound, blk, k));
+            } else if (!(fanin = find_node(pin->GetSignal()))) {
                 fanin = add_node(DECOMP_NET, nullptr, pin->GetSignal());
+            }
             gate->add_fanin_node(fanin);
         }
         if (free_out && free_out->is_correlated_to_logpin(native, o)) {
