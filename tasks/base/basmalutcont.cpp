@@ -586,6 +586,15 @@ bool MM_LUTMAP_CONTAINER::pack_lutmap_frags(MM_CCT* cct) {
     for (std::int32_t k = n - 2; k >= 0; --k) {
         MM_FRAG* f = frags_->get(k);
         merge_duplicate_loads(cct, f);
+        // Logic the map's output no longer reads (its loads ignored it) is no part of
+        // the packed table; it goes, with its signal, unless something keeps it.
+        MM_SIG* x = single_out_sig(f);
+        if (x && x->get_num_load_pins() == 0) {
+            cct->simulate_from_sig(x);
+            if (cct->trim_frag(f))
+                cct->trim_sig(x);
+            continue;
+        }
         if (!cct->collapse_lut(f) && refused.empty())
             refused = f->formatblk(0);
     }

@@ -196,7 +196,10 @@ TEST(DecomposeFlow, ConstantAndSharedInputsOfOneGate) {
         std::vector<bool> inverted;
     };
     const std::vector<Case> cases = {
-        {"or_inverted_vcc", Qdh_PrimBlock::PRIM_OR, {0, 1, -1, 2}, {false, false, true, false, false}},
+        {"or_inverted_vcc",
+         Qdh_PrimBlock::PRIM_OR,
+         {0, 1, -1, 2},
+         {false, false, true, false, false}},
         {"and_net_twice",
          Qdh_PrimBlock::PRIM_AND,
          {0, 1, 2, 3, 2},

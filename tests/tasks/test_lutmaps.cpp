@@ -502,6 +502,14 @@ TEST(LutmapFaults, ValidMapsPackWhateverTheirShapeAndOrder) {
              t.map("m1", "FMAP", {"a", "b", "c", ""}, "y");
          },
          1},
+        {"root ignores the inner signal it reads twice",
+         [](MapFixture& t) {
+             t.lut("l1", "(<0>*<1>)", {"a", "b"}, "n1");
+             t.lut("r", "((<0>@<1>)+<2>)", {"n1", "n1", "c"}, "y");
+             t.observe("y");
+             t.map("m1", "FMAP", {"a", "b", "c", ""}, "y");
+         },
+         1},
         {"an inner signal on another phantom, phantoms m1, m2",
          [&](MapFixture& t) { chain(t, false); }, 2},
         {"an inner signal on another phantom, phantoms m2, m1",
