@@ -9,7 +9,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
 .PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean format format-check \
-        update-goldens
+        update-goldens flow-sweep
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -49,6 +49,16 @@ run: werror
 	./build/werror/bin/kormap $(RUN_ARGS)
 	rm -rf build/werror/run && mkdir -p build/werror/run
 	cd build/werror/run && ../bin/kormap -s ../../../examples/map_stages.tcl
+
+# The whole flow on FLOW_SEEDS random designs, FLOW_SCALE times the size of CI's, each
+# checked by flowcheck (a developer command; CI runs a few seeds). FLOW_ALLOW lets in
+# kinds the designs leave out while the mapper gets them wrong: see
+# tests/flow/test_flow_random.cpp.
+FLOW_SEEDS ?= 500
+FLOW_SCALE ?= 1
+flow-sweep: werror
+	KOR_FLOW_SEEDS=$(FLOW_SEEDS) KOR_FLOW_SCALE=$(FLOW_SCALE) KOR_FLOW_ALLOW=$(FLOW_ALLOW) \
+	    ./build/werror/bin/test_flow --gtest_filter='FlowRandom.*'
 
 # Fuzzing (a developer command, not part of the tests): each target runs for
 # FUZZ_SECONDS seconds.

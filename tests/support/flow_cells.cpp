@@ -16,6 +16,12 @@ std::string upper(std::string text) {
     return text;
 }
 
+const Qdm_Property* typed(const Qdm_PropertyHolder* holder, const char* name,
+                          Qdm_Property::QDM_PROPERTY_TYPE type) {
+    const Qdm_Property* prop = holder->GetPropertyByName(name);
+    return prop && prop->GetPropertyType() == type ? prop : nullptr;
+}
+
 // ---------------------------------------------------------------- functions
 
 namespace {
@@ -138,12 +144,6 @@ Drive CellModel::drive() const {
 }
 
 namespace {
-
-const Qdm_Property* typed(const Qdm_PropertyHolder* holder, const char* name,
-                          Qdm_Property::QDM_PROPERTY_TYPE type) {
-    const Qdm_Property* prop = holder->GetPropertyByName(name);
-    return prop && prop->GetPropertyType() == type ? prop : nullptr;
-}
 
 std::string string_or(const Qdm_PropertyHolder* holder, const char* name, const char* dflt) {
     const Qdm_Property* prop = typed(holder, name, Qdm_Property::QDM_PROPERTY_STRING);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow_sim.h"
+#include "qdm_property.h"
 
 namespace flowcheck {
 
@@ -58,5 +59,8 @@ private:
 std::string find_cell_library();
 
 std::string upper(std::string text);
+// The property of that name when it is of that kind, else null.
+const Qdm_Property* typed(const Qdm_PropertyHolder* holder, const char* name,
+                          Qdm_Property::QDM_PROPERTY_TYPE type);
 
 } // namespace flowcheck

@@ -91,6 +91,8 @@ std::int32_t BitSim::add_table(std::string name, std::vector<PinRef> ins, std::v
 std::int32_t BitSim::add_source(std::string name, std::uint64_t key, OutRef out) {
     std::int32_t id = add_cell(std::move(name), Kind::source, {}, {out});
     cells_[id].key = key;
+    if (out.drive == Drive::external && out.net >= 0)
+        externals_[out.net].push_back(id);
     return id;
 }
 
@@ -215,9 +217,13 @@ void BitSim::eval(const Cell& cell) {
     case Kind::table:
         drive(outs_[cell.first_out], eval_table(cell));
         break;
-    case Kind::source:
-        drive(outs_[cell.first_out], source_value(cell));
+    case Kind::source: {
+        const Lanes value = source_value(cell);
+        if (outs_[cell.first_out].drive == Drive::external)
+            external_value_[static_cast<std::int32_t>(&cell - cells_.data())] = value;
+        drive(outs_[cell.first_out], value);
         break;
+    }
     }
 }
 
@@ -388,9 +394,17 @@ Lanes BitSim::net_value(std::int32_t net) const {
     return nets_[static_cast<std::size_t>(net)];
 }
 
-Lanes BitSim::internal_value(std::int32_t net) const {
+Lanes BitSim::pad_value(std::int32_t net, std::int32_t own) const {
     const Acc& a = acc_[static_cast<std::size_t>(net)];
-    return resolve_acc(a.s0, a.s1, 0, 0, a.w0, a.w1);
+    Word e0 = 0, e1 = 0;
+    if (auto it = externals_.find(net); it != externals_.end())
+        for (std::int32_t source : it->second)
+            if (source != own) {
+                const Lanes v = external_value_.at(source);
+                e0 |= ~v.v & ~v.z;
+                e1 |= v.v & ~v.z;
+            }
+    return resolve_acc(a.s0, a.s1, e0, e1, a.w0, a.w1);
 }
 
 } // namespace flowcheck

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace flowcheck {
@@ -106,8 +107,9 @@ public:
     void run(std::uint64_t seed, std::uint64_t batch);
 
     Lanes net_value(std::int32_t net) const;
-    // The net as its own drivers leave it, without the outside's drive.
-    Lanes internal_value(std::int32_t net) const;
+    // The net as a pad sees it: every drive but the pad's own from outside (own: the
+    // pad's source, or -1).
+    Lanes pad_value(std::int32_t net, std::int32_t own) const;
     // What a pin sees.
     Lanes seen(const PinRef& pin) const;
 
@@ -145,6 +147,9 @@ private:
     std::vector<Lanes> nets_;
     std::vector<Acc> acc_;
     std::vector<std::int32_t> order_; // cell i, or ~net for a net's resolution
+    // The external sources of each net that has some, with their last values.
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> externals_;
+    std::unordered_map<std::int32_t, Lanes> external_value_;
     std::vector<std::pair<Word, Word>> stack_;
     std::uint64_t seed_ = 0, batch_ = 0;
 };
