@@ -42,13 +42,20 @@ test: format-check werror asan
 update-goldens: werror
 	cd build/werror && KOR_UPDATE_GOLDENS=1 ctest -R '^script\.' -j$(CORES)
 
-# `make run` runs kormap with RUN_ARGS, then the stage example in build/werror/run/
-# (emptied first, so that its mapped.mmm never lands in the source tree).
+# `make run` runs kormap with RUN_ARGS, then, in build/werror/run/ (emptied first,
+# so that no result lands in the source tree), the stage example and the main job:
+# the flow example's design mapped through every stage into accum_map.qdb, its
+# summary, and the check that the physical view computes what the logical one does.
 RUN_ARGS ?= -s examples/first.tcl
+FLOW := ../../../examples/flow
 run: werror
 	./build/werror/bin/kormap $(RUN_ARGS)
 	rm -rf build/werror/run && mkdir -p build/werror/run
 	cd build/werror/run && ../bin/kormap -s ../../../examples/map_stages.tcl
+	cd build/werror/run && ../bin/kormap --design $(FLOW)/accum.qdb --output accum_map.qdb \
+	    -s $(FLOW)/flow.tcl
+	cd build/werror/run && ../bin/qdmtool summary accum_map.qdb
+	cd build/werror/run && ../bin/flowcheck accum_map.qdb
 
 # The whole flow on FLOW_SEEDS random designs, FLOW_SCALE times the size of CI's, each
 # checked by flowcheck (a developer command; CI runs a few seeds). FLOW_ALLOW lets in

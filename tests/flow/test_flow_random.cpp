@@ -5,7 +5,7 @@
 // flow-sweep`): KOR_FLOW_SEEDS=N runs seeds 1..N instead of the few of CI,
 // KOR_FLOW_SCALE=K makes the designs K times as large, and KOR_FLOW_ALLOW lets in kinds
 // the designs avoid by default, by their option's name less "avoid_", comma-separated
-// ("const_pad_drivers,wide_gates") or "all".
+// ("wide_gates") or "all".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,8 +72,6 @@ RandomDesignOptions options() {
     const char* env = std::getenv("KOR_FLOW_ALLOW");
     const std::string allow = env ? "," + std::string(env) + "," : "";
     const std::pair<const char*, bool*> kinds[] = {
-        {"const_pad_drivers", &options.avoid_const_pad_drivers},
-        {"always_on_bus_drivers", &options.avoid_always_on_bus_drivers},
         {"wide_gates", &options.avoid_wide_gates},
     };
     for (const auto& [name, avoid] : kinds)
