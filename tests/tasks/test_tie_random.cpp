@@ -121,6 +121,9 @@ private:
         std::string name = names[pick(3)];
         if (chance(25))
             name += "/1";
+        // Two pins of one frag may pick its complex frag's name: a dump names each once.
+        if (!taken_.insert(name).second)
+            return;
         if (chance(50))
             lut(name, sig("t" + std::to_string(next_sig_), true));
         else
@@ -131,6 +134,7 @@ private:
     TieCase c_;
     std::string sigs_, frags_, annos_;
     std::vector<std::int32_t> sources_;
+    std::set<std::string> taken_;
     std::int32_t next_sig_ = 1, next_frag_ = 1;
 };
 
