@@ -64,7 +64,8 @@ public:
         for (Map& m : c_.maps)
             for (std::string& in : m.ins)
                 if (in.empty() && !inner_.empty() && chance(40)) {
-                    const std::string& n = inner_[static_cast<std::size_t>(pick(static_cast<int>(inner_.size())))];
+                    const std::string& n =
+                        inner_[static_cast<std::size_t>(pick(static_cast<int>(inner_.size())))];
                     if (inner_of_[n] != m.name)
                         in = n;
                 }

@@ -63,7 +63,9 @@ public:
 private:
     int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
     bool chance(int percent) { return pick(100) < percent; }
-    std::int32_t any() { return sources_[static_cast<std::size_t>(pick(static_cast<int>(sources_.size())))]; }
+    std::int32_t any() {
+        return sources_[static_cast<std::size_t>(pick(static_cast<int>(sources_.size())))];
+    }
 
     std::int32_t sig(const std::string& name, bool observed) {
         sigs_ += mmm_text::sig(next_sig_, name, "01", observed);
@@ -155,8 +157,9 @@ std::map<std::string, std::string> connections(MM_CCT* cct) {
     for (MM_FRAG* f : frags_of(cct)) {
         const std::string name = f->get_name();
         for (std::int32_t i = 0; i < f->get_num_in_pins() + f->get_num_out_pins(); ++i) {
-            MM_PIN* p = i < f->get_num_in_pins() ? f->get_in_pin_by_count(i)
-                                                 : f->get_out_pin_by_count(i - f->get_num_in_pins());
+            MM_PIN* p = i < f->get_num_in_pins()
+                            ? f->get_in_pin_by_count(i)
+                            : f->get_out_pin_by_count(i - f->get_num_in_pins());
             out[name + " " + p->get_name()] =
                 std::string(p->get_sig() ? p->get_sig()->get_name() : "-") +
                 (p->is_inverted() ? "~" : "");
@@ -228,7 +231,8 @@ TEST(TieOffRandom, TakenNamesNeverJoinNetsAndEveryDanglingTieReadsItsConstant) {
                                   ->find_in_pin_by_name(frag_pin.substr(frag.size() + 1).c_str());
                 MM_SIG* s = pin->get_sig();
                 ASSERT_NE(s, nullptr) << frag_pin;
-                EXPECT_EQ(sigs_before.count(s->get_name()), 0u) << frag_pin << " on " << s->get_name();
+                EXPECT_EQ(sigs_before.count(s->get_name()), 0u)
+                    << frag_pin << " on " << s->get_name();
                 EXPECT_EQ(s->get_num_drive_pins(), 0) << frag_pin;
                 EXPECT_TRUE(tie->second ? s->is_stuck_at_1() : s->is_stuck_at_0()) << frag_pin;
             }
@@ -238,8 +242,9 @@ TEST(TieOffRandom, TakenNamesNeverJoinNetsAndEveryDanglingTieReadsItsConstant) {
                     << sig;
             }
             EXPECT_CCT_OK(cct);
-            ASSERT_EQ(mapmgr.eval_script(("write_cct $c " + stem + "_out.mmm\ndelete_cct $c").c_str()),
-                      0);
+            ASSERT_EQ(
+                mapmgr.eval_script(("write_cct $c " + stem + "_out.mmm\ndelete_cct $c").c_str()),
+                0);
             dumps[run] = kor_test::read_all(stem + "_out.mmm");
         }
         EXPECT_EQ(dumps[0], dumps[1]);
