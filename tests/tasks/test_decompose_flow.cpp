@@ -1,10 +1,13 @@
-// Decomposition from design file to design file: a gate with an inverted input on
-// VCC, a gate that reads one net on two pins, and seeded random logical designs of
-// AND, OR and XOR gates of four to seven inputs between input and output pads, with
-// inverted pins, inputs on VCC and GND, inputs that share a net, dangling inputs,
-// gates that read gates, sometimes covered first so that a table holds a cone of
-// gates. Each design is read, decomposed and written in a process of its own (one
-// import and one export per process); the mapped-design checker then simulates the
+// Decomposition from design file to design file: gates with an input on VCC, with one
+// net on two pins, with a net read directly and through a buffer, with an inverter
+// on the output, and seeded random logical designs of AND, OR and XOR gates of four
+// to seven inputs between input and output pads, with inverted pins, inputs on VCC
+// and GND, inputs that share a net, dangling inputs, buffered and inverted copies of
+// inputs and constants, gates that read gates, outputs through inverters, sometimes
+// with buffers and inverters pushed out first, sometimes covered first so that a
+// table holds a cone of gates. Each design is read, decomposed and written in a
+// process of its own (one import and one export per process); the mapped-design
+// checker then simulates the
 // logical view, which the decomposition split, against the physical one: every pad
 // and every correlated pin agrees. A second run writes the same file byte for byte.
 //
@@ -14,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +93,7 @@ private:
 
 struct Mapping {
     bool cover = false; // cover with 6-input tables first
+    bool push = false;  // push buffers and inverters out first
     int from = 2, to = 2;
 };
 
@@ -103,6 +108,15 @@ Mapping random_design(std::uint32_t seed, DesignWriter& w) {
         nets.push_back(w.input("i" + std::to_string(i)));
     Qdm_Signal* one = w.constant("one", true);
     Qdm_Signal* zero = w.constant("zero", false);
+    // Copies of input nets and constants through buffers and inverters, which a push
+    // joins to them.
+    for (int k = pick(4); k > 0; --k) {
+        const int from = pick(inputs + 2);
+        Qdm_Signal* net =
+            from < inputs ? nets[static_cast<std::size_t>(from)] : (from == inputs ? one : zero);
+        nets.push_back(
+            w.gate("c" + std::to_string(k), Qdh_PrimBlock::PRIM_BUF, {net}, {0, chance(40)}));
+    }
     const int types[] = {Qdh_PrimBlock::PRIM_AND, Qdh_PrimBlock::PRIM_OR, Qdh_PrimBlock::PRIM_XOR};
     const int gates = 2 + pick(5);
     std::vector<Qdm_Signal*> outs;
@@ -142,8 +156,12 @@ Mapping random_design(std::uint32_t seed, DesignWriter& w) {
     }
     for (std::size_t k = 0; k < outs.size(); ++k)
         if (k + 1 == outs.size() || chance(50))
-            w.output("o" + std::to_string(k), outs[k]);
+            w.output("o" + std::to_string(k),
+                     chance(30) ? w.gate("n" + std::to_string(k), Qdh_PrimBlock::PRIM_BUF,
+                                         {outs[k]}, {0, 1})
+                                : outs[k]);
     Mapping m;
+    m.push = chance(50);
     m.cover = chance(40);
     m.from = 2 + pick(2);
     m.to = 2 + pick(m.from - 1);
@@ -152,6 +170,8 @@ Mapping random_design(std::uint32_t seed, DesignWriter& w) {
 
 std::string script(const Mapping& m, const std::string& design, const std::string& out) {
     std::string s = "set f [create_factory]\nset c [create_cct $f]\nbuild_cct $c " + design + "\n";
+    if (m.push)
+        s += "push_bufinv $c\n";
     if (m.cover)
         s += "cover $c 6\n";
     s += "decompose_cct $c " + std::to_string(m.from) + " " + std::to_string(m.to) + "\n";
@@ -188,12 +208,17 @@ void expect_mapped_like_the_design(const Mapping& m, std::uint32_t seed) {
     EXPECT_TRUE(r.ok) << r.input_error << ::testing::PrintToString(r.problems);
 }
 
-TEST(DecomposeFlow, ConstantAndSharedInputsOfOneGate) {
+// Gate inputs the table no longer reads, and a table that computes the complement of
+// its gate: an input on VCC; a net read on two pins; a net read directly and through a
+// buffer (pushing the buffer joins the nets, and the table the pins); an output
+// through an inverter (pushing it leaves the table inverted against the gate).
+TEST(DecomposeFlow, ConstantSharedAndPushedInputsOfOneGate) {
     struct Case {
         const char* name;
         int type;
-        std::vector<int> nets; // per input: an input pad's net, -1 VCC
+        std::vector<int> nets; // per input: an input pad's net, -1 VCC, -2 pad 3 through a buffer
         std::vector<bool> inverted;
+        bool inverter_out = false; // the gate drives its pad through an inverter
     };
     const std::vector<Case> cases = {
         {"or_inverted_vcc",
@@ -204,6 +229,15 @@ TEST(DecomposeFlow, ConstantAndSharedInputsOfOneGate) {
          Qdh_PrimBlock::PRIM_AND,
          {0, 1, 2, 3, 2},
          {false, true, false, false, false, false}},
+        {"or_net_and_its_buffer",
+         Qdh_PrimBlock::PRIM_OR,
+         {0, 1, 2, 3, -2},
+         {false, false, false, false, false, false}},
+        {"xor_through_inverter",
+         Qdh_PrimBlock::PRIM_XOR,
+         {0, 1, 2, 3},
+         {false, true, false, false, false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,10 +249,17 @@ TEST(DecomposeFlow, ConstantAndSharedInputsOfOneGate) {
         Qdm_Signal* one = w.constant("one", true);
         std::vector<Qdm_Signal*> ins;
         for (int net : c.nets)
-            ins.push_back(net < 0 ? one : pads[static_cast<std::size_t>(net)]);
-        w.output("y", w.gate("g", c.type, ins, c.inverted));
+            ins.push_back(net == -1   ? one
+                          : net == -2 ? w.gate("buf", Qdh_PrimBlock::PRIM_BUF, {pads[3]}, {0, 0})
+                                      : pads[static_cast<std::size_t>(net)]);
+        Qdm_Signal* y = w.gate("g", c.type, ins, c.inverted);
+        if (c.inverter_out)
+            y = w.gate("inv", Qdh_PrimBlock::PRIM_BUF, {y}, {0, 1});
+        w.output("y", y);
         ASSERT_TRUE(w.save("design.qdb"));
-        expect_mapped_like_the_design(Mapping{}, 1);
+        Mapping m;
+        m.push = c.inverter_out || std::count(c.nets.begin(), c.nets.end(), -2) > 0;
+        expect_mapped_like_the_design(m, 1);
     }
 }
 

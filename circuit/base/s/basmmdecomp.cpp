@@ -184,6 +184,19 @@ static MM_PIN* find_correlated_in_pin(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigne
     return found;
 }
 
+// Whether the pin refers to pin idx of the block tagged tag with the physical-inversion
+// mark: the pin carries the complement of the logical pin's value.
+static bool refers_inverted(MM_PIN* pin, std::uint32_t tag, unsigned short idx) {
+    bool inverted = false;
+    PLIST_ITER it;
+    pin->push_pinref_iter(it);
+    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it))
+        if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
+            inverted = true;
+    pin->pop_pinref_iter(it);
+    return inverted;
+}
+
 // Whether some input of frag refers to pin idx of blk with the physical-inversion mark:
 // the logical pin then sees 1 when the frag's inputs are all 0.
 static bool is_mapinverted(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx) {
@@ -192,14 +205,8 @@ static bool is_mapinverted(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx
     PLIST_ITER it;
     frag->push_in_pin_iter(it);
     for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !inverted;
-         pin = frag->get_next_in_pin(it)) {
-        PLIST_ITER rit;
-        pin->push_pinref_iter(rit);
-        for (MM_PINREF* ref = pin->get_first_pinref(rit); ref; ref = pin->get_next_pinref(rit))
-            if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
-                inverted = true;
-        pin->pop_pinref_iter(rit);
-    }
+         pin = frag->get_next_in_pin(it))
+        inverted = refers_inverted(pin, tag, idx);
     frag->pop_in_pin_iter(it);
     return inverted;
 }
@@ -427,7 +434,8 @@ static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG*
 // merged with another pin on its net) holds the neutral value: any other would make
 // the gate, and so the table, constant. For XOR such inputs add what only the old
 // table knew: the bound gate's value is the old table's at all zeros, less what the
-// free gate's other inputs add.
+// free gate's other inputs add, and less the inversion between the table's output
+// and the gate's (an inverter pushed back onto the output leaves one).
 static signed char bound_zero_value(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* free,
                                     const MM_GATE_SPLIT& split) {
     signed char z = 0;
@@ -450,7 +458,10 @@ static signed char bound_zero_value(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG*
         split.free_gate, free_leaf, [](unsigned short) { return false; }, &rest);
     MM_BDD_FUNC old(lut_func(nug, free));
     old.substitute_var_with_constant(0, lut_func(nug, bound)->evaluate_zero_vars());
-    return static_cast<signed char>(old.evaluate_zero_vars() != rest);
+    const unsigned short o = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_OUTPUT, 0);
+    const bool out_inv =
+        refers_inverted(free->get_out_pin_by_count(0), block_tag(split.free_gate), o);
+    return static_cast<signed char>((old.evaluate_zero_vars() != rest) != out_inv);
 }
 
 // ---- the circuit nugget
