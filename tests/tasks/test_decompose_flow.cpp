@@ -263,6 +263,27 @@ TEST(DecomposeFlow, ConstantSharedAndPushedInputsOfOneGate) {
     }
 }
 
+// A cone whose table cancels a net: g0 reads x and a3, g1 reads g0, x and three more
+// inputs, so the table computes the XOR of a0 to a3 and refers to no pin on x. Each
+// of g1's inputs on x must go to the side where g0 is, or the cut net would carry x.
+TEST(DecomposeFlow, ANetTheTableCancelsStaysWithTheGateThatReadsIt) {
+    enter_folder("cancelled_net");
+    DesignWriter w("cancelled_net");
+    std::vector<Qdm_Signal*> a;
+    for (int i = 0; i < 5; ++i)
+        a.push_back(w.input("a" + std::to_string(i)));
+    const int XOR = Qdh_PrimBlock::PRIM_XOR;
+    Qdm_Signal* g0 = w.gate("g0", XOR, {a[4], a[3]}, {0, 0, 0});
+    w.output("y", w.gate("g1", XOR, {g0, a[4], a[0], a[1], a[2]}, {0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(w.save("design.qdb"));
+    for (int from = 2; from <= 3; ++from) {
+        Mapping m;
+        m.cover = true;
+        m.from = m.to = from;
+        expect_mapped_like_the_design(m, 1);
+    }
+}
+
 class DecomposeRandom : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(DecomposeRandom, TheSplitViewComputesWhatTheCircuitDoesAndRunsRepeat) {

@@ -401,10 +401,25 @@ static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, IS_NEUTRAL is
     return true;
 }
 
+// Whether a gate of the cone other than blk that the free inputs reach reads the net
+// leaf: the table may have cancelled the net's value there against blk's own inputs on
+// it, which must then be on the free side too.
+static bool feeds_free_gate(const MM_DECOMP_GRAPH* graph, const MM_DECOMP_NODE* leaf,
+                            const Qdh_PrimBlock* blk) {
+    for (std::int32_t i = 0; i < graph->get_num_nodes(); ++i) {
+        const MM_DECOMP_NODE* node = graph->get_node(i);
+        if (node->get_logblk() && node->get_logblk() != blk && node->get_free_paths() > 0 &&
+            node->is_fanin(leaf))
+            return true;
+    }
+    return false;
+}
+
 // The side of each input of blk, in pin order: free when the free frag refers to it,
 // bound when the bound frag does. Another input is free when the free frag's inputs
-// reach it through the cone's gate that drives it (graph, when there is a cone), or
-// when it reads a net that the free frag reads elsewhere (the table merged the pins);
+// reach it through the cone's gate that drives it (graph, when there is a cone), when
+// it reads a net that the free frag reads elsewhere (the table merged the pins), or
+// when it reads a net that enters the cone and a gate of the free side reads too;
 // else it is bound: a constant or dangling input, a bound cone.
 static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG* free,
                                     const MM_DECOMP_GRAPH* graph) {
@@ -423,8 +438,9 @@ static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG*
         const MM_DECOMP_NODE* node = graph ? graph->find_node(sig) : nullptr;
         if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
             KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
-        is_free.push_back((node && node->get_free_paths() > 0) ||
-                          (sig && free_nets.count(sig->GetNetwork())));
+        is_free.push_back(
+            (node && node->get_free_paths() > 0) || (sig && free_nets.count(sig->GetNetwork())) ||
+            (node && node->get_type() == DECOMP_NET && feeds_free_gate(graph, node, blk)));
     }
     return is_free;
 }
