@@ -1,15 +1,15 @@
 // Decomposition from design file to design file: gates with an input on VCC, with one
-// net on two pins, with a net read directly and through a buffer, with an inverter
-// on the output, and seeded random logical designs of AND, OR and XOR gates of four
-// to seven inputs between input and output pads, with inverted pins, inputs on VCC
-// and GND, inputs that share a net, dangling inputs, buffered and inverted copies of
-// inputs and constants, gates that read gates, outputs through inverters, sometimes
-// with buffers and inverters pushed out first, sometimes covered first so that a
-// table holds a cone of gates. Each design is read, decomposed and written in a
-// process of its own (one import and one export per process); the mapped-design
-// checker then simulates the
-// logical view, which the decomposition split, against the physical one: every pad
-// and every correlated pin agrees. A second run writes the same file byte for byte.
+// net on two pins, with a net read directly and through a buffer, with an inverter on
+// the output, a cone whose table cancels a net, and seeded random logical designs of
+// AND, OR and XOR gates of four to seven inputs between input and output pads, with
+// inverted pins, inputs on VCC and GND, inputs that share a net, dangling inputs,
+// buffered and inverted copies of inputs and constants, gates that read gates, outputs
+// through inverters, sometimes with buffers and inverters pushed out first, sometimes
+// covered first so that a table holds a cone of gates. Each design is read, decomposed
+// and written in a process of its own (one import and one export per process); the
+// mapped-design checker then simulates the logical view, which the decomposition split,
+// against the physical one: every pad and every correlated pin agrees. A second run
+// writes the same file byte for byte.
 //
 // KOR_DECOMPOSE_SEEDS=N runs N seeds instead of the default few, from
 // KOR_DECOMPOSE_SEED0 (default 1): the larger sweep of a developer.
