@@ -4,9 +4,10 @@
 // Every run reads the netlist's dump twice, covers the first copy, records every
 // signal's values under seeded random vectors on the second and checks the cover:
 // no LUT wider than K, the same values on every surviving signal, and every signal
-// that must survive still there. One row per run: LUT count, LUT depth, the cover's
-// processor time beside the time to read the dump, what the cut enumeration did (pairs of cuts
-// tested, those rejected by signatures alone, limit warnings), the simulation time,
+// that must survive still there. One row per run: the cover's stats (LUTs, LUT
+// depth, sub-circuits, refused collapses; the cut enumeration's candidate pairs,
+// those its index skipped, limit warnings), the LUTs left driving nothing, the
+// cover's processor time beside the time to read the dump, the simulation time,
 // the memory the read dump takes and the peak memory the cover adds to it (at full
 // size; the small matrix shares one process and one heap).
 //
@@ -35,23 +36,6 @@ MM_CCT* read_dump(const std::string& file) {
     auto* cct = new MM_CCT(static_cast<MM_FACTORY*>(nullptr));
     cct->read_mmm(file.c_str(), static_cast<Qdh_PrimDesign*>(nullptr));
     return cct;
-}
-
-// The longest chain of LUTs.
-std::int32_t lut_depth(MM_CCT* cct) {
-    std::unordered_map<MM_FRAG*, std::int32_t> depth;
-    std::int32_t deepest = 0;
-    for (MM_FRAG* f : LutSim::lut_order(cct)) {
-        std::int32_t d = 0;
-        for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
-            MM_SIG* s = f->get_in_pin_by_count(i)->get_sig();
-            if (MM_FRAG* drv = s ? LutSim::lut_driver(s) : nullptr)
-                d = std::max(d, depth[drv]);
-        }
-        depth[f] = d + 1;
-        deepest = std::max(deepest, d + 1);
-    }
-    return deepest;
 }
 
 // LUTs whose output drives nothing.
@@ -94,7 +78,7 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
     }
     const double cover_time = cpu_seconds() - start;
     const double cover_mb = status_mb("VmHWM") - before_cover;
-    const MA_DYNAM::CUT_STATS& stats = dynam.get_cut_stats();
+    const MA_COVER_STATS& stats = dynam.get_stats();
 
     MM_CCT* reference = read_dump(dump);
     start = cpu_seconds();
@@ -116,6 +100,8 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
     }
     if (luts != cct->get_num_frags())
         fail("LUTs that no order reaches");
+    if (luts != stats.luts)
+        fail("LUT count of the stats");
     const LutSim after(cct, vector_words, vector_word);
     for (const auto& [sig, words] : after.values())
         if (before.values().count(sig) && before.values().at(sig) != words)
@@ -127,14 +113,14 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
     // then drives nothing (left for trimming); a collapse is refused only for
     // such an interior, whose load an earlier merge dropped.
     const std::int32_t dead = unloaded_luts(cct) - unloaded_before;
-    if (dynam.get_num_refused_collapses() > dead)
+    if (stats.refused_collapses > dead)
         fail("refused collapses of LUTs that still drive a load");
-    std::printf("| %-14s | %7d | %d | %-8s | %7d | %5d | %5d | %8.3f | %7.3f | %7.1f | %11lld | "
-                "%11lld | %5d | %7.3f | %7.1f | %8.1f |%s\n",
-                name.c_str(), gates, k, mode, luts, dead, lut_depth(cct), cover_time, read_time,
-                cover_time / read_time, static_cast<long long>(stats.pairs),
-                static_cast<long long>(stats.quick_rejects), stats.limit_warnings, sim_time,
-                read_mb, cover_mb, failed ? " FAILED" : "");
+    std::printf("| %-14s | %7d | %d | %-8s | %7d | %5d | %7d | %7d | %5d | %8.3f | %7.3f | %7.1f "
+                "| %11lld | %11lld | %5d | %7.3f | %7.1f | %8.1f |%s\n",
+                name.c_str(), gates, k, mode, stats.luts, stats.lut_depth, stats.subccts,
+                stats.refused_collapses, dead, cover_time, read_time, cover_time / read_time,
+                static_cast<long long>(stats.pairs), static_cast<long long>(stats.skipped_pairs),
+                stats.limit_warnings, sim_time, read_mb, cover_mb, failed ? " FAILED" : "");
     std::fflush(stdout);
     delete cct;
     return failed;
@@ -142,12 +128,12 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
 
 void print_header() {
     std::printf(
-        "| netlist        |   gates | K | mode     |    LUTs |  dead | depth |  cover s | "
-        " read s | cov/rd |       pairs |  quick rej. | warns |   sim s | read MB | cover MB "
-        "|\n"
-        "|----------------|---------|---|----------|---------|-------|-------|----------|-"
-        "--------|--------|-------------|-------------|-------|---------|---------|--------"
-        "--|\n");
+        "| netlist        |   gates | K | mode     |    LUTs | depth | subccts | refused |  dead "
+        "|  cover s |  read s | cov/rd |       pairs |     skipped | warns |   sim s | read MB "
+        "| cover MB |\n"
+        "|----------------|---------|---|----------|---------|-------|---------|---------|------"
+        "-|----------|---------|--------|-------------|-------------|-------|---------|---------"
+        "|----------|\n");
     std::fflush(stdout); // before the rows of the child processes
 }
 

@@ -2,6 +2,7 @@
 // context with the map manager, obtains a manager (the generic one, or a
 // device module's) and has it evaluate the default script, a script file or
 // commands typed on standard input.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +40,10 @@ const char usage_text[] =
     "      --version        print the version and exit\n"
     "Mapper switches (-cl N, -cm MODE, -k N, -cf N, -u, -gf FILE, -fp ..., -gm MODE) go to the "
     "commands.\n"
+    "An option given twice is a usage error.\n"
     "Exit status: 0 success; 1 a command or the script failed, or the result could not be saved;\n"
-    "2 usage error; 3 a fatal message ended the run; 4 the run was aborted after errors.\n";
+    "2 usage error; 3 a fatal message ended the run; 4 the run was aborted after errors.\n"
+    "A run that ends with status 1, 3 or 4 saves no result.\n";
 
 const char version_text[] = "kormap 1.0\n";
 
@@ -117,11 +120,24 @@ const char** valued_option(std::string_view word, HostOptions& opts) {
     return nullptr;
 }
 
+// The flag member of a host option that takes no value, or null.
+bool* flag_option(std::string_view word, HostOptions& opts) {
+    if (word == "-i" || word == "--interactive")
+        return &opts.interactive;
+    if (word == "-h" || word == "--help")
+        return &opts.help;
+    if (word == "--version")
+        return &opts.version;
+    return nullptr;
+}
+
 // Reads the command line into the options and the mapper switches; gives the
-// problem, or an empty text.
+// problem, or an empty text. An option or switch given twice is a problem: the
+// run would otherwise keep one of the two without saying which.
 std::string parse_command_line(int argc, char** argv, HostOptions& opts, UT_CMDARGS& args) {
     const MapperSwitch* current = nullptr;
     std::vector<const char*> current_words;
+    std::vector<const MapperSwitch*> switches_seen;
     auto close_switch = [&]() -> std::string {
         std::string problem = current ? check_switch_args(*current, current_words) : "";
         current = nullptr;
@@ -131,11 +147,10 @@ std::string parse_command_line(int argc, char** argv, HostOptions& opts, UT_CMDA
     for (int i = 1; i < argc; ++i) {
         std::string_view word = argv[i];
         const char** value = valued_option(word, opts);
-        bool host_flag = word == "-i" || word == "--interactive" || word == "-h" ||
-                         word == "--help" || word == "--version";
+        bool* flag = flag_option(word, opts);
         const MapperSwitch* sw = find_mapper_switch(argv[i]);
-        bool is_option = value || host_flag || sw ||
-                         (word.size() > 1 && word[0] == '-' && !is_short_number(argv[i]));
+        bool is_option =
+            value || flag || sw || (word.size() > 1 && word[0] == '-' && !is_short_number(argv[i]));
         if (!is_option) {
             if (!current)
                 return "unexpected word '" + std::string(word) + "'";
@@ -145,18 +160,20 @@ std::string parse_command_line(int argc, char** argv, HostOptions& opts, UT_CMDA
         }
         if (std::string problem = close_switch(); !problem.empty())
             return problem;
+        bool repeated =
+            (value && *value) || (flag && *flag) ||
+            std::find(switches_seen.begin(), switches_seen.end(), sw) != switches_seen.end();
+        if (repeated)
+            return "option '" + std::string(word) + "' given twice";
         if (value) {
             if (i + 1 >= argc)
                 return "option '" + std::string(word) + "' needs an argument";
             *value = argv[++i];
-        } else if (word == "-i" || word == "--interactive") {
-            opts.interactive = true;
-        } else if (word == "-h" || word == "--help") {
-            opts.help = true;
-        } else if (word == "--version") {
-            opts.version = true;
+        } else if (flag) {
+            *flag = true;
         } else if (sw) {
             current = sw;
+            switches_seen.push_back(sw);
             args.add_switch(sw->name);
         } else {
             return "unknown option '" + std::string(word) + "'";
@@ -176,6 +193,15 @@ int usage_error(const std::string& problem) {
     return 2;
 }
 
+// Why PART names no device: the part table that lacks it, or that none was found.
+std::string unknown_part(const char* part, PM_PIC& pic) {
+    std::string problem = "unknown part '" + std::string(part) + "': ";
+    if (const char* table = pic.find_file(1, "parts.lst", 0, -1))
+        return problem + "the part table '" + table + "' does not list it";
+    return problem + "no part table parts.lst in KOR_DEVICE_PATH, the data folder or the "
+                     "current folder (no device module ships with kormap)";
+}
+
 // The file name without its folders and its extension.
 std::string base_name(const char* path) {
     std::string name = path;
@@ -187,8 +213,8 @@ std::string base_name(const char* path) {
 }
 
 // The logical design of the run, opened under a working name so that the
-// design file itself is only read. The databases are closed (and saved) by
-// Qdm::CloseAll at the end of the run.
+// design file itself is only read. The databases are closed by Qdm::CloseAll
+// at the end of the run, and saved only when the run succeeded.
 class HostDesign {
 public:
     // False, after saying why, when the design cannot be used.
@@ -269,7 +295,23 @@ private:
     UT_STREAM* file_;
 };
 
+// Names each database that closing would have saved, and why it is not saved.
+void note_unsaved(const char* why) {
+    for (const std::string& name : Qdm::GetPendingSaves())
+        std::fprintf(stderr, "kormap: result not saved to '%s': %s\n", name.c_str(), why);
+}
+
+// A fatal message or an abort ends the process without closing the databases:
+// nothing is saved, and the user is told so.
+[[noreturn]] void end_run(Port_MsgEnd end, int) {
+    Port_MsgDispatcher::FlushAll();
+    note_unsaved(end == Port_MsgEnd::Abort ? "the run was aborted after errors"
+                                           : "a fatal message ended the run");
+    std::_Exit(end == Port_MsgEnd::Abort ? 4 : 3);
+}
+
 int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* report) {
+    Port_MsgDispatcher::SetTerminateHook(end_run);
     ReportStream msgstream(report);
     Port_MsgDispatcher::AddStream(&msgstream);
     HostDesign design;
@@ -303,12 +345,19 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
         }
     }
     delete mapmgr;
-    // Closing saves the working file; a failed save is only a message, and
-    // must not let the run report success.
-    std::int32_t errors = msgstream.GetErrorCount();
-    Qdm::CloseAll();
-    if (msgstream.GetErrorCount() != errors)
-        result = 1;
+    std::fflush(stdout);
+    if (result != 0) {
+        // A failed run never writes over an earlier result.
+        note_unsaved(opts.interactive ? "the last command failed" : "the script failed");
+        Qdm::CloseAll(false);
+    } else {
+        // Closing saves the working file; a failed save is only a message, and
+        // must not let the run report success.
+        std::int32_t errors = msgstream.GetErrorCount();
+        Qdm::CloseAll();
+        if (msgstream.GetErrorCount() != errors)
+            result = 1;
+    }
     std::fflush(stdout);
     Port_MsgDispatcher::RemoveStream(&msgstream);
     return result != 0 ? 1 : 0;
@@ -334,8 +383,10 @@ int main(int argc, char** argv) {
                            "' is the design file itself");
     PM_PIC pic(opts.device, 1, 0);
     if (opts.device && !pic.get_part())
-        return usage_error("unknown part '" + std::string(opts.device) + "'");
+        return usage_error(unknown_part(opts.device, pic));
 
+    // The report is a log written as the run goes, so that a run ended by a
+    // fatal message still leaves it: no whole-file write.
     UT_STREAM report(UT_STREAM::NEW_FILE, 4096);
     if (opts.report && !Port_File::open(opts.report, &report, UT_STREAM::NEW_FILE)) {
         std::fprintf(stderr, "kormap: cannot write the report file '%s'\n", opts.report);

@@ -1,9 +1,10 @@
 #include "port_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <string>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +25,61 @@ std::string parent_dir(const char* file) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// rename(2) cannot cross file systems: copy, then remove the original.
+// The file a write replaces: through a symbolic link, the file it names, so
+// that the link stays a link.
+std::string write_target(const char* file) {
+    struct stat st;
+    char resolved[PATH_MAX];
+    if (::lstat(file, &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(file, resolved))
+        return resolved;
+    return file;
+}
+
+mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_all(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copy_into(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!write_all(out, buf, n))
+            return false;
+    }
+}
+
+// rename(2) cannot cross file systems: copy whole, then remove the original.
 bool move_by_copy(const char* from, const char* to) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec))
+    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return false;
-    return fs::remove(from, ec);
+    std::string temp;
+    int out = Port_File::begin_write(to, &temp);
+    bool ok = out >= 0 && copy_into(in, out);
+    ::close(in);
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    ok = out >= 0 && Port_File::end_write(temp, to, ok);
+    return ok && ::unlink(from) == 0;
 }
 
 } // namespace
@@ -61,8 +107,40 @@ bool Port_File::open(const char* file, UT_STREAM* stream, signed char) {
     return stream && stream->bind_file(file);
 }
 
+bool Port_File::open_whole(const char* file, UT_STREAM* stream) {
+    if (!file || !stream || stream->is_bound())
+        return false;
+    if (stream->get_access() == UT_STREAM::APPEND) {
+        struct stat st;
+        if (!stream->bind_file(file))
+            return false;
+        stream->append_start_ = ::fstat(stream->fd_, &st) == 0 ? st.st_size : -1;
+        return true;
+    }
+    if (stream->get_access() != UT_STREAM::NEW_FILE)
+        return false;
+    std::string temp;
+    int fd = begin_write(file, &temp);
+    if (fd < 0 || !stream->bind_fd(fd))
+        return end_write(temp, file, false);
+    stream->temp_ = temp;
+    stream->target_ = file;
+    return true;
+}
+
 bool Port_File::close(UT_STREAM* stream) {
-    return stream && stream->close_file();
+    if (!stream)
+        return false;
+    // An append cut short gives the file back its earlier length.
+    if (stream->append_start_ >= 0 && stream->is_bound() && !stream->flush())
+        (void)!::ftruncate(stream->fd_, stream->append_start_);
+    stream->append_start_ = -1;
+    bool ok = stream->close_file();
+    if (stream->temp_.empty())
+        return ok;
+    ok = end_write(stream->temp_, stream->target_.c_str(), ok);
+    stream->temp_.clear();
+    return ok;
 }
 
 bool Port_File::rename(const char* from, const char* to) {
@@ -71,6 +149,44 @@ bool Port_File::rename(const char* from, const char* to) {
     if (std::rename(from, to) == 0)
         return true;
     return errno == EXDEV && move_by_copy(from, to);
+}
+
+int Port_File::begin_write(const char* file, std::string* temp) {
+    temp->clear();
+    if (!file || *file == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    const std::string target = write_target(file);
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (exists && !S_ISREG(st.st_mode))
+        return ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    // A file the user may not write stays refused, although the folder would allow a rename.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return -1;
+    std::string name = target + ".XXXXXX";
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    *temp = name;
+    return fd;
+}
+
+bool Port_File::end_write(const std::string& temp, const char* file, bool written) {
+    if (temp.empty())
+        return written;
+    if (written && file && std::rename(temp.c_str(), write_target(file).c_str()) == 0)
+        return true;
+    int err = errno;
+    ::unlink(temp.c_str());
+    errno = err;
+    return false;
 }
 
 Port_FileInit::Port_FileInit() {}

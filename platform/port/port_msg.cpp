@@ -15,6 +15,7 @@ struct MsgState {
     Port_MsgDispatcher::TerminateHook hook = nullptr;
     Port_MsgCapture* capture = nullptr;
     bool debug_on = std::getenv("KOR_DEBUG") != nullptr;
+    std::uint64_t errors = 0;
 };
 
 // Construct-on-first-use and never destroyed: messages may be issued from
@@ -111,6 +112,8 @@ void Port_MsgManData::issue(Port_MsgLevel level, int code, const std::string& te
             std::string(prefix(level)) + ": " + unit_ + ":" + std::to_string(line_) + ": " + text;
         break;
     }
+    if (level == Port_MsgLevel::Error)
+        ++s.errors;
     if (s.capture)
         s.capture->record({level, code, unit_, line_, text});
     bool echo = !(s.capture && s.capture->is_silent());
@@ -162,13 +165,26 @@ PORT_ISSUE_AT(issueStatus, Port_MsgLevel::Status)
 PORT_ISSUE_AT(issueDebug, Port_MsgLevel::Debug)
 PORT_ISSUE_AT(issueInternal, Port_MsgLevel::Internal)
 
-void Port_MsgManData::debugStub(const char* fmt, ...) {
-    PORT_FORMAT_TO(text);
+namespace {
+
+void stub_text(const std::string& text, bool echo) {
     MsgState& s = state();
     if (s.capture)
         s.capture->record({Port_MsgLevel::Status, 0, "", 0, text});
-    if (!(s.capture && s.capture->is_silent()))
+    if (echo && !(s.capture && s.capture->is_silent()))
         std::fputs(text.c_str(), stdout);
+}
+
+} // namespace
+
+void Port_MsgManData::debugStub(const char* fmt, ...) {
+    PORT_FORMAT_TO(text);
+    stub_text(text, true);
+}
+
+void Port_MsgManData::traceStub(const char* fmt, ...) {
+    PORT_FORMAT_TO(text);
+    stub_text(text, state().debug_on);
 }
 
 void Port_MsgDispatcher::AddStream(Port_MsgStream* stream) {
@@ -203,6 +219,10 @@ void Port_MsgDispatcher::FlushAll() {
     for (auto& [callback, data] : flushes)
         callback(data);
     std::fflush(nullptr);
+}
+
+std::uint64_t Port_MsgDispatcher::GetErrorsIssued() {
+    return state().errors;
 }
 
 void Port_MsgDispatcher::terminate(Port_MsgEnd end, int code) {

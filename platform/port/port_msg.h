@@ -51,8 +51,12 @@ public:
     void issueDebug(const char* fmt, ...) PORT_PRINTF(2, 3);
     void issueInternal(const char* fmt, ...) PORT_PRINTF(2, 3);
 
-    // Text without a message object, written to stdout as it stands.
+    // Text without a message object, written to stdout as it stands: the
+    // command library's usage texts and the reports its commands print.
     static void debugStub(const char* fmt, ...) PORT_PRINTF(1, 2);
+    // A progress trace through the same channel, which reaches stdout only
+    // with KOR_DEBUG set, like the debug messages.
+    static void traceStub(const char* fmt, ...) PORT_PRINTF(1, 2);
 
     const char* get_unit() const { return unit_.c_str(); }
     int get_line() const { return line_; }
@@ -84,6 +88,8 @@ public:
     static void RemoveFlushCallback(FlushCallback callback, void* data);
     // Runs every flush callback and flushes C stdio.
     static void FlushAll();
+    // How many error messages were issued so far in the process.
+    static std::uint64_t GetErrorsIssued();
 
     [[noreturn]] static void terminate(Port_MsgEnd end, int code);
 };

@@ -165,18 +165,32 @@ void Qdm::replace_native(std::unique_ptr<Qdm_Qdm> native) {
 bool Qdm::Save(const char* file) {
     const std::string path = file ? file : name_;
     std::string error;
+    save_failed_ = false;
     if (path.empty())
         error = "the database has no file name";
     else if (qdm_write_file(native_.get(), path.c_str(), &error))
         return true;
+    save_failed_ = true;
     QDM_MSG("qdm")->issueError("cannot save design database \"%s\": %s.\n", path.c_str(),
                                error.c_str());
     return false;
 }
 
-void Qdm::CloseAll() {
+void Qdm::CloseAll(bool save) {
+    if (!save)
+        for (Qdm* db : open_databases())
+            db->read_only_ = true;
     while (!open_databases().empty())
         delete open_databases().front();
+}
+
+std::vector<std::string> Qdm::GetPendingSaves() {
+    std::vector<std::string> names;
+    for (const Qdm* db : open_databases())
+        if (db->txn_ && !db->read_only_ && !db->name_.empty() &&
+            std::find(names.begin(), names.end(), db->name_) == names.end())
+            names.push_back(db->name_);
+    return names;
 }
 
 void Qdm::commit() {

@@ -71,8 +71,13 @@ public:
     bool Open(const char* file, const char* work);
     // Writes the whole database to the file, or to its name; false after an error.
     bool Save(const char* file = nullptr);
-    // Closes every database still open, committing open transactions.
-    static void CloseAll();
+    // The last save failed (a commit does not tell its caller).
+    bool SaveFailed() const { return save_failed_; }
+    // Closes every database still open, committing open transactions; without
+    // `save`, nothing is written (the files stay as they were).
+    static void CloseAll(bool save = true);
+    // The names of the open databases that closing would save, each once.
+    static std::vector<std::string> GetPendingSaves();
     // What deleting does for the file, while every object and context stays alive
     // for those still pointing into the database: an open transaction is committed
     // (saving under the database's name) and detached. The handle is then read-only,
@@ -107,6 +112,7 @@ private:
     Qdm_Txn* txn_ = nullptr;
     std::vector<Qdm_Context*> contexts_;
     bool read_only_ = false;
+    bool save_failed_ = false;
     std::uint64_t serial_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "port_file.h"
 #include "qdm.h"
 #include "qdm_io.h"
 #include "qdm_record.h"
@@ -422,16 +423,12 @@ bool qdm_write_text(const Qdm_Qdm* native, std::string* out, std::string* error)
 }
 
 bool qdm_write_file(const Qdm_Qdm* native, const char* file, std::string* error) {
-    std::string tmp = std::string(file) + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    int fd = Port_File::begin_write(file, &tmp);
     if (fd < 0) {
         *error = std::strerror(errno);
         return false;
     }
-    // A new file gets the usual permissions, not the private ones of mkstemp.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     std::FILE* out = ::fdopen(fd, "w");
     std::string buf;
     bool ok = out && Writer(&buf, out).write(native, error);
@@ -441,12 +438,11 @@ bool qdm_write_file(const Qdm_Qdm* native, const char* file, std::string* error)
         ok = false;
     if (!out)
         ::close(fd);
-    if (ok && std::rename(tmp.c_str(), file) != 0)
+    if (!ok && error->empty())
+        *error = std::strerror(errno);
+    if (!Port_File::end_write(tmp, file, ok) && ok) {
+        *error = std::strerror(errno);
         ok = false;
-    if (!ok) {
-        if (error->empty())
-            *error = std::strerror(errno);
-        std::remove(tmp.c_str());
     }
     return ok;
 }

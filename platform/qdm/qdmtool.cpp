@@ -13,10 +13,11 @@
 
 namespace {
 
+const char usage_text[] = "usage: qdmtool check FILE...\n       qdmtool canon FILE\n"
+                          "       qdmtool summary FILE\n";
+
 int usage() {
-    std::fputs("usage: qdmtool check FILE...\n       qdmtool canon FILE\n"
-               "       qdmtool summary FILE\n",
-               stderr);
+    std::fputs(usage_text, stderr);
     return 2;
 }
 
@@ -140,6 +141,10 @@ void summary(const Qdm_Qdm& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
     if (argc < 3)
         return usage();
     if (std::strcmp(argv[1], "check") == 0) {

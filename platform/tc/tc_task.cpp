@@ -1,5 +1,6 @@
 #include "tc_task.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -44,17 +45,26 @@ int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 
     flush_tcl_stdout();
     task->clear_result();
+    const std::uint64_t errors = Port_MsgDispatcher::GetErrorsIssued();
     int status = task->parseargs(objc, argv.data());
     if (status == 0)
         status = task->execute();
     std::fflush(stdout);
 
     Tcl_ResetResult(interp);
-    if (task->has_result()) {
-        const std::string& text = task->get_pending_result();
+    const std::string& text = task->get_pending_result();
+    if (task->has_result())
         Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
-        task->clear_result();
+    // A failure without a text of its own gets the task's explanation in the
+    // error information, which the caller's failure report shows.
+    if (status != 0 && text.empty()) {
+        std::string info = task->get_error_info();
+        if (info.empty() && Port_MsgDispatcher::GetErrorsIssued() == errors)
+            info = task->get_usage_info();
+        if (!info.empty())
+            Tcl_AddErrorInfo(interp, (info.front() == '\n' ? info : "\n" + info).c_str());
     }
+    task->clear_result();
     return status == 0 ? TCL_OK : TCL_ERROR;
 }
 
@@ -73,6 +83,8 @@ void TC_TASK::set_string_result(const char* text) {
 void TC_TASK::clear_result() {
     result_.clear();
     has_result_ = false;
+    error_info_.clear();
+    usage_info_.clear();
 }
 
 TC_TSKMGR::TC_TSKMGR() {

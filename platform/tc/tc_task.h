@@ -28,9 +28,21 @@ public:
     const std::string& get_pending_result() const { return result_; }
     void clear_result();
 
+    // What the interpreter's error information adds when this call fails
+    // without a result text (a line, or lines, of explanation); cleared before
+    // each call.
+    void set_error_info(const std::string& text) { error_info_ = text; }
+    const std::string& get_error_info() const { return error_info_; }
+    // The same for the task's usage text, added only when the call also issued
+    // no error message and set no other explanation.
+    void set_usage_info(const std::string& text) { usage_info_ = text; }
+    const std::string& get_usage_info() const { return usage_info_; }
+
 private:
     std::string result_;
     bool has_result_ = false;
+    std::string error_info_;
+    std::string usage_info_;
 };
 
 class TC_TSKMGR {

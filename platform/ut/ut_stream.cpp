@@ -66,6 +66,9 @@ UT_STREAM::~UT_STREAM() {
         flush();
     else
         return_read_ahead();
+    // A whole-file write that Port_File::close never confirmed leaves the file as it was.
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
     forget_stream(this);
 }
 
@@ -90,8 +93,10 @@ bool UT_STREAM::bind_file(const char* file) {
     do
         fd = ::open(file, flags, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+    return fd >= 0 && bind_fd(fd);
+}
+
+bool UT_STREAM::bind_fd(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);

@@ -64,6 +64,8 @@ public:
 private:
     friend class Port_File;
     bool bind_file(const char* file);
+    // Takes an open descriptor as its own; closes it and fails for a directory.
+    bool bind_fd(int fd);
     bool close_file();
 
     bool is_writer() const { return access_ != READ; }
@@ -85,6 +87,11 @@ private:
     std::size_t end_ = 0; // reading: end of the read-ahead
     bool eof_ = false;
     bool failed_ = false;
+    // A whole-file write (Port_File::open_whole): the temporary file and the
+    // file it is to replace, or the length an append starts from.
+    std::string temp_;
+    std::string target_;
+    long append_start_ = -1;
 };
 
 // A stream meant for a named file, bound with Port_File::open.

@@ -30,40 +30,42 @@ int MA_COVER_TASK::parseargs(int argc, char** argv) {
     return parse_number(argv[2], lut_size_) && parse_number(argv[1], cct_tag_) ? 0 : 1;
 }
 
-MA_COVER_TASK::SETTINGS MA_COVER_TASK::apply_switches(std::int32_t lut_size,
-                                                      const UT_CMDARGS* args) {
-    SETTINGS settings{lut_size};
-    if (!args)
-        return settings;
-    if (args->findsw("-cm"))
+// The LUT size in 64 bits: "-k 0" makes one more than the largest 32-bit size.
+bool MA_COVER_TASK::apply_switches(std::int32_t lut_size, const UT_CMDARGS* args,
+                                   MA_COVER_SETTINGS& settings) {
+    settings = MA_COVER_SETTINGS{};
+    std::int64_t size = lut_size;
+    if (args && args->findsw("-cm"))
         settings.mode = args->getsw("-cm", 0)->getargtxt(0);
-    if (args->findsw("-k")) {
+    if (args && args->findsw("-k")) {
         settings.fg_size = static_cast<unsigned short>(lut_size);
-        settings.lut_size = args->getsw("-k", 0)->getargnum(0);
-        if (settings.lut_size == 0)
-            settings.lut_size = std::int64_t{lut_size} + 1;
-        return settings;
+        size = args->getsw("-k", 0)->getargnum(0);
+        if (size == 0)
+            size = std::int64_t{lut_size} + 1;
+    } else if (args) {
+        if (args->findsw("-cl"))
+            size = args->getsw("-cl", 0)->getargnum(0);
+        if (args->findsw("-cf"))
+            settings.fg_size = static_cast<unsigned short>(args->getsw("-cf", 0)->getargnum(0));
     }
-    if (args->findsw("-cl"))
-        settings.lut_size = args->getsw("-cl", 0)->getargnum(0);
-    if (args->findsw("-cf"))
-        settings.fg_size = static_cast<unsigned short>(args->getsw("-cf", 0)->getargnum(0));
-    return settings;
+    if (size < 1 || size > max_lut_size) {
+        KOR_MSG->issueError("cover: LUT size %lld is out of range (1 to %d).\n",
+                            static_cast<long long>(size), static_cast<int>(max_lut_size));
+        return false;
+    }
+    settings.lut_size = static_cast<unsigned short>(size);
+    return true;
 }
 
 int MA_COVER_TASK::execute() {
+    settings_ = MA_COVER_SETTINGS{};
+    stats_ = MA_COVER_STATS{};
     MM_CCT* cct = find_cct(cct_tag_);
-    if (!cct || lut_size_ == 0)
+    if (!cct || lut_size_ == 0 || !apply_switches(lut_size_, MA_MAPMGR::get_utargs(), settings_))
         return 1;
-    settings_ = apply_switches(lut_size_, MA_MAPMGR::get_utargs());
-    if (settings_.lut_size < 1 || settings_.lut_size > max_lut_size) {
-        KOR_MSG->issueError("cover: LUT size %lld is out of range (1 to %d).\n",
-                            static_cast<long long>(settings_.lut_size),
-                            static_cast<int>(max_lut_size));
-        return 1;
-    }
     KOR_MSG->issueStatus("Running cover...\n");
-    MA_LUT_DYNAM dynam(cct, settings_.mode, settings_.fg_size);
-    dynam.cover(0, static_cast<unsigned short>(settings_.lut_size));
+    MA_LUT_DYNAM dynam(cct, settings_);
+    dynam.cover(0, settings_.lut_size);
+    stats_ = dynam.get_stats();
     return 0;
 }

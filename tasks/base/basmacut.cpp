@@ -1,11 +1,11 @@
-// Cuts: construction by extension and merging, membership, and the tests that
-// decide whether a cut is fanout-free.
+// Cuts: their memory, construction by extension and merging, membership, and the
+// tests that decide whether a cut is fanout-free.
 //
 // Model operations used: MM_SIG::get_tag, get_single_drive_pin, get_num_load_pins
 // and its load walk, MM_FRAG's output walk.
 #include "basmacut.h"
 
-#include <algorithm>
+#include <new>
 
 #include "basmawalk.h"
 #include "basmmsig.h"
@@ -17,106 +17,246 @@ static Port_MsgDispatcherInit basmacut_msg_init;
 
 namespace {
 
-bool has_tag(const std::vector<std::int32_t>& tags, std::int32_t tag) {
-    return std::binary_search(tags.begin(), tags.end(), tag);
-}
+// The loads of a signal walked on each question: for cuts made on their own.
+struct WALKED_LOADS {
+    std::vector<std::int32_t> outputs;
 
-// Appends to order the signals of more (distinct, in their order) that tags lacks,
-// but skip; their tags join tags (ascending, more_tags being more's tags ascending,
-// merged in place from the back) and the signature. Time of the two sizes.
-void append_new(DARRAY_MMSIGPTR& order, std::vector<std::int32_t>& tags, std::uint64_t& signature,
-                const DARRAY_MMSIGPTR& more, const std::vector<std::int32_t>& more_tags,
-                const MM_SIG* skip) {
-    const std::uint64_t old_signature = signature;
-    auto known = [&](std::int32_t tag) {
-        return (old_signature >> (static_cast<std::uint32_t>(tag) & 63) & 1) && has_tag(tags, tag);
-    };
-    std::size_t added = 0;
-    for (std::int32_t i = 0; i < more.get_count(); ++i) {
-        MM_SIG* sig = more.get(i);
-        if (sig == skip || known(sig->get_tag()))
-            continue;
-        order.append(sig);
-        signature |= std::uint64_t{1} << (static_cast<std::uint32_t>(sig->get_tag()) & 63);
-        ++added;
+    bool has_one_load_pin(const MM_SIG* sig, std::int32_t) const {
+        return sig->get_num_load_pins() == 1;
     }
-    const std::int32_t skip_tag = skip ? skip->get_tag() : -1;
-    auto i = static_cast<std::ptrdiff_t>(tags.size()) - 1;
-    auto j = static_cast<std::ptrdiff_t>(more_tags.size()) - 1;
-    tags.resize(tags.size() + added);
-    auto k = static_cast<std::ptrdiff_t>(tags.size()) - 1;
-    while (j >= 0 && k > i) {
-        const std::int32_t tag = more_tags[static_cast<std::size_t>(j)];
-        const std::int32_t mine = i >= 0 ? tags[static_cast<std::size_t>(i)] : -1;
-        if (tag == skip_tag || tag == mine)
-            --j;
-        else if (mine > tag)
-            tags[static_cast<std::size_t>(k--)] = tags[static_cast<std::size_t>(i--)];
-        else
-            tags[static_cast<std::size_t>(k--)] = more_tags[static_cast<std::size_t>(j--)];
+    template <class TEST> bool any_output_tag(const MM_SIG* sig, std::int32_t, TEST test) {
+        outputs.clear();
+        MA_CUT::list_load_outputs(sig, outputs);
+        return std::any_of(outputs.begin(), outputs.end(), test);
     }
-}
-
-// Whether x feeds a frag outside the cone with that root, leaves and interiors.
-template <class LEAF, class INTERIOR>
-bool exterior_fanout(MM_SIG* x, const MM_SIG* root, LEAF is_leaf, INTERIOR is_interior) {
-    if (x->get_num_load_pins() == 1 || x == root)
-        return false;
-    if (is_leaf(x))
-        return is_interior(x);
-    return ma_any_load_output(x, [&](MM_SIG* out) { return !is_interior(out); });
-}
+};
 
 } // namespace
 
-MA_CUT::MA_CUT(MM_SIG* root) : MA_CUT(root, 5, 5) {}
+// ---- the pool
 
-MA_CUT::MA_CUT(MM_SIG* root, std::int32_t leaves, std::int32_t interiors)
-    : root_(root), leafsigs_(leaves), interiorsigs_(interiors) {
-    leaf_tags_.reserve(static_cast<std::size_t>(leaves));
-    interior_tags_.reserve(static_cast<std::size_t>(interiors));
+MA_CUT_POOL::~MA_CUT_POOL() {
+    reset();
+    for (char* chunk : chunks_)
+        delete[] chunk;
 }
 
-MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* c)
-    : MA_CUT(root, c->get_size(), c->get_num_interiorsigs() + 1) {
+std::size_t MA_CUT_POOL::class_of(std::size_t bytes) {
+    if (bytes <= num_small * granule)
+        return bytes == 0 ? 0 : (bytes - 1) / granule;
+    std::size_t c = num_small;
+    while (class_bytes(c) < bytes)
+        ++c;
+    return c;
+}
+
+std::size_t MA_CUT_POOL::class_bytes(std::size_t c) {
+    return c < num_small ? (c + 1) * granule : (num_small * granule) << (c + 1 - num_small);
+}
+
+void* MA_CUT_POOL::allocate(std::size_t bytes) {
+    if (bytes > chunk_bytes) {
+        large_.push_back(::operator new(bytes));
+        return large_.back();
+    }
+    const std::size_t c = class_of(bytes);
+    if (FREE* block = free_[c]) {
+        free_[c] = block->next;
+        return block;
+    }
+    const std::size_t size = class_bytes(c);
+    if (chunks_.empty() || used_ + size > chunk_bytes) {
+        if (!chunks_.empty())
+            ++chunk_;
+        if (chunk_ == chunks_.size())
+            chunks_.push_back(new char[chunk_bytes]);
+        used_ = 0;
+    }
+    void* block = chunks_[chunk_] + used_;
+    used_ += size;
+    return block;
+}
+
+void MA_CUT_POOL::release(void* block, std::size_t bytes) {
+    if (bytes > chunk_bytes) {
+        std::erase(large_, block);
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t c = class_of(bytes);
+    free_[c] = new (block) FREE{free_[c]};
+}
+
+void MA_CUT_POOL::reset() {
+    for (void* block : large_)
+        ::operator delete(block);
+    large_.clear();
+    std::fill(std::begin(free_), std::end(free_), nullptr);
+    chunk_ = 0;
+    used_ = 0;
+}
+
+MA_CUT* MA_CUT_POOL::make(MM_SIG* root, std::int32_t leaves, std::int32_t interiors) {
+    void* block = allocate(sizeof(MA_CUT) + MA_CUT::storage_bytes(leaves, interiors));
+    return new (block) MA_CUT(root, static_cast<char*>(block) + sizeof(MA_CUT), leaves, interiors);
+}
+
+MA_CUT* MA_CUT_POOL::make_trivial(MM_SIG* root) {
+    return make(root, 0, 0);
+}
+
+MA_CUT* MA_CUT_POOL::make_extended(MM_SIG* root, const MA_CUT* c) {
+    MA_CUT* cut = make(root, c->get_size(), c->interiors_.num + 1);
+    cut->extend(c);
+    return cut;
+}
+
+MA_CUT* MA_CUT_POOL::make_merged(MM_SIG* root, const MA_CUT* a, const MA_CUT* b) {
+    MA_CUT* cut =
+        make(root, a->get_size() + b->get_size(), a->interiors_.num + b->interiors_.num + 1);
+    cut->merge(a, b);
+    return cut;
+}
+
+void MA_CUT_POOL::destroy(MA_CUT* cut) {
+    const std::size_t bytes =
+        sizeof(MA_CUT) + MA_CUT::storage_bytes(cut->leaves_.capacity, cut->interiors_.capacity);
+    cut->~MA_CUT();
+    release(cut, bytes);
+}
+
+// ---- sets of signals
+
+std::size_t MA_CUT::storage_bytes(std::int32_t leaves, std::int32_t interiors) {
+    return static_cast<std::size_t>(leaves + interiors) *
+           (sizeof(MM_SIG*) + 2 * sizeof(std::int32_t));
+}
+
+void* MA_CUT::SET::place(void* storage, std::int32_t room) {
+    sigs = static_cast<MM_SIG**>(storage);
+    tags = reinterpret_cast<std::int32_t*>(sigs + room);
+    sorted = tags + room;
+    capacity = room;
+    return sorted + room;
+}
+
+void MA_CUT::SET::add(MM_SIG* sig, std::int32_t tag) {
+    if (holds(tag))
+        return;
+    sigs[num] = sig;
+    tags[num] = tag;
+    std::int32_t i = num++;
+    for (; i > 0 && sorted[i - 1] > tag; --i)
+        sorted[i] = sorted[i - 1];
+    sorted[i] = tag;
+    signature |= tag_bit(tag);
+}
+
+void MA_CUT::SET::copy(const SET& other) {
+    std::copy_n(other.sigs, other.num, sigs);
+    std::copy_n(other.tags, other.num, tags);
+    std::copy_n(other.sorted, other.num, sorted);
+    num = other.num;
+    signature = other.signature;
+}
+
+// The order: x's (as a rule copied whole), y's that x lacks, last. The sorted
+// tags: one pass over both sorted runs, then last's tag put in its place. The
+// signature may keep the bit of a tag left out.
+void MA_CUT::unite(const RUN& x, const RUN& y, const RUN* last, SET& out) {
+    const bool skip = last != nullptr;
+    const std::int32_t skip_tag = skip ? last->tags[0] : 0;
+    auto kept = [&](std::int32_t tag) { return !skip || tag != skip_tag; };
+    std::int32_t n = 0;
+    if (skip && x.holds(skip_tag)) {
+        for (std::int32_t i = 0; i < x.num; ++i)
+            if (kept(x.tags[i])) {
+                out.sigs[n] = x.sigs[i];
+                out.tags[n++] = x.tags[i];
+            }
+    } else {
+        std::copy_n(x.sigs, x.num, out.sigs);
+        std::copy_n(x.tags, x.num, out.tags);
+        n = x.num;
+    }
+    for (std::int32_t j = 0; j < y.num; ++j)
+        if (kept(y.tags[j]) && !x.holds(y.tags[j])) {
+            out.sigs[n] = y.sigs[j];
+            out.tags[n++] = y.tags[j];
+        }
+    std::int32_t m = 0;
+    std::int32_t i = 0;
+    std::int32_t j = 0;
+    while (i < x.num && j < y.num) {
+        const std::int32_t tx = x.sorted[i];
+        const std::int32_t ty = y.sorted[j];
+        const std::int32_t tag = tx < ty ? tx : ty;
+        i += tx <= ty ? 1 : 0;
+        j += ty <= tx ? 1 : 0;
+        out.sorted[m] = tag;
+        m += kept(tag) ? 1 : 0;
+    }
+    for (; i < x.num; ++i) {
+        out.sorted[m] = x.sorted[i];
+        m += kept(x.sorted[i]) ? 1 : 0;
+    }
+    for (; j < y.num; ++j) {
+        out.sorted[m] = y.sorted[j];
+        m += kept(y.sorted[j]) ? 1 : 0;
+    }
+    if (skip) {
+        out.sigs[n] = last->sigs[0];
+        out.tags[n++] = skip_tag;
+        for (; m > 0 && out.sorted[m - 1] > skip_tag; --m)
+            out.sorted[m] = out.sorted[m - 1];
+        out.sorted[m] = skip_tag;
+    }
+    out.num = n;
+    out.signature = x.signature | y.signature | (skip ? tag_bit(skip_tag) : 0);
+}
+
+// ---- construction
+
+MA_CUT::MA_CUT(MM_SIG* root) : root_(root), root_tag_(root->get_tag()) {}
+
+MA_CUT::MA_CUT(MM_SIG* root, void* storage, std::int32_t leaves, std::int32_t interiors)
+    : MA_CUT(root) {
+    interiors_.place(leaves_.place(storage, leaves), interiors);
+}
+
+MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* c) : MA_CUT(root) {
     require_driver(root);
-    include_cut(c);
-    add_interiorsig(root);
-    fanout_free_ = c->is_fanout_free() && !any_exterior_fanout_sigs(c->get_root());
+    reserve(c->get_size(), c->interiors_.num + 1);
+    extend(c);
+    WALKED_LOADS loads;
+    fanout_free_ = extended_fanout_free(c, loads);
 }
 
-MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b) : MA_CUT(root, a, b, 1) {
-    fanout_free_ = merged_fanout_free(root, a, b);
-}
-
-MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b, signed char fanout_free)
-    : MA_CUT(root, a->get_size() + b->get_size(),
-             a->get_num_interiorsigs() + b->get_num_interiorsigs() + 1) {
+MA_CUT::MA_CUT(MM_SIG* root, MA_CUT* a, MA_CUT* b) : MA_CUT(root) {
     require_driver(root);
-    include_cut(a);
-    include_cut(b);
-    add_interiorsig(root);
-    fanout_free_ = fanout_free;
+    reserve(a->get_size() + b->get_size(), a->interiors_.num + b->interiors_.num + 1);
+    merge(a, b);
+    WALKED_LOADS loads;
+    fanout_free_ = merged_fanout_free(a, b, loads);
 }
 
-void MA_CUT::copy_contents(const MA_CUT* c) {
-    for (std::int32_t i = 0; i < c->get_num_leafsigs(); ++i)
-        leafsigs_.append(c->get_leafsig(i));
-    for (std::int32_t i = 0; i < c->get_num_interiorsigs(); ++i)
-        interiorsigs_.append(c->get_interiorsig(i));
-    leaf_tags_ = c->leaf_tags_;
-    interior_tags_ = c->interior_tags_;
-    leaf_signature_ = c->leaf_signature_;
-    interior_signature_ = c->interior_signature_;
-    fanout_free_ = c->fanout_free_;
+MA_CUT::~MA_CUT() {
+    ::operator delete(owned_);
 }
 
-std::uint64_t MA_CUT::tag_bit(const MM_SIG* sig) {
-    return std::uint64_t{1} << (static_cast<std::uint32_t>(sig->get_tag()) & 63);
-}
-
-std::uint64_t MA_CUT::get_input_signature() const {
-    return is_trivial() ? tag_bit(root_) : leaf_signature_;
+void MA_CUT::reserve(std::int32_t leaves, std::int32_t interiors) {
+    if (leaves <= leaves_.capacity && interiors <= interiors_.capacity)
+        return;
+    const SET old_leaves = leaves_;
+    const SET old_interiors = interiors_;
+    leaves = std::max(leaves, leaves_.capacity);
+    interiors = std::max(interiors, interiors_.capacity);
+    void* storage = ::operator new(storage_bytes(leaves, interiors));
+    interiors_.place(leaves_.place(storage, leaves), interiors);
+    leaves_.copy(old_leaves);
+    interiors_.copy(old_interiors);
+    ::operator delete(owned_);
+    owned_ = storage;
 }
 
 void MA_CUT::require_driver(MM_SIG* root) {
@@ -124,61 +264,57 @@ void MA_CUT::require_driver(MM_SIG* root) {
         KOR_MSG->issueFatal(2, "Cannot find drive pin from sig %s\n", root->get_name());
 }
 
-// The merged cut's leaves are the inputs of a and b, its interiors theirs and the
-// root. Two fanout-free parts only need their roots checked; otherwise the grown
-// cone may have absorbed the loads that made a part not fanout-free, so every
-// interior is.
-signed char MA_CUT::merged_fanout_free(MM_SIG* root, MA_CUT* a, MA_CUT* b) {
-    auto is_leaf = [a, b](const MM_SIG* s) { return a->is_input(s) || b->is_input(s); };
-    auto is_interior = [root, a, b](MM_SIG* s) {
-        return s == root || a->is_interiorsig(s) || b->is_interiorsig(s);
-    };
-    auto exterior = [&](MM_SIG* x) { return exterior_fanout(x, root, is_leaf, is_interior); };
-    if (a->is_fanout_free() && b->is_fanout_free())
-        return !exterior(a->get_root()) && !exterior(b->get_root());
-    for (const MA_CUT* part : {a, b})
-        for (std::int32_t i = 0; i < part->get_num_interiorsigs(); ++i)
-            if (exterior(part->get_interiorsig(i)))
-                return 0;
-    return 1;
+MA_CUT::RUN MA_CUT::inputs() const {
+    if (is_trivial())
+        return {&root_, &root_tag_, &root_tag_, 1, tag_bit(root_tag_)};
+    return leaves_.run();
+}
+
+// The leaves are c's inputs, the interiors c's and the root.
+void MA_CUT::extend(const MA_CUT* c) {
+    const RUN none{nullptr, nullptr, nullptr, 0, 0};
+    const RUN root{&root_, &root_tag_, &root_tag_, 1, tag_bit(root_tag_)};
+    unite(c->inputs(), none, nullptr, leaves_);
+    unite(c->interiors_.run(), none, &root, interiors_);
+}
+
+// The leaves are a's inputs, then b's new ones (their signature exact); the
+// interiors a's, then b's new ones, then the root.
+void MA_CUT::merge(const MA_CUT* a, const MA_CUT* b) {
+    const RUN root{&root_, &root_tag_, &root_tag_, 1, tag_bit(root_tag_)};
+    unite(a->inputs(), b->inputs(), nullptr, leaves_);
+    unite(a->interiors_.run(), b->interiors_.run(), &root, interiors_);
+}
+
+void MA_CUT::copy_contents(const MA_CUT* c) {
+    reserve(c->leaves_.num, c->interiors_.num);
+    leaves_.copy(c->leaves_);
+    interiors_.copy(c->interiors_);
+    fanout_free_ = c->fanout_free_;
 }
 
 void MA_CUT::include_cut(MA_CUT* c) {
-    if (c->is_trivial())
-        add_leafsig(c->get_root());
-    append_new(leafsigs_, leaf_tags_, leaf_signature_, c->leafsigs_, c->leaf_tags_, nullptr);
-    append_new(interiorsigs_, interior_tags_, interior_signature_, c->interiorsigs_,
-               c->interior_tags_, root_);
+    const RUN in = c->inputs();
+    for (std::int32_t i = 0; i < in.num; ++i)
+        add_leafsig(in.sigs[i]);
+    for (std::int32_t i = 0; i < c->interiors_.num; ++i)
+        if (c->get_interiorsig(i) != root_)
+            add_interiorsig(c->get_interiorsig(i));
 }
 
 void MA_CUT::add_leafsig(MM_SIG* sig) {
-    if (is_leafsig(sig))
-        return;
-    leafsigs_.append(sig);
-    leaf_tags_.insert(std::upper_bound(leaf_tags_.begin(), leaf_tags_.end(), sig->get_tag()),
-                      sig->get_tag());
-    leaf_signature_ |= tag_bit(sig);
+    if (leaves_.num == leaves_.capacity)
+        reserve(2 * leaves_.num + 1, interiors_.capacity);
+    leaves_.add(sig, sig->get_tag());
 }
 
 void MA_CUT::add_interiorsig(MM_SIG* sig) {
-    if (is_interiorsig(sig))
-        return;
-    interiorsigs_.append(sig);
-    interior_tags_.insert(
-        std::upper_bound(interior_tags_.begin(), interior_tags_.end(), sig->get_tag()),
-        sig->get_tag());
-    interior_signature_ |= tag_bit(sig);
+    if (interiors_.num == interiors_.capacity)
+        reserve(leaves_.capacity, 2 * interiors_.num + 1);
+    interiors_.add(sig, sig->get_tag());
 }
 
-bool MA_CUT::has_leaf_tag(std::int32_t tag) const {
-    return (leaf_signature_ >> (static_cast<std::uint32_t>(tag) & 63) & 1) &&
-           has_tag(leaf_tags_, tag);
-}
-
-bool MA_CUT::has_interior_tag(std::int32_t tag) const {
-    return (interior_signature_ >> (static_cast<std::uint32_t>(tag) & 63) & 1) &&
-           has_tag(interior_tags_, tag);
-}
+// ---- membership and the tests
 
 signed char MA_CUT::is_leafsig(MM_SIG* sig) const {
     return has_leaf_tag(sig->get_tag());
@@ -188,43 +324,43 @@ signed char MA_CUT::is_interiorsig(MM_SIG* sig) const {
     return has_interior_tag(sig->get_tag());
 }
 
-bool MA_CUT::is_input(const MM_SIG* sig) const {
-    return is_trivial() ? sig == root_ : has_leaf_tag(sig->get_tag());
+unsigned short MA_CUT::num_shared_leafsigs(const MA_CUT* c) const {
+    if (!(get_input_signature() & c->get_input_signature()))
+        return 0;
+    return static_cast<unsigned short>(
+        num_shared_tags(get_input_tags(), get_size(), c->get_input_tags(), c->get_size()));
 }
 
-unsigned short MA_CUT::num_shared_leafsigs(MA_CUT* c) const {
-    if (is_trivial() || c->is_trivial())
-        return is_trivial() ? c->is_input(root_) : is_input(c->get_root());
-    if (!(leaf_signature_ & c->leaf_signature_))
-        return 0;
-    unsigned short n = 0;
-    auto x = leaf_tags_.cbegin();
-    auto y = c->leaf_tags_.cbegin();
-    while (x != leaf_tags_.end() && y != c->leaf_tags_.end()) {
-        if (*x == *y) {
-            ++n;
-            ++x;
-            ++y;
-        } else if (*x < *y) {
-            ++x;
-        } else {
-            ++y;
-        }
+std::int32_t MA_CUT::num_shared_tags(const std::int32_t* x, std::int32_t nx, const std::int32_t* y,
+                                     std::int32_t ny) {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0, j = 0; i < nx && j < ny;) {
+        n += x[i] == y[j] ? 1 : 0;
+        const std::int32_t xi = x[i];
+        i += xi <= y[j] ? 1 : 0;
+        j += y[j] <= xi ? 1 : 0;
     }
     return n;
 }
 
-signed char MA_CUT::any_leafsig_inside(MA_CUT* c) const {
-    if (!(leaf_signature_ & c->interior_signature_))
+signed char MA_CUT::any_leafsig_inside(const MA_CUT* c) const {
+    if (!(leaves_.signature & c->interiors_.signature))
         return 0;
-    for (std::int32_t tag : leaf_tags_)
-        if (c->has_interior_tag(tag))
+    for (std::int32_t i = 0; i < leaves_.num; ++i)
+        if (c->has_interior_tag(leaves_.sorted[i]))
             return 1;
     return 0;
 }
 
 signed char MA_CUT::any_exterior_fanout_sigs(MM_SIG* sig) const {
-    return exterior_fanout(
-        sig, root_, [this](MM_SIG* s) { return is_leafsig(s) != 0; },
-        [this](MM_SIG* s) { return is_interiorsig(s) != 0; });
+    WALKED_LOADS loads;
+    return has_exterior_fanout(sig, sig->get_tag(), loads);
+}
+
+bool MA_CUT::list_load_outputs(const MM_SIG* sig, std::vector<std::int32_t>& outputs) {
+    ma_any_load_output(sig, [&outputs](MM_SIG* out) {
+        outputs.push_back(out->get_tag());
+        return false;
+    });
+    return sig->get_num_load_pins() == 1;
 }

@@ -265,6 +265,9 @@ int MA_SOURCE_TASK::run(MA_DEBUG_OUT& out) {
     end.open(UT_STREAM::APPEND, false);
     if (result) {
         end.say_end("script failed!\n");
+        // Why, in the caller's failure report: the script's own error information.
+        if (mapmgr)
+            set_error_info(mapmgr->get_error_info());
         return 1;
     }
     end.say_end("script '%s' completed successfully!\n", script_.get());

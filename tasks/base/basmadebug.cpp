@@ -61,7 +61,7 @@ bool MA_DEBUG_OUT::open(UT_STREAM::Access access, bool report) {
     if (!state.dump_to_file)
         return true;
     auto stream = std::make_unique<UT_STREAM>(access, dump_file_bufsize);
-    if (!Port_File::open(state.dump_file.get(), stream.get(), 1)) {
+    if (!Port_File::open_whole(state.dump_file.get(), stream.get())) {
         if (report)
             KOR_MSG->issueStatus("cannot open dump file!\n");
         return false;

@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
-#include <unordered_map>
 
-#include "basmacut.h"
+#include "basmatagtab.h"
 #include "basmmcct.h"
 #include "basmmdly.h"
 #include "basmmfrag.h"
@@ -65,51 +64,27 @@ bool is_boundary(MM_FRAG* frag) {
     return is_input(frag) || is_output(frag) || !is_comb(frag);
 }
 
-// The visit entries, for any 32-bit tag: tags from 0 up to the largest one
-// in a table (within a bound set by the signal count, so that one huge tag
-// read from a dump costs no memory), the others in a side map. The finished
-// value lies past every level a path can reach, negative tags included.
+// The visit entries, for any 32-bit tag. The finished value lies past every
+// level a path can reach, negative tags included.
 class MA_DLYCAL::VISITS {
 public:
-    explicit VISITS(MM_CCT* cct) : dense_(dense_size(cct)), finished_(finished_value(cct)) {
-        for (std::int32_t i = 0, n = dense_size(cct); i < n; ++i)
-            dense_.append(-1);
-    }
+    explicit VISITS(MM_CCT* cct)
+        : entries_(max_tag(cct), num_sigs(cct), -1), finished_(finished_value(cct)) {}
 
-    void clear() {
-        for (std::int32_t i = 0, n = dense_.get_count(); i < n; ++i)
-            dense_.set(i, -1);
-        side_.clear();
-    }
-    std::int32_t get(const MM_SIG* sig) const {
-        std::int32_t tag = sig->get_tag();
-        if (tag >= 0 && tag < dense_.get_count())
-            return dense_.get(tag);
-        auto it = side_.find(tag);
-        return it == side_.end() ? -1 : it->second;
-    }
-    void set(const MM_SIG* sig, std::int32_t idx) {
-        std::int32_t tag = sig->get_tag();
-        if (tag >= 0 && tag < dense_.get_count())
-            dense_.set(tag, idx);
-        else
-            side_[tag] = idx;
-    }
+    void clear() { entries_.clear(); }
+    std::int32_t get(const MM_SIG* sig) const { return entries_.get(sig->get_tag()); }
+    void set(const MM_SIG* sig, std::int32_t idx) { entries_.set(sig->get_tag(), idx); }
     std::int32_t get_finished() const { return finished_; }
 
 private:
     static std::int64_t num_sigs(MM_CCT* cct) { return cct ? cct->get_num_sigs() : 0; }
     static std::int64_t max_tag(MM_CCT* cct) { return cct ? cct->get_max_sig_tag() : 0; }
-    static std::int32_t dense_size(MM_CCT* cct) {
-        return std::int32_t(std::min(max_tag(cct) + 1, 4 * num_sigs(cct) + 1024));
-    }
     static std::int32_t finished_value(MM_CCT* cct) {
         std::int64_t past = std::max(max_tag(cct) + 1, num_sigs(cct));
         return std::int32_t(std::min<std::int64_t>(past, std::numeric_limits<std::int32_t>::max()));
     }
 
-    DARRAY_Util_INT32 dense_;
-    std::unordered_map<std::int32_t, std::int32_t> side_;
+    MA_TAG_TABLE<std::int32_t> entries_;
     std::int32_t finished_;
 };
 

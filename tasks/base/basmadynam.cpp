@@ -8,6 +8,7 @@
 // get_single_out_pin and its pin walks; MM_SIG::no_merge, get_single_drive_pin,
 // get_num_load_pins, get_num_phantom_connections and its load walk;
 // MM_PIN::no_collapse_lut; MM_FRAG::is_lut_var_redundant.
+#include <algorithm>
 #include <vector>
 
 #include "basmadynam.h"
@@ -20,23 +21,16 @@ static Port_MsgDispatcherInit basmadynam_msg_init;
 namespace {
 
 // Answers kept per tag: 0 not yet known, 1 false, 2 true.
-signed char cached(std::vector<signed char>& cache, std::int32_t tag, auto compute) {
-    const auto t = static_cast<std::size_t>(tag);
-    if (t >= cache.size())
-        cache.resize(t + 1, 0);
-    if (cache[t] == 0)
-        cache[t] = compute() ? 2 : 1;
-    return cache[t] == 2;
+signed char cached(MA_TAG_TABLE<signed char>& cache, std::int32_t tag, auto compute) {
+    signed char known = cache.get(tag);
+    if (known == 0) {
+        known = compute() ? 2 : 1;
+        cache.set(tag, known);
+    }
+    return known == 2;
 }
 
 } // namespace
-
-MA_DYNAM::MA_DYNAM(MM_CCT* cct) : cct_(cct) {}
-
-MA_DYNAM::~MA_DYNAM() {
-    if (cutlists_)
-        delete_cutlists();
-}
 
 // ---- the passes
 
@@ -46,12 +40,15 @@ void MA_DYNAM::cover(unsigned short, unsigned short k) {
     delete cover_list;
     delete_keepsols();
     delete_topoidxs();
-    retention_cached_ = false;
+    frag_retain_.reset();
+    sig_retain_.reset();
+    count_luts();
 }
 
 DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
-    lut_size_ = k;
-    Port_MsgManData::debugStub("\nstarting cover()...\n\n");
+    settings_.lut_size = k;
+    stats_ = {};
+    Port_MsgManData::traceStub("\nstarting cover()...\n\n");
     compact_luts();
     cache_retention();
     init_topoidxs();
@@ -75,6 +72,7 @@ void MA_DYNAM::compact_luts() {
 }
 
 void MA_DYNAM::cover_subccts(DARRAY_SIGLISTPTR* subccts) {
+    stats_.subccts = subccts->get_count();
     for (std::int32_t j = 0; j < subccts->get_count(); ++j) {
         DARRAY_MMSIGPTR* list = subccts->get(j);
         init_toposigs(list);
@@ -91,6 +89,65 @@ void MA_DYNAM::collapse_keepsols(DARRAY_MMSIGPTR* cover_list) {
         if (has_keepsol(cover_list->get(i)))
             collapse_keepsol(cover_list->get(i));
     toposigs_ = nullptr;
+}
+
+// The LUT frags and the most of them on a path, in topological order from the
+// LUTs that no LUT feeds; a LUT on a loop counts from the LUTs already counted.
+void MA_DYNAM::count_luts() {
+    std::vector<MM_FRAG*> luts;
+    MA_TAG_TABLE<std::int32_t> index(cct_->get_max_frag_tag(), cct_->get_num_frags(), -1);
+    PLIST_ITER it;
+    cct_->push_frag_iter(it);
+    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+        if (frag->is_lut()) {
+            index.set(frag->get_tag(), static_cast<std::int32_t>(luts.size()));
+            luts.push_back(frag);
+        }
+    cct_->pop_frag_iter(it);
+    auto lut_driving = [&index](MM_PIN* pin) {
+        MM_PIN* drv = pin->get_sig() ? pin->get_sig()->get_single_drive_pin() : nullptr;
+        return drv ? index.get(drv->get_frag()->get_tag()) : -1;
+    };
+    const std::size_t n = luts.size();
+    std::vector<std::int32_t> waiting(n, 0);
+    std::vector<std::int32_t> depth(n, 0);
+    std::vector<std::int32_t> ready;
+    for (std::size_t j = 0; j < n; ++j) {
+        ma_any_in_pin(luts[j], [&](MM_PIN* pin) {
+            waiting[j] += lut_driving(pin) >= 0 ? 1 : 0;
+            return false;
+        });
+        if (waiting[j] == 0)
+            ready.push_back(static_cast<std::int32_t>(j));
+    }
+    auto settle = [&](std::size_t j) {
+        std::int32_t deepest = 0;
+        ma_any_in_pin(luts[j], [&](MM_PIN* pin) {
+            const std::int32_t d = lut_driving(pin);
+            deepest = std::max(deepest, d >= 0 ? depth[static_cast<std::size_t>(d)] : 0);
+            return false;
+        });
+        depth[j] = deepest + 1;
+        stats_.lut_depth = std::max(stats_.lut_depth, depth[j]);
+    };
+    for (std::size_t next = 0; next < ready.size(); ++next) {
+        const auto j = static_cast<std::size_t>(ready[next]);
+        settle(j);
+        ma_any_out_pin(luts[j], [&](MM_PIN* out) {
+            if (out->get_sig())
+                ma_any_load_pin(out->get_sig(), [&](MM_PIN* load) {
+                    const std::int32_t l = index.get(load->get_frag()->get_tag());
+                    if (l >= 0 && --waiting[static_cast<std::size_t>(l)] == 0)
+                        ready.push_back(l);
+                    return false;
+                });
+            return false;
+        });
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        if (depth[j] == 0)
+            settle(j);
+    stats_.luts = static_cast<std::int32_t>(n);
 }
 
 void MA_DYNAM::dynam_cover() {
@@ -155,21 +212,20 @@ unsigned short MA_DYNAM::get_num_outsigs(MM_FRAG* frag) {
 // ---- retention rules
 
 signed char MA_DYNAM::must_retain(MM_FRAG* frag) {
-    if (!retention_cached_)
+    if (!frag_retain_)
         return compute_must_retain(frag);
-    return cached(frag_retain_, frag->get_tag(), [&] { return compute_must_retain(frag); });
+    return cached(*frag_retain_, frag->get_tag(), [&] { return compute_must_retain(frag); });
 }
 
 signed char MA_DYNAM::must_retain(MM_SIG* sig) {
-    if (!retention_cached_)
+    if (!sig_retain_)
         return compute_must_retain(sig);
-    return cached(sig_retain_, sig->get_tag(), [&] { return compute_must_retain(sig); });
+    return cached(*sig_retain_, sig->get_tag(), [&] { return compute_must_retain(sig); });
 }
 
 void MA_DYNAM::cache_retention() {
-    retention_cached_ = true;
-    frag_retain_.assign(static_cast<std::size_t>(cct_->get_max_frag_tag()) + 1, 0);
-    sig_retain_.assign(static_cast<std::size_t>(cct_->get_max_sig_tag()) + 1, 0);
+    frag_retain_.emplace(cct_->get_max_frag_tag(), cct_->get_num_frags(), 0);
+    sig_retain_.emplace(cct_->get_max_sig_tag(), cct_->get_num_sigs(), 0);
 }
 
 signed char MA_DYNAM::compute_must_retain(MM_FRAG* frag) {
@@ -260,10 +316,7 @@ void MA_DYNAM::add_cover_cone_to_toposigs(MM_SIG* sig) {
 // ---- topological bookkeeping
 
 void MA_DYNAM::init_topoidxs() {
-    const std::int32_t n = cct_->get_max_sig_tag() + 1;
-    topoidxs_.emplace(n);
-    for (std::int32_t t = 0; t < n; ++t)
-        topoidxs_->append(-1);
+    topoidxs_.emplace(cct_->get_max_sig_tag(), cct_->get_num_sigs(), -1);
 }
 
 void MA_DYNAM::delete_topoidxs() {
@@ -284,11 +337,6 @@ void MA_DYNAM::delete_toposigs() {
 void MA_DYNAM::add_toposig(MM_SIG* sig) {
     topoidxs_->set(sig->get_tag(), toposigs_->get_count());
     toposigs_->append(sig);
-}
-
-std::int32_t MA_DYNAM::get_topoidx(const MM_SIG* sig) const {
-    const std::int32_t tag = sig->get_tag();
-    return topoidxs_ && tag >= 0 && tag < topoidxs_->get_count() ? topoidxs_->get(tag) : -1;
 }
 
 signed char MA_DYNAM::is_sink(std::int32_t i) {

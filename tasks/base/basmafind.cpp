@@ -7,6 +7,7 @@
 #include "basmmsig.h"
 #include "port_msg.h"
 #include "ut_str.h"
+#include "vorform.h"
 
 static Port_MsgDispatcherInit basmafind_msg_init;
 
@@ -39,10 +40,12 @@ static int sort_sign(std::int32_t order) {
 static const char sort_order_usage[] = "       sorting order = 0 (default, ascending)\n"
                                        "       sorting order = 1 (descending)\n";
 
-static bool check_sort_word_count(int argc, int lo, int hi, const char* first_line,
+static bool check_sort_word_count(MA_TASK* task, int argc, int lo, int hi, const char* first_line,
                                   const char* name) {
-    if (argc >= lo && argc <= hi)
+    if (argc >= lo && argc <= hi) {
+        task->explain_with_usage(vorform(first_line, name));
         return true;
+    }
     Port_MsgManData::debugStub(first_line, name);
     Port_MsgManData::debugStub("%s", sort_order_usage);
     return false;
@@ -87,7 +90,7 @@ int MA_DUMP_FRAG_TASK::execute() {
 
 static const char sort_frags_by_name_usage[] = "usage: %s cct_tag [sorting order]\n";
 int MA_SORT_FRAGS_BY_NAME_TASK::parseargs(int argc, char** argv) {
-    if (!check_sort_word_count(argc, 2, 3, sort_frags_by_name_usage, get_name()) ||
+    if (!check_sort_word_count(this, argc, 2, 3, sort_frags_by_name_usage, get_name()) ||
         !parse_number(argv[1], cct_tag_))
         return 1;
     order_ = 1;
@@ -142,7 +145,7 @@ int MA_DUMP_SIG_TASK::execute() {
 
 static const char sort_sigs_by_name_usage[] = "usage: %s cct_tag [sorting order]\n";
 int MA_SORT_SIGS_BY_NAME_TASK::parseargs(int argc, char** argv) {
-    if (!check_sort_word_count(argc, 2, 3, sort_sigs_by_name_usage, get_name()) ||
+    if (!check_sort_word_count(this, argc, 2, 3, sort_sigs_by_name_usage, get_name()) ||
         !parse_number(argv[1], cct_tag_))
         return 1;
     order_ = 1;
@@ -161,7 +164,7 @@ int MA_SORT_SIGS_BY_NAME_TASK::execute() {
 // ---- sort_loads_by_name, sort_drivers_by_name
 
 int MA_SORT_PINS_BY_NAME_TASK::parseargs(int argc, char** argv) {
-    if (!check_sort_word_count(argc, 3, 4, get_usage(), get_name()) ||
+    if (!check_sort_word_count(this, argc, 3, 4, get_usage(), get_name()) ||
         !parse_number(argv[1], cct_tag_) || !parse_number(argv[2], sig_tag_))
         return 1;
     order_ = 1;

@@ -161,7 +161,7 @@ int MA_PROCESS_LUTMAPS_TASK::execute() {
     MM_CCT* cct = find_cct(cct_tag_);
     if (!cct)
         return 1;
-    Port_MsgManData::debugStub("Processing FMAPs...\n");
+    Port_MsgManData::traceStub("Processing FMAPs...\n");
     build_lutmaps(cct);
     // Every map must be valid, or repaired, and still valid after the repairs of the others.
     const bool valid = verify_lutmaps() || trim_invalid_lutmaps(cct);

@@ -65,11 +65,10 @@ std::int64_t MA_LUT_SOL::lut_cost(std::int32_t num_leaves) {
     return excess >= 63 ? INT64_MAX : std::int64_t{1} << excess;
 }
 
-MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut)
-    : MA_CUT(cut->get_root(), cut->is_trivial() ? 5 : cut->get_num_leafsigs(),
-             cut->is_trivial() ? 1 : cut->get_num_interiorsigs()) {
+MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
     if (cut->is_trivial()) {
         MM_FRAG* frag = driver_of(root_, "Cannot get drive pin from sig %s\n");
+        reserve(frag->get_num_in_pins(), 1);
         ma_any_in_pin(frag, [this](MM_PIN* pin) {
             if (pin->get_sig())
                 add_leafsig(pin->get_sig());
@@ -100,7 +99,12 @@ signed char MA_LUT_SOL::is_better(MA_LUT_SOL* other) const {
 
 // ---- the cover
 
-MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size) : MA_DYNAM(cct) {
+MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size)
+    : MA_LUT_DYNAM(cct, MA_COVER_SETTINGS{0, fg_size, mode}) {}
+
+MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const MA_COVER_SETTINGS& settings) : MA_DYNAM(cct) {
+    settings_ = settings;
+    const char* mode = settings.mode;
     MA_LUT_SOL::cover_mode = MA_COVER_AREA;
     if (mode && UT_STR::ICompare(mode, "speed") == 0)
         MA_LUT_SOL::cover_mode = MA_COVER_SPEED;
@@ -108,7 +112,7 @@ MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size
         MA_LUT_SOL::cover_mode = MA_COVER_BALANCED;
     else if (mode && UT_STR::ICompare(mode, "area") != 0)
         KOR_MSG->issueWarning("Unknown cover mode (%s) -- using 'area'.\n", mode);
-    MA_LUT_SOL::cover_fg_size = fg_size;
+    MA_LUT_SOL::cover_fg_size = settings.fg_size;
 }
 
 MA_LUT_DYNAM::~MA_LUT_DYNAM() {
@@ -231,22 +235,16 @@ void MA_LUT_DYNAM::update_solset(std::int32_t i) {
 }
 
 void MA_LUT_DYNAM::init_keepsols() {
-    const std::int32_t n = get_cct()->get_max_sig_tag() + 1;
-    keepsols_ = new DARRAY_LUTSOLPTR(n);
-    for (std::int32_t t = 0; t < n; ++t)
-        keepsols_->append(nullptr);
+    keepsols_.emplace(get_cct()->get_max_sig_tag(), get_cct()->get_num_sigs(), nullptr);
 }
 
 void MA_LUT_DYNAM::delete_keepsols() {
-    for (std::int32_t t = 0; t < keepsols_->get_count(); ++t)
-        delete keepsols_->get(t);
-    delete keepsols_;
-    keepsols_ = nullptr;
+    keepsols_->for_each_set([](MA_LUT_SOL* sol) { delete sol; });
+    keepsols_.reset();
 }
 
 MA_LUT_SOL* MA_LUT_DYNAM::get_keepsol(const MM_SIG* sig) const {
-    const std::int32_t tag = sig->get_tag();
-    return keepsols_ && tag >= 0 && tag < keepsols_->get_count() ? keepsols_->get(tag) : nullptr;
+    return keepsols_ ? keepsols_->get(sig->get_tag()) : nullptr;
 }
 
 void MA_LUT_DYNAM::set_keepsol(const MM_SIG* sig, MA_LUT_SOL* sol) {
@@ -291,7 +289,7 @@ void MA_LUT_DYNAM::collapse_keepsol(MM_SIG* sig) {
     for (std::int32_t j = kept->get_num_interiorsigs() - 2; j >= 0; --j) {
         MM_FRAG* frag = driver_of(kept->get_interiorsig(j), "Cannot get drive pin from sig %s\n");
         if (!get_cct()->collapse_lut(frag))
-            ++refused_collapses_;
+            ++stats_.refused_collapses;
     }
     get_cct()->compact_lut(driver_of(kept->get_root(), "Cannot find drive pin from sig %s\n"));
 }

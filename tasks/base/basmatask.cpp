@@ -10,10 +10,18 @@
 static Port_MsgDispatcherInit basmatask_msg_init;
 
 bool MA_TASK::check_word_count(int argc, int lo, int hi, const char* usage) {
-    if (argc >= lo && argc <= hi)
+    if (argc >= lo && argc <= hi) {
+        explain_with_usage(usage);
         return true;
+    }
     Port_MsgManData::debugStub("%s", usage);
     return false;
+}
+
+// A tag of 0, an unknown tag or name and a word that is no number fail without
+// a text; the usage then shows at least what the command takes.
+void MA_TASK::explain_with_usage(const std::string& usage) {
+    set_usage_info("    (" + usage.substr(0, usage.find('\n')) + ")");
 }
 
 bool MA_TASK::parse_number(const char* word, std::int32_t& member) {

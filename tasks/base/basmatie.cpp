@@ -123,7 +123,7 @@ void MA_TIE_OFF_TASK::tie_frag(MM_CCT* cct, MM_FRAG* frag) {
 
     for (std::int32_t i = 0; i < ties.get_count(); ++i) {
         MM_FRAG* tie = ties.get(i);
-        Port_MsgManData::debugStub("Trimming Constant frag: %s \n", tie->get_name());
+        Port_MsgManData::traceStub("Trimming Constant frag: %s \n", tie->get_name());
         cct->trim_constant_frag(tie);
     }
     cct_ = nullptr;

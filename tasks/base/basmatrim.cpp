@@ -202,6 +202,10 @@ int MA_MERGE_CONSTANTS_TASK::execute() {
 static MM_SIG* add_global_constant(MM_CCT* cct, signed char value, const char* name) {
     MM_SIG* sig = cct->add_constant_sig(value, name);
     if (!sig) {
+        if (cct->find_sig_by_name(name))
+            KOR_MSG->issueInfo("The circuit already has a signal %s: gather_constants runs once "
+                               "per circuit, and no net of the design may take that name.\n",
+                               name);
         if (value)
             KOR_MSG->issueFatal(-1, "Problem creating constant 1 sig %s\n", name);
         KOR_MSG->issueFatal(-1, "Problem creating constant 0 sig %s\n", name);

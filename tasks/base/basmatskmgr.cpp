@@ -34,6 +34,16 @@ template <class Eval> int eval_copy(const char* text, Eval eval) {
     return result;
 }
 
+// What Tcl's error information adds to a failure's result text: the failing
+// command and what led to it, a line end after each line; empty when nothing.
+std::string error_trace(const std::string& result, const std::string& info) {
+    std::string trace =
+        info.compare(0, result.size(), result) == 0 ? info.substr(result.size()) : info;
+    if (!trace.empty() && trace.front() == '\n')
+        trace.erase(0, 1);
+    return trace.empty() ? trace : trace + "\n";
+}
+
 } // namespace
 
 static const char exit_usage[] = "usage: exit\n";
@@ -97,6 +107,8 @@ int MA_TSKMGR::eval_lines(UT_STREAM* in, const char* prompt, const char* ok_pref
             break;
         }
         out << (result != 0 ? error_prefix : ok_prefix) << get_result() << "\n";
+        if (result != 0)
+            out << error_trace(get_result(), get_error_info()).c_str();
         out.flush();
     }
     out << "\n";

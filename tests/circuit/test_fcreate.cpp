@@ -389,8 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
                     rom(3, "AB"),
                     {"Only 16, 32, 64, 128 or 256 bit ROMs are supported. ROM r requires 3 "
                      "inputs.\n"}},
-        REFUSED_ROW{"RAM", typed(Qdh_PrimBlock::PRIM_RAM, 2, nullptr), {}},
-        REFUSED_ROW{"unknown primitive code", typed(20, 1, nullptr), {}},
+        REFUSED_ROW{"RAM",
+                    typed(Qdh_PrimBlock::PRIM_RAM, 2, nullptr),
+                    {"RAM block b cannot be mapped: RAM primitives (primitive type 13) are not "
+                     "supported.\n"}},
+        REFUSED_ROW{"unknown primitive code",
+                    typed(20, 1, nullptr),
+                    {"Block b has primitive type 20, which is no known primitive type (0 to "
+                     "14).\n"}},
         // The pad pin may not toggle: the primitive stops here, not in a leaf-block frag.
         REFUSED_ROW{"inverted pad pin",
                     [](LogicalFixture& lg) {

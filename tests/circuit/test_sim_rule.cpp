@@ -17,6 +17,16 @@ const MAY TRI{true, true, true};
 const MAY TRI0{true, false, true};
 const MAY TRI1{false, true, true};
 
+// Drivers d0 and d1 of the signal, each driving the value (with the weak pulls).
+void drive_twice(SimFixture& fx, MM_SIG* s, const MAY& may, signed char weak0 = 0,
+                 signed char weak1 = 0) {
+    for (const char* name : {"d0", "d1"}) {
+        MM_FRAG* f = fx.driver(name, may, weak0, weak1);
+        fx.set_out(f, may);
+        fx.connect(fx.out(f), s);
+    }
+}
+
 struct DRIVER {
     MAY may;
     signed char weak0 = 0;
@@ -128,6 +138,28 @@ TEST(ValueRuleReport, NamesEveryDriver) {
     }
 }
 
+// Each simulation of the signal finds the conflict or the short again; each is
+// reported once.
+TEST(ValueRuleReport, ASignalIsReportedOnce) {
+    SimFixture fx;
+    MM_SIG* conflict = fx.sig("s");
+    drive_twice(fx, conflict, ANY);
+    MM_SIG* shorted = fx.sig("t");
+    for (const char* name : {"up", "down"}) {
+        const bool up = name[0] == 'u';
+        MM_FRAG* f = fx.driver(name, up ? ONLY1 : ONLY0, up ? 0 : 1, up ? 1 : 0);
+        fx.set_out(f, up ? ONLY1 : ONLY0);
+        fx.connect(fx.out(f), shorted);
+    }
+    Port_MsgCapture cap;
+    for (int pass = 0; pass < 3; ++pass)
+        for (MM_SIG* s : {conflict, shorted})
+            fx.nug->deduce_sig_control(s);
+    EXPECT_EQ(cap.get_texts(Port_MsgLevel::Error), std::vector<std::string>{MULT});
+    EXPECT_EQ(cap.get_texts(Port_MsgLevel::Warning),
+              std::vector<std::string>{"Short on signal t detected.\n"});
+}
+
 TEST(ValueRuleReport, UnnamedDriverPrintsNull) {
     SimFixture fx;
     MM_SIG* s = fx.sig("s");
@@ -161,11 +193,7 @@ TEST(ValueRuleReport, BusNameIsTheLogicalNetwork) {
     SimFixture fx;
     MM_SIG* s = fx.sig("s");
     fx.nug->get_xref_cache()->find_xref("s")->set_network(QdmResolve(&ctx, net_sig->GetNetwork()));
-    for (const char* name : {"d0", "d1"}) {
-        MM_FRAG* f = fx.driver(name, ANY);
-        fx.set_out(f, ANY);
-        fx.connect(fx.out(f), s);
-    }
+    drive_twice(fx, s, ANY);
     Port_MsgCapture cap;
     fx.nug->deduce_sig_control(s);
     EXPECT_EQ(cap.get_texts(Port_MsgLevel::Error),
@@ -176,11 +204,7 @@ TEST(ValueRuleReport, BusNameIsTheLogicalNetwork) {
 TEST(ValueRuleGuard, StuckSignalKeepsItsFlagsWhenDriversMayFloat) {
     SimFixture fx;
     MM_SIG* s = fx.sig("s");
-    for (const char* name : {"d0", "d1"}) {
-        MM_FRAG* f = fx.driver(name, TRI1);
-        fx.set_out(f, TRI1);
-        fx.connect(fx.out(f), s);
-    }
+    drive_twice(fx, s, TRI1);
     fx.nug->deduce_sig_control(s);
     ASSERT_EQ(SimFixture::flags(s), "1Z");
     MM_SIG_NUGGET* sn = fx.nug->get_nugget(s);
@@ -207,11 +231,7 @@ void flip_constant(bool from_one) {
     sn->set_never_1(!from_one);
     sn->set_never_Z(1);
     const MAY other = from_one ? ONLY0 : ONLY1;
-    for (const char* name : {"d0", "d1"}) {
-        MM_FRAG* f = fx.driver(name, other, 0, 1);
-        fx.set_out(f, other);
-        fx.connect(fx.out(f), s);
-    }
+    drive_twice(fx, s, other, 0, 1);
     fx.nug->deduce_sig_control(s);
 }
 

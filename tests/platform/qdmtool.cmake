@@ -1,7 +1,7 @@
-# CTest checks of qdmtool: canonical files survive "canon" byte for byte,
-# "check" reports a syntax error and a content error with their locations, and
-# "summary" gives the counts and both correlation checks of a mapped file (one
-# with an unclaimed leaf block and a stray pin member, one clean).
+# CTest checks of qdmtool: "--help" answers on stdout, canonical files survive
+# "canon" byte for byte, "check" reports a syntax error and a content error with
+# their locations, and "summary" gives the counts and both correlation checks of
+# a mapped file (one with an unclaimed leaf block and a stray pin member, one clean).
 set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
 file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb
      ${CMAKE_SOURCE_DIR}/examples/*/*.qdb ${CMAKE_SOURCE_DIR}/tests/scripts/data/*.lnm)
@@ -26,3 +26,6 @@ foreach(name clean unclaimed_stray)
                 -DFILE=${QDM_DATA}/summary/${name}.qdb -DSUMMARY=${QDM_DATA}/summary/${name}.out
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
 endforeach()
+add_test(NAME qdmtool.help
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DHELP=1
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)

@@ -1,9 +1,17 @@
+# With HELP: run "qdmtool --help", require exit status 0, the usage on stdout and
+# nothing on stderr.
 # With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file.
 # With EXPECT: run "qdmtool check FILE", require exit status 1, a match of EXPECT
 # on stderr and nothing on stdout.
 # With SUMMARY: run "qdmtool summary FILE", require exit status 0, stdout equal to
 # the file SUMMARY and nothing on stderr.
-if(SUMMARY)
+if(HELP)
+    execute_process(COMMAND ${TOOL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT "${err}" STREQUAL "" OR NOT out MATCHES "^usage: qdmtool check")
+        message(FATAL_ERROR "unexpected: status ${rc}, stderr '${err}', stdout:\n${out}")
+    endif()
+elseif(SUMMARY)
     execute_process(COMMAND ${TOOL} summary ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
     file(READ ${SUMMARY} expected)

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "port_file.h"
 #include "port_msg.h"
@@ -40,9 +46,35 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const char* name) const { return dir_ + "/" + name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 
     std::string dir_;
 };
+
+const rlim_t file_size_limit = 4096;
+
+// Runs body in a child process whose files may not grow beyond the limit: a
+// write past it fails as on a full disk, or, with `killed`, the signal the limit
+// raises ends the child in the middle of the write. The child's wait status.
+int run_limited(const std::function<int()>& body, bool killed) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        rlimit limit{file_size_limit, file_size_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::_Exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
 
 } // namespace
 
@@ -284,4 +316,114 @@ TEST(UtStream, TokenBufferTooSmallToProgressIsFatal) {
     EXPECT_EXIT(in.readtoken(buf, sizeof buf), ::testing::ExitedWithCode(3),
                 "assertion failed: buf && size >= 2");
     ::close(fd);
+}
+
+// ---- whole-file writing: a file is replaced only by a write that completed
+
+TEST_F(StreamFiles, WholeFileReplacesTheFileOnlyWhenClosed) {
+    write_all(path("out"), "good\n");
+    {
+        UT_PTRFILE out(UT_STREAM::NEW_FILE, 8);
+        ASSERT_TRUE(Port_File::open_whole(path("out").c_str(), &out));
+        out << "the new text, longer than the buffer\n";
+        out.flush();
+        EXPECT_EQ(read_all(path("out")), "good\n");
+        EXPECT_TRUE(Port_File::close(&out));
+    }
+    EXPECT_EQ(read_all(path("out")), "the new text, longer than the buffer\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+
+    // A stream given up without close leaves the file and no temporary file.
+    {
+        UT_PTRFILE out(UT_STREAM::NEW_FILE);
+        ASSERT_TRUE(Port_File::open_whole(path("out").c_str(), &out));
+        out << "abandoned";
+    }
+    EXPECT_EQ(read_all(path("out")), "the new text, longer than the buffer\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+}
+
+TEST_F(StreamFiles, WholeFileKeepsWhatTheFileIs) {
+    // Its permissions, a link to it, and a device written in place.
+    write_all(path("out"), "old");
+    ::chmod(path("out").c_str(), 0640);
+    ASSERT_EQ(::symlink("out", path("link").c_str()), 0);
+    UT_PTRFILE out(UT_STREAM::NEW_FILE);
+    ASSERT_TRUE(Port_File::open_whole(path("link").c_str(), &out));
+    out << "new";
+    ASSERT_TRUE(Port_File::close(&out));
+    EXPECT_EQ(read_all(path("out")), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+    struct stat st;
+    ASSERT_EQ(::stat(path("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    UT_PTRFILE null(UT_STREAM::NEW_FILE);
+    ASSERT_TRUE(Port_File::open_whole("/dev/null", &null));
+    null << "gone";
+    EXPECT_TRUE(Port_File::close(&null));
+
+    UT_PTRFILE nowhere(UT_STREAM::NEW_FILE);
+    EXPECT_FALSE(Port_File::open_whole(path("no_dir/out").c_str(), &nowhere));
+    EXPECT_FALSE(Port_File::open_whole(dir_.c_str(), &nowhere));
+    UT_PTRFILE reader(UT_STREAM::READ);
+    EXPECT_FALSE(Port_File::open_whole(path("out").c_str(), &reader));
+    if (::geteuid() != 0) {
+        ::chmod(path("out").c_str(), 0440);
+        EXPECT_FALSE(Port_File::open_whole(path("out").c_str(), &nowhere));
+    }
+}
+
+// Each way a write can stop short: the file keeps its earlier text, and a failed
+// write says so.
+TEST_F(StreamFiles, WholeFileAWriteCutShortLeavesTheEarlierText) {
+    const std::string big(4 * file_size_limit, 'x');
+    struct Case {
+        const char* what;
+        UT_STREAM::Access access;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a new file on a full disk", UT_STREAM::NEW_FILE, false},
+        {"a new file killed in the write", UT_STREAM::NEW_FILE, true},
+        {"an append on a full disk", UT_STREAM::APPEND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_all(path("out"), "the earlier text\n");
+        int status = run_limited(
+            [&] {
+                UT_PTRFILE out(c.access);
+                if (!Port_File::open_whole(path("out").c_str(), &out))
+                    return 2;
+                out.write(big.data(), big.size());
+                return Port_File::close(&out) ? 1 : 0;
+            },
+            c.killed);
+        if (c.killed) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(names(), std::vector<std::string>{"out"});
+        }
+        EXPECT_EQ(read_all(path("out")), "the earlier text\n");
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directory(dir_);
+    }
+}
+
+// A move across file systems copies whole, then removes the original.
+TEST_F(StreamFiles, RenameAcrossFileSystemsCopiesWhole) {
+    const char* other_fs = "/dev/shm";
+    struct stat here, there;
+    if (::stat(dir_.c_str(), &here) != 0 || ::stat(other_fs, &there) != 0 ||
+        here.st_dev == there.st_dev || ::access(other_fs, W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system";
+    const std::string from = std::string(other_fs) + "/kor_whole_" + std::to_string(::getpid());
+    write_all(from, "moved");
+    write_all(path("to"), "old");
+    EXPECT_TRUE(Port_File::rename(from.c_str(), path("to").c_str()));
+    EXPECT_EQ(read_all(path("to")), "moved");
+    EXPECT_FALSE(Port_File::exist(from.c_str()));
+    EXPECT_EQ(names(), std::vector<std::string>{"to"});
 }

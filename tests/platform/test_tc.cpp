@@ -20,10 +20,17 @@ public:
         ++parses;
         words.assign(argv, argv + argc);
         last_is_null = argv[argc] == nullptr;
+        if (error_info)
+            set_error_info(error_info);
+        if (usage_info)
+            set_usage_info(usage_info);
         return parse_status;
     }
     int execute() override {
         ++executes;
+        if (error_message)
+            Port_MsgManData::createObject("Korlib", "testtc", 1, "")
+                ->issueError("%s", error_message);
         if (long_result)
             set_long_result(*long_result);
         if (string_result)
@@ -35,6 +42,9 @@ public:
     int execute_status = 0;
     const long* long_result = nullptr;
     const char* string_result = nullptr;
+    const char* error_info = nullptr;
+    const char* usage_info = nullptr;
+    const char* error_message = nullptr;
     int parses = 0;
     int executes = 0;
     std::vector<std::string> words;
@@ -114,6 +124,52 @@ TEST(TaskManager, ResultsFeedVariablesAndAScriptStopsAtItsFirstFailure) {
     EXPECT_EQ(make->executes, 1);
     EXPECT_EQ(eval_text(mgr, "catch {fail}\nmake"), TCL_OK);
     EXPECT_STREQ(mgr.get_result(), "41");
+}
+
+// A task's explanation joins the error information of a failure that has no
+// text of its own, and only of that call; its usage only when no error message
+// explained the failure either.
+TEST(TaskManager, ErrorInfoExplainsAFailureWithoutAText) {
+    const char* usage_trace = "\n    (usage: probe)\n    invoked from within\n\"probe\"";
+    const char* plain_trace = "\n    while executing\n\"probe\"";
+    struct Case {
+        const char* what;
+        const char* error_info;
+        const char* error_message;
+        int execute_status;
+        const char* string_result;
+        const char* info; // null: success
+    };
+    const Case cases[] = {
+        {"usage for a failure without a text", nullptr, nullptr, 1, nullptr, usage_trace},
+        {"no usage after an error message", nullptr, "refused\n", 1, nullptr, plain_trace},
+        {"the task's own explanation first", "    (the reason)", "refused\n", 1, nullptr,
+         "\n    (the reason)\n    invoked from within\n\"probe\""},
+        {"a failure with a text", "    (the reason)", nullptr, 1, "refused",
+         "refused\n    while executing\n\"probe\""},
+        {"success", nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TC_TSKMGR mgr;
+        auto* task = new ScriptedTask("probe");
+        task->usage_info = "    (usage: probe)";
+        task->error_info = c.error_info;
+        task->error_message = c.error_message;
+        task->execute_status = c.execute_status;
+        task->string_result = c.string_result;
+        mgr.add_task("probe", task);
+        Port_MsgCapture capture;
+        EXPECT_EQ(eval_text(mgr, "probe"), c.info ? TCL_ERROR : TCL_OK);
+        if (c.info) {
+            EXPECT_STREQ(mgr.get_error_info(), c.info);
+        }
+        // The next call starts without them.
+        task->usage_info = task->error_info = task->error_message = task->string_result = nullptr;
+        task->execute_status = 1;
+        EXPECT_EQ(eval_text(mgr, "probe"), TCL_ERROR);
+        EXPECT_STREQ(mgr.get_error_info(), plain_trace);
+    }
 }
 
 TEST(TaskManager, AReplacedTaskIsKeptAndTheNewOneRuns) {

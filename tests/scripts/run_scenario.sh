@@ -12,6 +12,8 @@
 #   NAME.copy    files of SRC, one a line, copied into the work folder first
 #   NAME.show    files of the work folder, one a line, whose text follows
 #                stdout as "== FILE" and its lines ("== FILE missing" if none)
+#   NAME.limit   a file-size limit for kormap in KiB: a write beyond it fails as
+#                on a full disk ("N"), or its signal kills kormap in the write ("N kill")
 #   NAME.summary design files of the work folder, one a line, whose `qdmtool
 #                summary` follows stdout (after the shown files) as
 #                "== summary FILE" and its lines
@@ -54,14 +56,26 @@ if [ -f "$src/$name.env" ]; then
     done < <(subst < "$src/$name.env")
 fi
 
+limit=()
+[ -f "$src/$name.limit" ] && read -r -a limit < "$src/$name.limit"
+# kormap's standard error comes on descriptor 3: the shell's own note of a
+# kormap killed by a signal goes to descriptor 2, and is dropped.
+run_kormap() (
+    if [ ${#limit[@]} -gt 0 ]; then
+        [ "${limit[1]:-}" = kill ] || trap '' XFSZ
+        ulimit -c 0 && ulimit -f "${limit[0]}" || exit 99
+    fi
+    exec "$kormap" "$@" 2>&3 3>&-
+)
+
 if [ -f "$src/$name.pipe" ]; then
-    cat "$src/$name.pipe" | "$kormap" "${args[@]}" > stdout.raw 2> stderr.raw
+    cat "$src/$name.pipe" | run_kormap "${args[@]}" > stdout.raw 3> stderr.raw 2> /dev/null
     status=${PIPESTATUS[1]}
 elif [ -f "$src/$name.stdin" ]; then
-    "$kormap" "${args[@]}" < "$src/$name.stdin" > stdout.raw 2> stderr.raw
+    run_kormap "${args[@]}" < "$src/$name.stdin" > stdout.raw 3> stderr.raw 2> /dev/null
     status=$?
 else
-    "$kormap" "${args[@]}" < /dev/null > stdout.raw 2> stderr.raw
+    run_kormap "${args[@]}" < /dev/null > stdout.raw 3> stderr.raw 2> /dev/null
     status=$?
 fi
 

@@ -356,8 +356,15 @@ inline GenNetlist gen_aig_random(std::int32_t num_gates, std::uint64_t seed,
     return aig.take();
 }
 
-// The netlist's circuit block. Signal s has tag s + 1, gate g tag g + 1.
-inline std::string gen_cct_block(const GenNetlist& n) {
+// The tags of a dump: signal s has tag(s + 1), gate g tag(g + 1).
+using GenTagMap = std::function<std::int32_t(std::int32_t)>;
+
+inline std::int32_t gen_same_tag(std::int32_t tag) {
+    return tag;
+}
+
+// The netlist's circuit block.
+inline std::string gen_cct_block(const GenNetlist& n, const GenTagMap& tag = gen_same_tag) {
     std::vector<bool> observed(static_cast<std::size_t>(n.num_sigs()), false);
     for (std::int32_t s = 0; s < n.num_inputs; ++s)
         observed[static_cast<std::size_t>(s)] = true;
@@ -366,7 +373,7 @@ inline std::string gen_cct_block(const GenNetlist& n) {
     std::string sigs;
     for (std::int32_t s = 0; s < n.num_sigs(); ++s) {
         const signed char c = s < n.num_inputs ? n.constant[static_cast<std::size_t>(s)] : -1;
-        sigs += mmm_text::sig(s + 1, GenNetlist::sig_name(s),
+        sigs += mmm_text::sig(tag(s + 1), GenNetlist::sig_name(s),
                               c < 0 ? "01"
                               : c   ? "1"
                                     : "0",
@@ -377,18 +384,18 @@ inline std::string gen_cct_block(const GenNetlist& n) {
         const GenGate& gate = n.gates[g];
         std::vector<mmm_text::Pin> ins;
         for (std::size_t i = 0; i < gate.ins.size(); ++i)
-            ins.emplace_back("I" + std::to_string(i), gate.ins[i] + 1);
+            ins.emplace_back("I" + std::to_string(i), tag(gate.ins[i] + 1));
         const auto out = n.num_inputs + static_cast<std::int32_t>(g);
-        frags +=
-            mmm_text::frag(static_cast<std::int32_t>(g + 1), "g" + std::to_string(g),
-                           mmm_text::lut_kind(gate.ins.size(), gate.eqn), ins, {{"OUT", out + 1}});
+        frags += mmm_text::frag(tag(static_cast<std::int32_t>(g + 1)), "g" + std::to_string(g),
+                                mmm_text::lut_kind(gate.ins.size(), gate.eqn), ins,
+                                {{"OUT", tag(out + 1)}});
     }
     return mmm_text::cct(sigs, frags);
 }
 
 // The netlist as a circuit text dump file.
-inline std::string gen_dump(const GenNetlist& n) {
-    return "// generated " + n.kind + "\n" + gen_cct_block(n);
+inline std::string gen_dump(const GenNetlist& n, const GenTagMap& tag = gen_same_tag) {
+    return "// generated " + n.kind + "\n" + gen_cct_block(n, tag);
 }
 
 // The netlist read into an empty circuit.

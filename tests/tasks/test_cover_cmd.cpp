@@ -128,7 +128,8 @@ TEST_P(CoverCommand, Row) {
     for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it))
         widest = std::max(widest, f->get_num_in_pins());
     fx.cct->pop_frag_iter(it);
-    EXPECT_EQ(task.get_settings().lut_size, c.lut_size);
+    // A refused LUT size is in the message; the cover runs with none.
+    EXPECT_EQ(task.get_settings().lut_size, c.exec_status == 0 ? c.lut_size : 0);
     // With no FG size the chain is covered by LUTs of exactly the LUT size; a refused
     // command leaves it alone.
     if (c.exec_status != 0) {

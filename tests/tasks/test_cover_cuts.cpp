@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "cover_fixture.h"
@@ -211,6 +212,97 @@ TEST(CoverCuts, LimitThatIsNotANumberIsFatal) {
     Reconverge fx;
     EXPECT_EXIT(CutRun(fx.cct, 4), ::testing::ExitedWithCode(3),
                 "Couldn't parse VOR_MAP_MULTI_OUT_CUT_LIMIT");
+}
+
+// The enumeration as the pair loop over every two cuts, made with the cut's own
+// constructors: the lists of all positions, in order, with their flags, and the
+// counts of pairs, pairs beyond K inputs and limit warnings.
+std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32_t limit,
+                                         MA_COVER_STATS& counts) {
+    std::vector<std::vector<std::unique_ptr<MA_CUT>>> lists(
+        static_cast<std::size_t>(d.get_num_toposigs()));
+    auto list_of = [&](MM_SIG* f, std::vector<std::unique_ptr<MA_CUT>>& temp) {
+        const std::int32_t t = d.get_topoidx(f);
+        if (t >= 0 && !lists[static_cast<std::size_t>(t)].empty())
+            return &lists[static_cast<std::size_t>(t)];
+        temp.clear();
+        temp.push_back(std::make_unique<MA_CUT>(f));
+        return &temp;
+    };
+    std::vector<std::string> texts;
+    for (std::int32_t i = 0; i < d.get_num_toposigs(); ++i) {
+        MM_SIG* s = d.get_toposig(i);
+        std::unique_ptr<DARRAY_MMSIGPTR> fanins(d.list_fanin_sigs(s));
+        std::vector<std::unique_ptr<MA_CUT>> temp_a;
+        std::vector<std::unique_ptr<MA_CUT>> temp_b;
+        std::vector<std::unique_ptr<MA_CUT>> made;
+        auto* acc = list_of(fanins->get(0), temp_a);
+        if (fanins->get_count() == 1)
+            for (const auto& c : *acc)
+                made.push_back(std::make_unique<MA_CUT>(s, c.get()));
+        std::int32_t not_free = 0;
+        std::vector<std::unique_ptr<MA_CUT>> step;
+        for (std::int32_t f = 1; f < fanins->get_count(); ++f) {
+            auto* in = list_of(fanins->get(f), temp_b);
+            step.clear();
+            for (const auto& b : *in)
+                for (const auto& a : *acc) {
+                    const int size =
+                        a->get_size() + b->get_size() - a->num_shared_leafsigs(b.get());
+                    ++counts.pairs;
+                    counts.skipped_pairs += size > k ? 1 : 0;
+                    if (size > k || a->any_leafsig_inside(b.get()) ||
+                        b->any_leafsig_inside(a.get()))
+                        continue;
+                    auto cut = std::make_unique<MA_CUT>(s, a.get(), b.get());
+                    if (cut->is_fanout_free() || ++not_free <= limit || limit == 0)
+                        step.push_back(std::move(cut));
+                }
+            temp_a = std::move(step);
+            acc = &temp_a;
+        }
+        if (fanins->get_count() > 1)
+            made = std::move(temp_a);
+        counts.limit_warnings += not_free > limit && limit != 0 ? 1 : 0;
+        made.push_back(std::make_unique<MA_CUT>(s));
+        for (const auto& c : made)
+            texts.push_back(cut_text(c.get()) + (c->is_fanout_free() ? " ff" : ""));
+        lists[static_cast<std::size_t>(i)] = std::move(made);
+    }
+    return texts;
+}
+
+// The lists the enumeration derives through its index, with the cuts in its pool,
+// and its counts, against the pair loop, on random reconvergent and-inverter logic
+// and the voter.
+TEST(CoverCuts, IndexedEnumerationMatchesThePairLoop) {
+    const GenNetlist netlists[] = {gen_aig_voter(9), gen_aig_random(40, 7, 6),
+                                   gen_aig_form(gen_random(40, 3, 4))};
+    for (const GenNetlist& n : netlists)
+        for (int k : {2, 3, 4, 6})
+            for (int limit : {0, 1, 2, 200}) {
+                if (limit == 0 && k > 3) // unlimited, the lists grow past a test's time
+                    continue;
+                CutLimitEnv env(std::to_string(limit).c_str());
+                CoverFixture fx;
+                gen_build(fx.cct, n);
+                Port_MsgCapture quiet;
+                CutRun run(fx.cct, static_cast<unsigned short>(k));
+                run.derive_all();
+                std::vector<std::string> derived;
+                for (std::int32_t i = 0; i < run.d.get_num_toposigs(); ++i)
+                    for (std::int32_t j = 0; j < run.d.get_cutlist(i)->get_count(); ++j) {
+                        const MA_CUT* c = run.d.get_cutlist(i)->get(j);
+                        derived.push_back(cut_text(c) + (c->is_fanout_free() ? " ff" : ""));
+                    }
+                MA_COVER_STATS counts;
+                ASSERT_EQ(derived, pair_loop_lists(run.d, k, limit, counts))
+                    << n.kind << " K " << k << " limit " << limit;
+                const MA_COVER_STATS& stats = run.d.get_stats();
+                EXPECT_EQ(stats.pairs, counts.pairs);
+                EXPECT_EQ(stats.skipped_pairs, counts.skipped_pairs);
+                EXPECT_EQ(stats.limit_warnings, counts.limit_warnings);
+            }
 }
 
 TEST(CoverCuts, FaninListIsFreedWhenItsLastLoadIsDone) {

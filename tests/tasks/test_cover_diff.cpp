@@ -1,12 +1,14 @@
 // The cover on reconvergent and-inverter logic, byte for byte: the circuit dump
-// after the cover and its limit warnings, for K = 3, 4 and 6 and the limits 0, 1,
-// 10 and 200 on cuts that are not fanout-free, against golden files recorded with
-// the cut enumeration as it was before it was made fast. A golden file keeps, per
-// cover, the number of warnings and a 64-bit FNV-1a digest of the signals they
-// name, the LUT count and the length and digest of the dump, which keeps it small;
-// the dumps are left in the test temp folder, to be compared with those of the
-// recording commit. KOR_REGENERATE_GOLDEN=1 rewrites the golden files (only on
-// purpose: they are the reference).
+// after the cover and its limit warnings, for K = 3, 4, 6 and 8 and the limits 0,
+// 1, 2, 10 and 200 on cuts that are not fanout-free (not 0 at K = 8, where the
+// voter's cuts take seconds), against golden files recorded with the cut
+// enumeration as it was before it was made fast (K = 8, the limit 2 and the
+// and-inverter random logic before the cut pairs were indexed). A golden file
+// keeps, per cover, the number of warnings and a 64-bit FNV-1a digest of the
+// signals they name, the LUT count and the length and digest of the dump, which
+// keeps it small; the dumps are left in the test temp folder, to be compared with
+// those of the recording commit. KOR_REGENERATE_GOLDEN=1 rewrites the golden files
+// (only on purpose: they are the reference).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -87,9 +89,10 @@ TEST_P(CoverDiff, DumpsEqualTheGoldenOnes) {
     LimitGuard guard;
     const GenNetlist n = GetParam().make();
     std::string text;
-    for (int k : {3, 4, 6})
-        for (int limit : {0, 1, 10, 200})
-            text += covered(n, k, limit);
+    for (int k : {3, 4, 6, 8})
+        for (int limit : {0, 1, 2, 10, 200})
+            if (k < 8 || limit != 0)
+                text += covered(n, k, limit);
     const std::string path = golden_dir + "cover_" + GetParam().name + ".txt";
     if (const char* regen = std::getenv("KOR_REGENERATE_GOLDEN"); regen && *regen == '1')
         kor_test::write_all(path, text);
@@ -101,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiffCase{"voter31", [] { return gen_aig_voter(31); }},
                       DiffCase{"voter101", [] { return gen_aig_voter(101); }},
                       DiffCase{"multiplier8", [] { return gen_aig_form(gen_multiplier(8)); }},
-                      DiffCase{"random", [] { return gen_aig_form(gen_random(200, 5, 4)); }}),
+                      DiffCase{"random", [] { return gen_aig_form(gen_random(200, 5, 4)); }},
+                      DiffCase{"aig_random", [] { return gen_aig_random(400, 3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "basmmrule.h"
 #include "basmmruler.h"
 #include "cover_fixture.h"
+#include "dump_fixture.h"
 #include "pc/pc_constraint.h"
 
 namespace {
@@ -128,6 +129,87 @@ TEST(CoverEnd, ChainOf150000LutsNeedsNoDeepStack) {
     const W widths = lut_widths(fx.cct);
     EXPECT_EQ(widths.size(), static_cast<std::size_t>(n / 3));
     EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 4);
+}
+
+// The most LUTs on a path ending in the signal's driver, by walking back.
+std::int32_t lut_depth_at(MM_SIG* sig) {
+    MM_PIN* drv = sig ? sig->get_single_drive_pin() : nullptr;
+    if (!drv || !drv->get_frag()->is_lut())
+        return 0;
+    std::int32_t deepest = 0;
+    for (std::int32_t i = 0; i < drv->get_frag()->get_num_in_pins(); ++i)
+        deepest =
+            std::max(deepest, lut_depth_at(drv->get_frag()->get_in_pin_by_count(i)->get_sig()));
+    return deepest + 1;
+}
+
+// A chain of 9 LUTs ending in a no-merge signal, then a chain of 6 from there,
+// and a LUT beside them: with K = 4 three levels make a LUT, so 3 + 2 + 1 LUTs in
+// three sub-circuits, 5 deep.
+TEST(CoverEnd, StatsCountTheLutsDepthAndSubcircuits) {
+    CoverFixture fx;
+    MM_SIG* c = fx.input("i0");
+    for (int k = 1; k <= 15; ++k) {
+        c = fx.lut(("c" + std::to_string(k)).c_str(),
+                   {c, fx.input(("i" + std::to_string(k)).c_str())});
+        if (k == 9)
+            c->set_no_merge();
+    }
+    MM_SIG* lone = fx.lut("lone", {fx.input("a"), fx.input("b")});
+    MA_LUT_DYNAM d(fx.cct, MA_COVER_SETTINGS{4, 0, "area"});
+    d.cover(0, 4);
+    const MA_COVER_STATS& stats = d.get_stats();
+    EXPECT_EQ(stats.luts, static_cast<std::int32_t>(lut_widths(fx.cct).size()));
+    EXPECT_EQ(stats.luts, 6);
+    EXPECT_EQ(stats.lut_depth, lut_depth_at(c));
+    EXPECT_EQ(stats.lut_depth, 5);
+    EXPECT_EQ(lut_depth_at(lone), 1);
+    EXPECT_EQ(stats.subccts, 3);
+    EXPECT_EQ(stats.refused_collapses, 0);
+    EXPECT_EQ(stats.limit_warnings, 0);
+}
+
+// The reconvergent voter read from a dump with the tags the map gives, covered,
+// and dumped again with every tag mapped back.
+std::string covered_with_tags(const GenTagMap& tag, const GenTagMap& untag, const char* name) {
+    std::unique_ptr<MM_CCT> cct(read_text(gen_dump(gen_aig_voter(31), tag), nullptr, name));
+    cct->simulate();
+    cover(cct.get(), 4);
+    const std::string text = dump_text(cct.get());
+    std::string back;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = text.find_first_not_of("-0123456789", i);
+        const std::size_t n = (end == std::string::npos ? text.size() : end) - i;
+        const bool number = n > 0 && text.find_first_of("0123456789", i) < i + n;
+        back += number ? std::to_string(untag(std::stoi(text.substr(i, n))))
+                       : text.substr(i, n ? n : 1);
+        i += n ? n : 1;
+    }
+    return back;
+}
+
+// Tags are only keys: negative ones and one far beyond the number of signals give
+// the cover of the same netlist with its tags from 1 up.
+TEST(CoverEnd, SignalAndFragTagsOfAnyValueGiveTheSameCover) {
+    const GenTagMap same = gen_same_tag;
+    const std::string want = covered_with_tags(same, same, "tags_same");
+    ASSERT_NE(want.find("MM_LUT_FRAG"), std::string::npos);
+    // Only tags are mapped: the other numbers of a dump are small and positive.
+    const struct {
+        const char* name;
+        GenTagMap tag, untag;
+    } maps[] = {
+        {"negative", [](std::int32_t t) { return -t; },
+         [](std::int32_t t) { return t < 0 ? -t : t; }},
+        {"huge", [](std::int32_t t) { return 2000000000 + t; },
+         [](std::int32_t t) { return t >= 2000000000 ? t - 2000000000 : t; }},
+        {"mixed", [](std::int32_t t) { return t % 2 ? -t : 2000000000 + t; },
+         [](std::int32_t t) { return t < 0             ? -t
+                                     : t >= 2000000000 ? t - 2000000000
+                                                       : t; }},
+    };
+    for (const auto& m : maps)
+        EXPECT_EQ(covered_with_tags(m.tag, m.untag, m.name), want) << m.name;
 }
 
 // q = f(y, c), x = f(a, q), y = f(x, b), o = f(y, d): y feeds back through q.

@@ -41,6 +41,7 @@ LoopRun run_loop(MA_MAPMGR& mapmgr) {
 }
 
 const std::string eof_tail = "kormap> \nreadline() == 0, EOF encountered\n";
+const std::string nosuch_trace = "    while executing\n\"nosuch\"\n";
 
 } // namespace
 
@@ -49,6 +50,7 @@ TEST(CommandLoop, PipedLinesRunUntilExit) {
     MA_MAPMGR mapmgr;
     LoopRun run = run_loop(mapmgr);
     EXPECT_EQ(run.out, "kormap> \nkormap> ERROR: invalid command name \"nosuch\"\n"
+                       "    while executing\n\"nosuch\"\n"
                        "kormap> is_done() == TRUE\n");
     EXPECT_EQ(run.result, 0);
 }
@@ -64,14 +66,20 @@ TEST(CommandLoop, RegularFileIsReadOnceToItsEnd) {
 TEST(CommandLoop, EndOfInputReturnsTheLastLinesResult) {
     struct Case {
         const char* input;
-        const char* out;
+        std::string out;
         int result;
     };
     const Case cases[] = {
         {"", "", 0},
-        {"nosuch\n", "kormap> ERROR: invalid command name \"nosuch\"\n", 1},
-        {"nosuch\ncct_summary 0", "kormap> ERROR: invalid command name \"nosuch\"\nkormap> \n", 0},
-        {"exit now\n", "kormap> usage: exit\nERROR: \n", 1},
+        {"nosuch\n", "kormap> ERROR: invalid command name \"nosuch\"\n" + nosuch_trace, 1},
+        {"nosuch\ncct_summary 0",
+         "kormap> ERROR: invalid command name \"nosuch\"\n" + nosuch_trace + "kormap> \n", 0},
+        {"exit now\n", "kormap> usage: exit\nERROR: \n    while executing\n\"exit now\"\n", 1},
+        // A failure without a text shows the command's usage.
+        {"create_cct 99\n",
+         "kormap> ERROR: \n    (usage: create_cct <factory_tag>)\n    invoked from within\n"
+         "\"create_cct 99\"\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

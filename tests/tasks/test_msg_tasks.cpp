@@ -1,7 +1,7 @@
 // The message and timer commands, evaluated in a map manager.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "basmamgr.h"
@@ -95,9 +95,9 @@ TEST(MsgTasks, TimerOnTheRealClocks) {
     ASSERT_EQ(t.run("timer start 1").first, 0);
     auto [status, text] = t.run("timer stop 1");
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(std::regex_match(text, std::regex("Timer 1 stopped, CPU Time: [0-9]+\\.[0-9]{3} s, "
-                                                  "Real Time: [0-9]+\\.[0-9]{3} s\\.\n")))
-        << text;
+    // The platform's regular expressions: <regex> draws false warnings from the sanitizer build.
+    EXPECT_THAT(text, ::testing::MatchesRegex("Timer 1 stopped, CPU Time: [0-9]+\\.[0-9]{3} s, "
+                                              "Real Time: [0-9]+\\.[0-9]{3} s\\.\n"));
 }
 
 TEST(MsgTasks, TimerStopOfAnUndefinedTimerEndsTheRun) {

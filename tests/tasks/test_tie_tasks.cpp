@@ -10,6 +10,7 @@
 #include "basmmanno.h"
 #include "basmmlut.h"
 #include "model_fixture.h"
+#include "port_msg.h"
 
 using ::testing::ExitedWithCode;
 
@@ -18,11 +19,16 @@ namespace {
 struct TieFixture : ModelFixture {
     MA_MAPMGR mapmgr;
 
-    // The status and what the run printed on stdout.
+    // The status and the texts the run issued without a message object (its traces,
+    // which reach stdout only with KOR_DEBUG set).
     std::pair<int, std::string> tie_off() {
-        testing::internal::CaptureStdout();
+        Port_MsgCapture cap(false); // a fatal message must still reach a death test
         int status = mapmgr.eval_script(("tie_off " + std::to_string(cct->get_tag())).c_str());
-        return {status ? 1 : 0, testing::internal::GetCapturedStdout()};
+        std::string texts;
+        for (const Port_MsgRecord& rec : cap.get_records())
+            if (rec.unit.empty())
+                texts += rec.text;
+        return {status ? 1 : 0, texts};
     }
     // A model, registered once per process, with tie keys given as "name=KEY".
     static MM_MODEL* model(const char* type, std::vector<std::string> ins) {

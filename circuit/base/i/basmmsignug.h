@@ -49,6 +49,12 @@ public:
     // On the simulation's pulled list.
     signed char is_pulled() const { return pulled_; }
     void set_pulled(signed char on) { pulled_ = on != 0; }
+    // The simulation reported the signal's conflicting drivers, or a short on
+    // it (once each is enough: every later simulation would find them again).
+    bool is_conflict_reported() const { return conflict_reported_; }
+    void set_conflict_reported() { conflict_reported_ = 1; }
+    bool is_short_reported() const { return short_reported_; }
+    void set_short_reported() { short_reported_ = 1; }
 
     MM_ANNO* get_anno() const { return anno_; }
     void set_anno(MM_ANNO* anno) { anno_ = anno; }
@@ -75,4 +81,6 @@ private:
     unsigned no_trim_ : 1;
     unsigned no_constant_propagate_ : 1;
     unsigned pulled_ : 1 = 0;
+    unsigned conflict_reported_ : 1 = 0;
+    unsigned short_reported_ : 1 = 0;
 };

@@ -796,7 +796,7 @@ static void check_dump_names(const MM_CCT* cct) {
 void MM_CCT::write_mmm(const char* file) const {
     check_dump_names(this);
     auto* ts = new MM_TOKEN_STREAM(UT_STREAM::NEW_FILE);
-    if (!Port_File::open(file, ts, 1))
+    if (!Port_File::open_whole(file, ts))
         KOR_MSG->issueFatal(
             2, "write_mmm - could not open output file %s - check write permissions.\n",
             text_or_null(file));

@@ -181,13 +181,17 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
             if (!pin.may_float)
                 all_float = false;
             if (is_conflict(acc, pin)) {
-                report_mult_drivers(sig);
+                if (!sn->is_conflict_reported())
+                    report_mult_drivers(sig);
+                sn->set_conflict_reported();
                 break;
             }
             if (!acc.may_float && !pin.may_float && sig_may0 != sig_may1 && pin_may0 != pin_may1 &&
-                sig_may0 != pin_may0)
+                sig_may0 != pin_may0 && !sn->is_short_reported()) {
                 KOR_MSG->issueWarning("Short on signal %s detected.\n",
                                       name_or_null(sig->get_name()));
+                sn->set_short_reported();
+            }
             // Pulls lose against drivers on the other side.
             if (!acc.may_float) {
                 if ((acc.strong0 || acc.wired0) && !acc.weak1)

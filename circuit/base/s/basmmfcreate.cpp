@@ -4,6 +4,7 @@
 // logical pins they implement; a creator that cannot correlate discards its frag.
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,29 @@ struct FIXED_PIN {
     unsigned short n;
 };
 
+const char* pin_type_name(PIN_TYPE type) {
+    static const char* const names[] = {"data input", "output",       "enable",
+                                        "clock",      "clock enable", "preset",
+                                        "clear",      "pad",          "ROM address"};
+    return type >= 0 && type < static_cast<int>(std::size(names)) ? names[type] : "none";
+}
+
+// The import's warning about a block without a frag refers to an error that says why.
+bool has_pin_of_type(Qdh_PrimBlock* blk, const char* model, const FIXED_PIN& pin) {
+    if (LNW::get_prim_index(blk, pin.type, pin.n) != LNW::no_pin)
+        return true;
+    KOR_MSG->issueError("%s block %s has no pin of primitive pin type %d (%s) for the %s pin of "
+                        "its model.\n",
+                        model, block_name(blk), static_cast<int>(pin.type), pin_type_name(pin.type),
+                        pin.name);
+    return false;
+}
+
 MM_FRAG* create_fixed_pin_frag(Qdh_PrimBlock* blk, const char* model,
                                std::initializer_list<FIXED_PIN> pins) {
+    if (!std::all_of(pins.begin(), pins.end(),
+                     [&](const FIXED_PIN& pin) { return has_pin_of_type(blk, model, pin); }))
+        return nullptr;
     MM_FRAG* frag = MM_CCT::create_model_frag(model);
     bool correlated = std::all_of(pins.begin(), pins.end(), [&](const FIXED_PIN& pin) {
         return frag->correlate_prim_pin(pin.name, blk, pin.type, pin.n, 1) != 0;
@@ -315,6 +337,21 @@ MM_MODEL* find_create_dumb_model(Qdh_PrimBlock* blk) {
     return make_dumb_model(name, blk);
 }
 
+// The creators refuse a RAM and a primitive type they do not know without a
+// word; the import's warning that follows refers to this error.
+void report_unmapped_prim(Qdh_PrimBlock* blk) {
+    const int code = blk->GetPrimType();
+    if (code == Qdh_PrimBlock::PRIM_RAM)
+        KOR_MSG->issueError("RAM block %s cannot be mapped: RAM primitives (primitive type %d) "
+                            "are not supported.\n",
+                            block_name(blk), code);
+    else if (code < Qdh_PrimBlock::PRIM_BUF || code > Qdh_PrimBlock::PRIM_ROM)
+        KOR_MSG->issueError("Block %s has primitive type %d, which is no known primitive type "
+                            "(%d to %d).\n",
+                            block_name(blk), code, Qdh_PrimBlock::PRIM_BUF,
+                            Qdh_PrimBlock::PRIM_ROM);
+}
+
 } // namespace
 
 // ---- classification
@@ -346,8 +383,12 @@ signed char MM_FACTORY::is_io_flop_latch(Qdh_PrimBlock* blk) {
 // A primitive that every primitive creator refused stays without a frag: the
 // creator said why, and the import reports the block as failed.
 MM_FRAG* MM_FACTORY::create_frag(Qdh_PrimBlock* blk) {
-    if (blk->IsPrim())
-        return create_prim_frag(blk);
+    if (blk->IsPrim()) {
+        MM_FRAG* frag = create_prim_frag(blk);
+        if (!frag)
+            report_unmapped_prim(blk);
+        return frag;
+    }
     if (MM_FRAG* frag = create_lutmap_frag(blk))
         return frag;
     if (MM_FRAG* frag = create_eqn_frag(blk))
@@ -550,19 +591,25 @@ MM_FRAG* MM_FACTORY::create_prim_rom(Qdh_PrimBlock* blk) {
     const std::string model = "ROM" + std::to_string(1 << n) + "X1";
     if (!MM_MODEL::find_model(model.c_str()))
         KOR_MSG->issueFatal(2, "Unable to locate ROM16X1 or ROM32X1 model.\n");
-    MM_FRAG* frag = MM_CCT::create_model_frag(model.c_str());
     std::vector<unsigned short> logical = pins_of_type(blk, Qdh_PrimPin::PIN_ROM_ADDRESS);
     logical.resize(std::min<std::size_t>(logical.size(), n));
-    const bool all_addresses = logical.size() == static_cast<std::size_t>(n);
     const unsigned short out = LNW::get_prim_index(blk, Qdh_PrimPin::PIN_OUTPUT, 0);
-    if (out != LNW::no_pin)
-        logical.push_back(out);
+    if (logical.size() != static_cast<std::size_t>(n) || out == LNW::no_pin) {
+        KOR_MSG->issueError("ROM block %s needs %d pins of primitive pin type %d (%s) and one of "
+                            "type %d (%s).\n",
+                            block_name(blk), n, static_cast<int>(Qdh_PrimPin::PIN_ROM_ADDRESS),
+                            pin_type_name(Qdh_PrimPin::PIN_ROM_ADDRESS),
+                            static_cast<int>(Qdh_PrimPin::PIN_OUTPUT),
+                            pin_type_name(Qdh_PrimPin::PIN_OUTPUT));
+        return nullptr;
+    }
+    logical.push_back(out);
+    MM_FRAG* frag = MM_CCT::create_model_frag(model.c_str());
     // Each frag pin has the name of its logical pin.
-    bool correlated = all_addresses && out != LNW::no_pin &&
-                      std::all_of(logical.begin(), logical.end(), [&](unsigned short i) {
-                          const char* name = blk->GetNativeQdmBlock()->GetPin(i)->GetName();
-                          return frag->correlate_prim_pin(name, blk, i, 1) != 0;
-                      });
+    bool correlated = std::all_of(logical.begin(), logical.end(), [&](unsigned short i) {
+        const char* name = blk->GetNativeQdmBlock()->GetPin(i)->GetName();
+        return frag->correlate_prim_pin(name, blk, i, 1) != 0;
+    });
     return keep_if(frag, correlated);
 }
 

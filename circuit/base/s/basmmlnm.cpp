@@ -892,7 +892,8 @@ static void close_named_export(MM_CCT_NUGGET* nugget, Qdm* qdm, const char* file
     nugget->close_qdm_txn();
     qdm->Retire();
     nugget->set_qdm(nullptr);
-    if (!saved.empty() && !Port_File::rename(saved.c_str(), file))
+    // After a failed save, a file of the working name is an older one: never move that.
+    if (!saved.empty() && (qdm->SaveFailed() || !Port_File::rename(saved.c_str(), file)))
         KOR_MSG->issueFatal(2, "Cannot move %s to %s.\n", saved.c_str(), file);
 }
 

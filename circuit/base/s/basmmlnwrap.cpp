@@ -182,7 +182,7 @@ template <class Write>
 static void write_native(const char* file, const char* open_failed, const char* write_failed,
                          const char* close_failed, Write write) {
     UT_PTRFILE stream(UT_STREAM::NEW_FILE);
-    if (!Port_File::open(file, &stream, 1))
+    if (!Port_File::open_whole(file, &stream))
         KOR_MSG->issueFatal(2, open_failed, file);
     LNW::create_ln_env();
     if (!write(&stream))

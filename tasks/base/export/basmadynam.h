@@ -5,14 +5,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "basmacut.h"
+#include "basmatagtab.h"
+#include "basmmsig.h"
 
 class MM_CCT;
 class MM_FRAG;
 class MM_SIG;
+
+// What a cover runs with. The cover command builds it from its switches; the LUT
+// cover's constructor is the one place that makes the mode and the FG size the
+// process-wide values the solutions read.
+struct MA_COVER_SETTINGS {
+    unsigned short lut_size = 0; // K: the most inputs of a LUT
+    unsigned short fg_size = 0;  // 0: none
+    const char* mode = "area";   // "area", "speed" or "balanced" in any case (null: area)
+};
+
+// What a cover did.
+struct MA_COVER_STATS {
+    std::int32_t luts = 0;      // LUT frags of the circuit after the cover
+    std::int32_t lut_depth = 0; // the most LUTs on a path through them
+    std::int32_t subccts = 0;   // fanout-free sub-circuits covered
+    std::int32_t refused_collapses = 0;
+    // The cut enumeration: the pairs of cuts that are candidates for a merge, those
+    // that the index skipped (too many inputs together, so never visited), and the
+    // limit warnings.
+    std::int64_t pairs = 0;
+    std::int64_t skipped_pairs = 0;
+    std::int32_t limit_warnings = 0;
+};
 
 class MA_DYNAM {
 public:
@@ -21,6 +47,7 @@ public:
     MA_DYNAM& operator=(const MA_DYNAM&) = delete;
 
     // The whole cover with LUTs of at most k inputs; the first argument is unused.
+    // The stats are counted afresh.
     void cover(unsigned short unused, unsigned short k);
     // The cover up to its kept solutions (nothing collapsed yet): compaction, the
     // cover list, the partition and the dynamic program of every sub-circuit.
@@ -86,25 +113,19 @@ public:
     DARRAY_CUTPTR* get_cutlist(std::int32_t i) const { return cutlists_->get(i); }
     void set_cutlist(std::int32_t i, DARRAY_CUTPTR* list);
     void delete_cutlist(std::int32_t i);
-    static void delete_cuts(DARRAY_CUTPTR* list);
+    // Frees the list and its cuts (which live in the enumeration's pool).
+    void delete_cuts(DARRAY_CUTPTR* list);
 
     // The most cuts that are not fanout-free kept per root (0: no limit); read from
     // VOR_MAP_MULTI_OUT_CUT_LIMIT at the start of every sub-circuit.
     static std::int32_t multi_limit;
 
-    // What the cut enumeration did, for benchmarks: the pairs of cuts it tested for a
-    // merge, those that the leaf and interior signatures alone ruled out, and the
-    // limit warnings it issued.
-    struct CUT_STATS {
-        std::int64_t pairs = 0;
-        std::int64_t quick_rejects = 0;
-        std::int32_t limit_warnings = 0;
-    };
-    const CUT_STATS& get_cut_stats() const { return cut_stats_; }
+    const MA_COVER_SETTINGS& get_settings() const { return settings_; }
+    const MA_COVER_STATS& get_stats() const { return stats_; }
 
     MM_CCT* get_cct() const { return cct_; }
-    unsigned short get_lut_size() const { return lut_size_; }
-    void set_lut_size(unsigned short k) { lut_size_ = k; }
+    unsigned short get_lut_size() const { return settings_.lut_size; }
+    void set_lut_size(unsigned short k) { settings_.lut_size = k; }
 
     void dump_sig(MM_SIG*) {}
     void dump_siglist(DARRAY_MMSIGPTR*) {}
@@ -135,7 +156,17 @@ protected:
     // Not virtual: the object is only ever destroyed as its concrete class.
     ~MA_DYNAM();
 
+    MA_COVER_SETTINGS settings_;
+    MA_COVER_STATS stats_;
+
 private:
+    class LOAD_TABLE;
+    class PAIR_INDEX;
+
+    std::int32_t get_topoidx_of_tag(std::int32_t tag) const {
+        return topoidxs_ ? topoidxs_->get(tag) : -1;
+    }
+
     signed char compute_must_retain(MM_FRAG* frag);
     signed char compute_must_retain(MM_SIG* sig);
     signed char has_unconnected_used_input(MM_FRAG* frag) const;
@@ -147,24 +178,26 @@ private:
     void compact_luts();
     void cover_subccts(DARRAY_SIGLISTPTR* subccts);
     void collapse_keepsols(DARRAY_MMSIGPTR* cover_list);
+    void count_luts();
 
-    // The owned tables exist between their init_ and delete_ calls.
-    std::optional<DARRAY_Util_INT32> topoidxs_;
+    // The owned tables exist between their init_ and delete_ calls; the index
+    // table is -1 for a signal outside the current order.
+    std::optional<MA_TAG_TABLE<std::int32_t>> topoidxs_;
     DARRAY_MMSIGPTR* toposigs_ = nullptr;
     std::optional<DARRAY_Util_INT32> roots_;
     std::optional<DARRAY_CUTLISTPTR> cutlists_;
-    unsigned short lut_size_ = 0;
     MM_CCT* cct_;
 
     // Retention answers per frag and signal tag once cached (0: not yet known).
-    bool retention_cached_ = false;
-    std::vector<signed char> frag_retain_;
-    std::vector<signed char> sig_retain_;
-    // max_fanout_topoidx per position of the current sub-circuit (-2: not yet known).
-    std::vector<std::int32_t> max_fanout_;
-    CUT_STATS cut_stats_;
-    // The input signatures of the accumulated cuts of a merge step, and the
-    // positions of those that pass with the cut in hand.
-    std::vector<std::uint64_t> inputs_;
-    std::vector<std::int32_t> passing_;
+    std::optional<MA_TAG_TABLE<signed char>> frag_retain_;
+    std::optional<MA_TAG_TABLE<signed char>> sig_retain_;
+    // The cut enumeration's memory, what it reads of the loads of the current
+    // order, and the index that finds the cuts to merge.
+    MA_CUT_POOL pool_;
+    std::unique_ptr<LOAD_TABLE> loads_;
+    std::unique_ptr<PAIR_INDEX> index_;
 };
+
+inline std::int32_t MA_DYNAM::get_topoidx(const MM_SIG* sig) const {
+    return get_topoidx_of_tag(sig->get_tag());
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "basmadynam.h"
@@ -57,6 +58,8 @@ class MA_LUT_DYNAM : public MA_DYNAM {
 public:
     // The mode text is "area", "speed" or "balanced" in any case (null: area).
     MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size);
+    // Sets the mode and the FG size the solutions read, and keeps the settings.
+    MA_LUT_DYNAM(MM_CCT* cct, const MA_COVER_SETTINGS& settings);
     ~MA_LUT_DYNAM();
 
     // x beats y, the leaf limit of x's root first, then the mode.
@@ -80,7 +83,7 @@ public:
     unsigned short get_limit(std::int32_t i) const { return limits_[static_cast<std::size_t>(i)]; }
     // Collapses the cover asked for and the circuit refused (none, when the
     // retention rules hold).
-    std::int32_t get_num_refused_collapses() const { return refused_collapses_; }
+    std::int32_t get_num_refused_collapses() const { return get_stats().refused_collapses; }
 
     void dump_lutsols() {}
     void dump_keepsols() {}
@@ -101,10 +104,10 @@ private:
     void add_leaf_score(MM_SIG* leaf, MA_LUT_SCORE& score) const;
     void set_keepsol(const MM_SIG* sig, MA_LUT_SOL* sol);
 
-    DARRAY_LUTSOLPTR* keepsols_ = nullptr;
+    // The kept solution per signal tag; exists from init_keepsols to delete_keepsols.
+    std::optional<MA_TAG_TABLE<MA_LUT_SOL*>> keepsols_;
     DARRAY_LUTSOLPTR* solsets_ = nullptr;
     CANDIDATE candidate_;
     MA_LUT_SOL* best_ = nullptr;
     std::vector<unsigned short> limits_;
-    std::int32_t refused_collapses_ = 0;
 };

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tc/tc_task.h"
 
@@ -23,9 +24,15 @@ class MM_PIN;
 class MM_SIG;
 
 class MA_TASK : public TC_TASK {
+public:
+    // The usage text (its first line) as the explanation of a failure that gives
+    // neither a text nor an error message.
+    void explain_with_usage(const std::string& usage);
+
 protected:
-    // False, after printing the usage text, when argc is outside [lo, hi].
-    static bool check_word_count(int argc, int lo, int hi, const char* usage);
+    // False, after printing the usage text, when argc is outside [lo, hi];
+    // otherwise the usage explains a failure without a text (explain_with_usage).
+    bool check_word_count(int argc, int lo, int hi, const char* usage);
     // A whole decimal word into a tag, count, flag or order; false otherwise.
     static bool parse_number(const char* word, std::int32_t& member);
 

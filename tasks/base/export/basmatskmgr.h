@@ -36,9 +36,10 @@ public:
     int eval_default_script();
 
     // Reads and evaluates standard input line by line, printing the prompt
-    // before each line and the prefix and result after it, until `exit`, the
-    // end of input, or an input that cannot be read. Returns the result of
-    // the last line evaluated (0 when none was).
+    // before each line and the prefix and result after it (after a failure,
+    // also the failing command and what led to it, from Tcl's error
+    // information), until `exit`, the end of input, or an input that cannot be read. Returns the
+    // result of the last line evaluated (0 when none was).
     int eval_commands(const char* prompt, const char* ok_prefix, const char* error_prefix);
     // The same loop over the lines of in (null: "cannot be read").
     int eval_lines(UT_STREAM* in, const char* prompt, const char* ok_prefix,

@@ -283,10 +283,33 @@ TEST_F(QdmFiles, AFailedSaveReportsTheFileAndKeepsTheOldOne) {
     Qdm_Design::NewDesign("extra", &qdm, true, true);
     Port_MsgCapture capture;
     EXPECT_FALSE(qdm.Save());
+    EXPECT_TRUE(qdm.SaveFailed());
     ASSERT_EQ(capture.get_texts(Port_MsgLevel::Error).size(), 1u);
     EXPECT_THAT(capture.get_texts(Port_MsgLevel::Error)[0],
                 ::testing::HasSubstr("cannot save design database \"" + file + "\""));
     EXPECT_EQ(kor_test::read_all(file), before);
+    EXPECT_TRUE(qdm.Save(path("elsewhere.qdb").c_str()));
+    EXPECT_FALSE(qdm.SaveFailed());
+}
+
+// What a failed run does: it names the databases closing would save, and
+// closes them without writing.
+TEST_F(QdmFiles, CloseAllWithoutSavingWritesNothing) {
+    std::string a = path("a.qdb"), b = path("b.qdb"), c = path("c.qdb");
+    kor_test::write_all(a, "an earlier result");
+    Qdm* qa = new Qdm(a.c_str(), "test", "1", false);
+    Qdm* qb = new Qdm(b.c_str(), "test", "1", false);
+    new Qdm(c.c_str(), "test", "1", false); // no transaction: nothing to save
+    Qdm_Txn* ta = new Qdm_Txn(qa, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
+    Qdm_Txn* tb = new Qdm_Txn(qb, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
+    EXPECT_EQ(Qdm::GetPendingSaves(), (std::vector<std::string>{a, b}));
+    Qdm::CloseAll(false);
+    EXPECT_TRUE(Qdm::GetPendingSaves().empty());
+    EXPECT_EQ(kor_test::read_all(a), "an earlier result");
+    EXPECT_FALSE(std::filesystem::exists(b));
+    EXPECT_FALSE(std::filesystem::exists(c));
+    delete ta;
+    delete tb;
 }
 
 TEST_F(QdmFiles, NamedExportSequenceLeavesTheTarget) {

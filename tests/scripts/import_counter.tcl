@@ -1,4 +1,0 @@
-set factory [create_factory]
-set cct [create_cct $factory]
-read_qdm $cct
-dump_cct $cct

@@ -1,0 +1,6 @@
+# A script that fails after reading and trimming the design saves nothing.
+set f [create_factory]
+set c [create_cct $f]
+read_qdm $c
+trim $c
+trimm $c
