@@ -53,3 +53,11 @@ void Qdh_TagManager::UpdateBlock(Qdm_Block* block, int) {
     if (!block->get_tag())
         block->set_tag(next_tag(view_->max_block_tag()));
 }
+
+void Qdh_TagManager::UpdateNetwork(Qdm_Network* net) {
+    if (!net || net->GetView() != view_)
+        QDM_MISUSE("qdh", "UpdateNetwork: %s is not a network of view \"%s\".\n",
+                   net ? net->GetName() : "a null network", view_->GetName());
+    if (!net->get_tag())
+        net->set_tag(next_tag(view_->max_network_tag()));
+}

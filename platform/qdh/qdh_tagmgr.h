@@ -23,6 +23,8 @@ public:
     Qdm_Block* FindBlock(unsigned tag) const;
     // Tags a block made later, when it is untagged.
     void UpdateBlock(Qdm_Block* block, int kind = BLOCK);
+    // Tags a network made later, when it is untagged.
+    void UpdateNetwork(Qdm_Network* net);
     Qdm_View* GetView() const { return view_; }
 
 private:

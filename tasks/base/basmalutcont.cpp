@@ -355,6 +355,18 @@ void MM_LUTMAP_CONTAINER::set_pack_constraint(PC_CONSTRAINT* constraint) {
     phantom_->set_pack_constraint(constraint);
 }
 
+void MM_LUTMAP_CONTAINER::release_input(MM_CCT* cct, MM_SIG* sig) {
+    if (!input_set_.erase(sig))
+        return;
+    for (std::int32_t i = 0; i < input_sigs_->get_count(); ++i) {
+        if (input_sigs_->get(i) != sig)
+            continue;
+        input_sigs_->set(i, nullptr);
+        if (phantom_)
+            cct->disconnect_phantom_pin(phantom_->get_in_pin_by_count(i));
+    }
+}
+
 // ---- checks
 
 void MM_LUTMAP_CONTAINER::check_fanin_count(signed char as_error, signed char quiet, bool& ok) {
@@ -538,6 +550,20 @@ bool MM_LUTMAP_CONTAINER::try_to_fix(MM_CCT* cct) {
 
 // ---- packing
 
+// A LUT that reads the frag's output on several pins merges them into one when it
+// is compacted, so that the frag can collapse into it.
+void MM_LUTMAP_CONTAINER::merge_duplicate_loads(MM_CCT* cct, MM_FRAG* frag) {
+    MM_SIG* x = single_out_sig(frag);
+    if (!x || x->get_num_load_pins() < 2)
+        return;
+    PLIST_ITER it;
+    x->push_load_pin_iter(it);
+    MM_FRAG* load = x->get_first_load_pin(it)->get_frag();
+    x->pop_load_pin_iter(it);
+    if (!x->has_other_load(load))
+        cct->compact_lut(load);
+}
+
 void MM_LUTMAP_CONTAINER::pack_root(MM_CCT* cct, MM_FRAG* root) {
     cct->compact_lut(root);
     root->set_no_decompose_lut();
@@ -565,6 +591,16 @@ bool MM_LUTMAP_CONTAINER::pack_lutmap_frags(MM_CCT* cct) {
     std::string refused;
     for (std::int32_t k = n - 2; k >= 0; --k) {
         MM_FRAG* f = frags_->get(k);
+        merge_duplicate_loads(cct, f);
+        // Logic the map's output no longer reads (its loads ignored it) is no part of
+        // the packed table; it goes, with its signal, unless something keeps it.
+        MM_SIG* x = single_out_sig(f);
+        if (x && x->get_num_load_pins() == 0) {
+            cct->simulate_from_sig(x);
+            if (cct->trim_frag(f))
+                cct->trim_sig(x);
+            continue;
+        }
         if (!cct->collapse_lut(f) && refused.empty())
             refused = f->formatblk(0);
     }

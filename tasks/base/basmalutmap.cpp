@@ -2,7 +2,8 @@
 // circuit, verifies them, repairs the invalid ones, refuses maps that share
 // logic, and packs each map into one LUT.
 //
-// Circuit operations used: MM_CCT phantom walk; the rest through MM_LUTMAP_CONTAINER.
+// Circuit operations used: MM_CCT phantom walk; MM_FRAG and MM_PIN reads; the rest
+// through MM_LUTMAP_CONTAINER.
 #include "basmalutmap.h"
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "basmalutcont.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
+#include "basmmpin.h"
 #include "port_msg.h"
 #include "ut_str.h"
 #include "ut_strobj.h"
@@ -122,12 +124,35 @@ bool MA_PROCESS_LUTMAPS_TASK::lutmaps_overlap() {
     return !shared.empty();
 }
 
-// Last to first; true when every map became one LUT.
+// Last to first; true when every map became one LUT. A map's inner signals go
+// with its packing: a phantom of another map on one of them (an input its logic
+// does not read, or that map would enclose or fail the checks) lets go of it
+// first, so that the outcome does not depend on the order of the maps.
 bool MA_PROCESS_LUTMAPS_TASK::pack_lutmaps(MM_CCT* cct) {
+    std::unordered_map<const MM_SIG*, std::vector<MM_LUTMAP_CONTAINER*>> readers;
+    for (std::int32_t i = 0; i < lutmaps_.get_count(); ++i) {
+        MM_LUTMAP_CONTAINER* map = lutmaps_.get(i);
+        MM_FRAG* phantom = map->get_phantom();
+        for (std::int32_t k = 0; phantom && k < phantom->get_num_in_pins(); ++k)
+            if (MM_SIG* x = phantom->get_in_pin_by_count(k)->get_sig())
+                readers[x].push_back(map);
+    }
     bool all_packed = true;
-    for (std::int32_t i = lutmaps_.get_count() - 1; i >= 0; --i)
-        if (!lutmaps_.get(i)->pack_lutmap_frags(cct))
+    for (std::int32_t i = lutmaps_.get_count() - 1; i >= 0; --i) {
+        MM_LUTMAP_CONTAINER* map = lutmaps_.get(i);
+        for (std::int32_t k = 0; k + 1 < map->get_num_frags(); ++k) {
+            MM_SIG* x = map->get_frag(k)->get_single_out_pin()->get_sig();
+            auto found = x ? readers.find(x) : readers.end();
+            if (found == readers.end())
+                continue;
+            for (MM_LUTMAP_CONTAINER* reader : found->second)
+                if (reader != map)
+                    reader->release_input(cct, x);
+            readers.erase(found);
+        }
+        if (!map->pack_lutmap_frags(cct))
             all_packed = false;
+    }
     return all_packed;
 }
 

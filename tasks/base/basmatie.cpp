@@ -2,8 +2,9 @@
 //
 // Circuit operations used: MM_FRAG::get_model, get_anno, get_config, set_config;
 // MM_MODEL::get_dangle_tie_key; add_complex_frag, push_frag_into_complex,
-// push_anno_into_complex, replace_complex_with_doodle, trim_constant_frag; on the
-// doodle: clone_frags_from_complex, add_lut_frag, add_sig, connect.
+// push_anno_into_complex, replace_complex_with_doodle, trim_constant_frag,
+// find_frag_by_name, find_sig_by_name; on the doodle: clone_frags_from_complex,
+// add_lut_frag, add_sig, connect.
 #include "basmatie.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "basmmfrag.h"
 #include "basmmmodel.h"
 #include "basmmpin.h"
+#include "basmmxref.h"
 #include "port_msg.h"
 #include "ut_darray.h"
 
@@ -64,11 +66,29 @@ int MA_TIE_OFF_TASK::execute() {
     return 0;
 }
 
+// A frag name that neither the circuit nor the doodle holds (the frags moved into the
+// complex frag are the doodle's until it is swapped back).
+static std::string free_frag_name(MM_CCT* cct, MM_CCT* doodle, const std::string& name) {
+    return first_free_name(name, [cct, doodle](const char* text) {
+        return cct->find_frag_by_name(text) || (doodle && doodle->find_frag_by_name(text));
+    });
+}
+
+// A signal name that neither the circuit nor the doodle holds: the swap joins the
+// doodle's signals to the circuit's of the same name.
+static std::string free_sig_name(MM_CCT* cct, MM_CCT* doodle, const std::string& name) {
+    return first_free_name(name, [cct, doodle](const char* text) {
+        return cct->find_sig_by_name(text) || doodle->find_sig_by_name(text);
+    });
+}
+
 void MA_TIE_OFF_TASK::tie_frag(MM_CCT* cct, MM_FRAG* frag) {
     if (!cct || !frag)
         return;
+    cct_ = cct;
     const std::string name = frag->get_name();
-    MM_FRAG* complex = cct->add_complex_frag(("COMPLEX_FRAG_" + name).c_str());
+    MM_FRAG* complex =
+        cct->add_complex_frag(free_frag_name(cct, nullptr, "COMPLEX_FRAG_" + name).c_str());
     MM_ANNO* anno = frag->get_anno();
     if (anno && anno->get_num_frags() > 1)
         cct->push_anno_into_complex(anno, complex);
@@ -106,13 +126,15 @@ void MA_TIE_OFF_TASK::tie_frag(MM_CCT* cct, MM_FRAG* frag) {
         Port_MsgManData::traceStub("Trimming Constant frag: %s \n", tie->get_name());
         cct->trim_constant_frag(tie);
     }
+    cct_ = nullptr;
 }
 
 MM_FRAG* MA_TIE_OFF_TASK::tie_pin(MM_DOODLE_CCT* doodle, MM_FRAG* frag, MM_PIN* pin,
                                   signed char is_1, signed char invert) {
     const std::string stem = std::string(frag->get_name()) + "_" + pin->get_name();
-    MM_FRAG* lut = doodle->add_lut_frag((stem + "_tie").c_str(), 1, is_1 ? "1" : "0");
-    MM_SIG* sig = doodle->add_sig((stem + "_tiesig").c_str());
+    MM_FRAG* lut = doodle->add_lut_frag(free_frag_name(cct_, doodle, stem + "_tie").c_str(), 1,
+                                        is_1 ? "1" : "0");
+    MM_SIG* sig = doodle->add_sig(free_sig_name(cct_, doodle, stem + "_tiesig").c_str());
     doodle->connect(lut->get_single_out_pin(), sig, 0);
     doodle->connect(pin, sig, invert);
     return lut;

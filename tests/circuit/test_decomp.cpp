@@ -31,6 +31,7 @@ constexpr int AND = Qdh_PrimBlock::PRIM_AND;
 constexpr int OR = Qdh_PrimBlock::PRIM_OR;
 constexpr int XOR = Qdh_PrimBlock::PRIM_XOR;
 constexpr int VCC = Qdh_PrimBlock::PRIM_VCC;
+constexpr int GND = Qdh_PrimBlock::PRIM_GND;
 
 // A logical pin as a frag pin refers to it; a null block means no reference.
 struct REF {
@@ -259,8 +260,8 @@ struct DecompFixture {
 
     // The oracle: over every value of the circuit's inputs, bound feeding input 0 of
     // free gives at free's output what the view gives at the net that output refers
-    // to, and (with check_bound) bound's output agrees with its net too.
-    void expect_oracle(MM_FRAG* bound, MM_FRAG* free, bool check_bound = true) {
+    // to, and bound's output agrees with its net too.
+    void expect_oracle(MM_FRAG* bound, MM_FRAG* free) {
         std::vector<MM_PIN*> inputs;
         for (std::int32_t i = 0; bound && i < bound->get_num_in_pins(); ++i)
             inputs.push_back(c.in(bound, i));
@@ -277,9 +278,7 @@ struct DecompFixture {
             if (bound) {
                 const auto nb = static_cast<std::size_t>(bound->get_num_in_pins());
                 const bool bv = eval_lut(func(bound), {x.begin(), x.begin() + nb});
-                if (check_bound) {
-                    EXPECT_TRUE(agrees(c.out(bound), bv)) << free->get_name() << " cut, m=" << m;
-                }
+                EXPECT_TRUE(agrees(c.out(bound), bv)) << free->get_name() << " cut, m=" << m;
                 fx.assign(x.begin() + nb, x.end());
                 fx.insert(fx.begin(), bv);
             }
@@ -450,6 +449,75 @@ TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
                   (S{"bound/" + std::to_string(k.type) + "/" + std::to_string(k.bound_inputs),
                      "free/" + std::to_string(k.type) + "/" + std::to_string(k.free_inputs)}))
             << k.name;
+        t.expect_oracle(bound, old);
+    }
+}
+
+// Gate inputs the table no longer reads: one on a constant net (the table folded the
+// constant in) and one on the net of another input (the table merged the two pins).
+// The bound gate reads only what the bound frag does, or constants, its value with
+// every bound input 0 counts each constant as it is, and the cut net is tagged.
+TEST(DecompSingle, ConstantsAndMergedPinsKeepTheViewInStepWithTheCircuit) {
+    DecompFixture t;
+    struct CASE {
+        const char* name;
+        int type;
+        std::vector<const char*> nets; // per input: "" a net of its own, else a shared net
+        std::vector<int> inverted;     // logical inversion marks (index inputs = output)
+        std::vector<int> unreferenced; // inputs no frag pin refers to
+        int bound_inputs, free_inputs;
+    };
+    const std::vector<CASE> cases = {
+        {"or_inverted_vcc", OR, {"", "", "vcc", ""}, {2}, {2}, 3, 2},
+        {"and_vcc", AND, {"", "", "", "vcc"}, {}, {3}, 3, 2},
+        {"xor_vcc", XOR, {"", "vcc", "", ""}, {}, {1}, 3, 2},
+        {"xor_two_constants", XOR, {"", "", "vcc", "gnd", ""}, {2, 3}, {2, 3}, 4, 2},
+        {"and_merged_into_free", AND, {"", "", "m", "", "m"}, {1}, {4}, 2, 4},
+        {"or_merged_into_bound", OR, {"m", "", "m", ""}, {3}, {2}, 3, 2},
+        {"xor_merged_pair", XOR, {"", "", "m", "m", ""}, {3}, {2, 3}, 4, 2},
+    };
+    std::vector<Qdm_Block*> gates;
+    for (const CASE& k : cases) {
+        const std::string n = k.name;
+        const int inputs = static_cast<int>(k.nets.size());
+        Qdm_Block* g = t.gate(k.name, k.type, inputs);
+        std::map<std::string, Qdm_Signal*> shared;
+        for (int i = 0; i < inputs; ++i) {
+            const std::string net = k.nets[i];
+            if (net.empty()) {
+                t.net((n + std::to_string(i)).c_str(), {{g, i}});
+            } else if (shared.count(net)) {
+                t.b.connect(shared[net], g->GetPin(i));
+            } else if (net == "vcc" || net == "gnd") {
+                Qdm_Block* c = t.gate((n + "_" + net).c_str(), net == "vcc" ? VCC : GND, 0);
+                shared[net] = t.net((n + "_" + net + "_o").c_str(), {{c, 0}, {g, i}});
+            } else {
+                shared[net] = t.net((n + "_" + net).c_str(), {{g, i}});
+            }
+        }
+        t.net((n + "_o").c_str(), {{g, inputs}});
+        for (int p : k.inverted)
+            g->GetPin(p)->SetInverted(true);
+        gates.push_back(g);
+    }
+    t.ready();
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const CASE& k = cases[c];
+        SCOPED_TRACE(k.name);
+        Qdm_Block* g = gates[c];
+        const int inputs = static_cast<int>(k.nets.size());
+        std::vector<REF> ins;
+        for (int i = 0; i < inputs; ++i)
+            if (std::find(k.unreferenced.begin(), k.unreferenced.end(), i) == k.unreferenced.end())
+                ins.push_back({g, static_cast<unsigned short>(i)});
+        MM_FRAG* old = t.lut(k.name, ins, {g, static_cast<unsigned short>(inputs)}, {g});
+        Qdm_Signal* cut = nullptr;
+        MM_FRAG* bound = t.decompose(old, 2, "cut", &cut);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_NE(Qdh_TagManager::GetTag(cut->GetNetwork()), 0);
+        EXPECT_EQ(t.children(g),
+                  (S{"bound/" + std::to_string(k.type) + "/" + std::to_string(k.bound_inputs),
+                     "free/" + std::to_string(k.type) + "/" + std::to_string(k.free_inputs)}));
         t.expect_oracle(bound, old);
     }
 }
@@ -634,15 +702,14 @@ TEST(DecompCone, AMixedCutGateIsSplitAndTheConesOfItsInputsMove) {
     EXPECT_EQ(t.ref_names(t.c.in(old, 0)), S{"or/free.1"});
     EXPECT_EQ(t.ref_names(t.c.in(old, 2)), S{"and.0"});
     EXPECT_EQ(t.ref_names(t.c.out(old)), S{"or/free.2"});
-    // The AND feeds the free side, yet moves with the cut's inputs to the bound frag.
-    EXPECT_EQ(t.anno_blocks(bound), (S{"or/bound", "and"}));
-    EXPECT_EQ(t.anno_blocks(old), S{"or/free"});
+    // The AND feeds the free side: it stays with the free frag, which computes it.
+    EXPECT_EQ(t.anno_blocks(bound), S{"or/bound"});
+    EXPECT_EQ(t.anno_blocks(old), (S{"and", "or/free"}));
     t.expect_oracle(bound, old);
 }
 
-// Cones with inverted pins, buffers and constants: the function is kept, and the bound
-// frag computes the cut net, except where the cut's value ignores the references'
-// physical inversion (the bound frag may then compute its complement).
+// Cones with inverted pins, buffers, constants and physically inverted references: the
+// function is kept, and the bound frag computes the cut net.
 TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
     DecompFixture t;
     struct CASE {
@@ -652,15 +719,17 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
         bool with_vcc;             // a VCC on a third input of the cut gate
         bool with_buf;             // a buffer between the cut and the root
         bool phys_inv;             // both bound references physically inverted
-        bool cut_agrees;
+        bool vcc_outside = false;  // the VCC is none of the table's blocks (it was folded in)
     };
     const std::vector<CASE> cases = {
-        {"plain", AND, OR, {}, false, false, false, true},
-        {"inverted_in", AND, OR, {0}, false, false, false, true},
-        {"inverted_out", OR, AND, {2}, false, false, false, true},
-        {"xor_vcc", XOR, OR, {}, true, false, false, true},
-        {"and_vcc_buf", AND, XOR, {1}, true, true, false, true},
-        {"phys_inv", AND, OR, {}, false, false, true, false},
+        {"plain", AND, OR, {}, false, false, false},
+        {"and_vcc_outside", AND, OR, {0, 1}, true, false, false, true},
+        {"xor_vcc_outside", XOR, OR, {}, true, false, false, true},
+        {"inverted_in", AND, OR, {0}, false, false, false},
+        {"inverted_out", OR, AND, {2}, false, false, false},
+        {"xor_vcc", XOR, OR, {}, true, false, false},
+        {"and_vcc_buf", AND, XOR, {1}, true, true, false},
+        {"phys_inv", AND, OR, {}, false, false, true},
     };
     std::vector<std::vector<Qdm_Block*>> cones;
     for (const CASE& k : cases) {
@@ -674,7 +743,8 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
         if (k.with_vcc) {
             Qdm_Block* vcc = t.gate((n + "_vcc").c_str(), VCC, 0);
             t.net((n + "_one").c_str(), {{vcc, 0}, {cut, 2}});
-            blocks.push_back(vcc);
+            if (!k.vcc_outside)
+                blocks.push_back(vcc);
         }
         if (k.with_buf) {
             Qdm_Block* buf = t.gate((n + "_buf").c_str(), BUF, 1);
@@ -704,7 +774,7 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
         EXPECT_EQ(t.anno_blocks(bound).front(),
                   std::string(k.name) + (k.with_buf ? "_buf" : "_cut"))
             << k.name;
-        t.expect_oracle(bound, old, k.cut_agrees);
+        t.expect_oracle(bound, old);
     }
 }
 

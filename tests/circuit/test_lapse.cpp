@@ -320,6 +320,30 @@ TEST(Lapse, CompactionInAGroupHandsPinrefsToTheNextLoadWithoutDuplicates) {
     EXPECT_EQ(Lapse::pinrefs(fx.in(other, 0)), "");
 }
 
+// A table reading one signal on two pins merges them into the first: the input that
+// goes hands its logical pins to that one, ahead of another load of its group, so
+// that none of them looks unread.
+TEST(Lapse, CompactionHandsAMergedInputsPinrefsToTheInputItMergedInto) {
+    Lapse fx;
+    fx.input("a");
+    fx.input("s");
+    MM_FRAG* f = fx.lut("f", "(<0>*(<1>+<2>))", {"a", "s", "s"}, "o");
+    MM_FRAG* g = fx.lut("g", "<0>", {"s"}, "q");
+    fx.group({f, g});
+    fx.add_pinref(fx.in(f, 1), 7, 0);
+    fx.add_pinref(fx.in(f, 2), 7, 0);
+    fx.add_pinref(fx.in(f, 2), 7, 1, 1);
+    fx.add_pinref(fx.in(g, 0), 8, 0);
+    fx.observe("o");
+    fx.cct->simulate();
+    const auto before = fx.tables();
+    EXPECT_TRUE(fx.cct->compact_lut(f));
+    EXPECT_EQ(Lapse::inputs(f), "I0:a I1:s");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(f, 1)), "7.0 ~7.1");
+    EXPECT_EQ(Lapse::pinrefs(fx.in(g, 0)), "8.0");
+    lut_eval::expect_same_functions(before, fx.tables());
+}
+
 // ---------------------------------------------------------------- checks
 
 TEST(Lapse, CanDecomposeLutRefusals) {

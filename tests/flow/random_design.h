@@ -19,8 +19,6 @@ struct RandomDesignOptions {
     int storage = 4; // flip-flops and latches
     int inputs = 4;
     int outputs = 3;
-    // Kinds the mapper still gets wrong, each left out while its flag is set.
-    bool avoid_wide_gates = true; // gates of five to eight inputs, which decompose
 };
 
 class RandomDesign {
@@ -349,7 +347,7 @@ inline void RandomDesign::logic_block() {
 // as wide as five to eight, for decomposition.
 inline void RandomDesign::gate() {
     Leaf& g = leaf("g", 2 + below(3), any_module());
-    const int n = chance(1.0 / 6) && !opt_.avoid_wide_gates ? 5 + below(4) : 1 + below(4);
+    const int n = chance(1.0 / 6) ? 5 + below(4) : 1 + below(4);
     std::vector<int> taken;
     for (int i = 0; i < n; ++i) {
         const int in = chance(0.05) ? -1 : pick(false, taken);

@@ -3,9 +3,7 @@
 // design computes. Each seed keeps its folder under the build's tests/flow_random/
 // with the design, the script, the log and the mapped file. For a sweep (`make
 // flow-sweep`): KOR_FLOW_SEEDS=N runs seeds 1..N instead of the few of CI,
-// KOR_FLOW_SCALE=K makes the designs K times as large, and KOR_FLOW_ALLOW lets in kinds
-// the designs avoid by default, by their option's name less "avoid_", comma-separated
-// ("wide_gates") or "all".
+// KOR_FLOW_SCALE=K makes the designs K times as large.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,14 +67,6 @@ RandomDesignOptions options() {
     if (const char* scale = std::getenv("KOR_FLOW_SCALE"))
         for (int* size : {&options.logic, &options.storage, &options.inputs, &options.outputs})
             *size *= std::max(1, std::atoi(scale));
-    const char* env = std::getenv("KOR_FLOW_ALLOW");
-    const std::string allow = env ? "," + std::string(env) + "," : "";
-    const std::pair<const char*, bool*> kinds[] = {
-        {"wide_gates", &options.avoid_wide_gates},
-    };
-    for (const auto& [name, avoid] : kinds)
-        if (allow == ",all," || allow.find("," + std::string(name) + ",") != std::string::npos)
-            *avoid = false;
     return options;
 }
 

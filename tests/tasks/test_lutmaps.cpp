@@ -498,6 +498,73 @@ TEST(LutmapFaults, LongChainUnderOneBrokenMap) {
                                         "logic outside the MAP.\n"}));
 }
 
+// Valid maps whose logic the circuit reaches in ways the collapses refused: the
+// root reads an inner signal on two pins; another map's phantom lists an inner
+// signal as an input its logic does not read, in either order of the phantoms.
+// Each map becomes one LUT that computes what its logic did.
+TEST(LutmapFaults, ValidMapsPackWhateverTheirShapeAndOrder) {
+    struct Case {
+        const char* what;
+        std::function<void(MapFixture&)> build;
+        std::int32_t luts;
+    };
+    auto chain = [](MapFixture& t, bool m2_first) {
+        t.lut("l1", "(<0>*<1>)", {"a", "b"}, "n1");
+        t.lut("l2", "(<0>+<1>)", {"n1", "c"}, "y1");
+        t.lut("l3", "(<0>@<1>)", {"c", "a"}, "y2");
+        t.observe("y1");
+        t.observe("y2");
+        if (m2_first)
+            t.map("m2", "HMAP", {"c", "a", "n1"}, "y2");
+        t.map("m1", "HMAP", {"a", "b", "c"}, "y1");
+        if (!m2_first)
+            t.map("m2", "HMAP", {"c", "a", "n1"}, "y2");
+    };
+    const std::vector<Case> cases = {
+        {"root reads an inner signal twice",
+         [](MapFixture& t) {
+             t.lut("l1", "(<0>*<1>)", {"a", "b"}, "n1");
+             t.lut("r", "((<0>@<2>)+<1>)", {"n1", "n1", "c"}, "y");
+             t.observe("y");
+             t.map("m1", "FMAP", {"a", "b", "c", ""}, "y");
+         },
+         1},
+        {"root ignores the inner signal it reads twice",
+         [](MapFixture& t) {
+             t.lut("l1", "(<0>*<1>)", {"a", "b"}, "n1");
+             t.lut("r", "((<0>@<1>)+<2>)", {"n1", "n1", "c"}, "y");
+             t.observe("y");
+             t.map("m1", "FMAP", {"a", "b", "c", ""}, "y");
+         },
+         1},
+        {"an inner signal on another phantom, phantoms m1, m2",
+         [&](MapFixture& t) { chain(t, false); }, 2},
+        {"an inner signal on another phantom, phantoms m2, m1",
+         [&](MapFixture& t) { chain(t, true); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapFixture t;
+        c.build(t);
+        t.cct->simulate();
+        const std::vector<std::string> free = {"a", "b", "c"};
+        std::map<std::string, std::string> before = lut_eval::eval_cct(t.cct, free);
+        MA_PROCESS_LUTMAPS_TASK task;
+        Port_MsgCapture capture;
+        EXPECT_EQ(t.process(task), 0);
+        EXPECT_EQ(messages(capture), std::vector<std::string>{"S:Processing FMAPs...\n"});
+        EXPECT_EQ(t.cct->get_num_phantoms(), 0);
+        EXPECT_EQ(count_luts(t.cct), c.luts);
+        const std::map<std::string, std::string> after = lut_eval::eval_cct(t.cct, free);
+        for (const char* y : {"y", "y1", "y2"}) {
+            if (!before.count(y))
+                continue;
+            EXPECT_EQ(after.at(y), before.at(y)) << y;
+        }
+        EXPECT_CCT_OK(t.cct);
+    }
+}
+
 // ---- the command
 
 TEST(ProcessLutmaps, Outcomes) {

@@ -8,6 +8,7 @@
 
 #include "basmamgr.h"
 #include "basmmanno.h"
+#include "basmmlut.h"
 #include "model_fixture.h"
 #include "port_msg.h"
 
@@ -179,4 +180,90 @@ TEST(TieOff, AnUnknownKeyEndsTheRun) {
             t.tie_off();
         },
         ExitedWithCode(3), "Unknown tie-off value 'PULLUP'");
+}
+
+// Names the pass would make that the circuit already holds: the pass takes the
+// next free name with a suffix, so the taken signal keeps its one driver and the
+// tied pin reads a constant of its own.
+TEST(TieOff, TakenNamesGetASuffix) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> taken_sigs;  // driven by a table from x, read by a table
+        std::vector<const char*> taken_frags; // tables on x
+        bool grouped;                         // the taken frags share ff1's annotation
+        const char* tiesig;
+        const char* tie;
+    };
+    const std::vector<Case> cases = {
+        {"signal", {"ff1_CE_tiesig"}, {}, false, "ff1_CE_tiesig/1", "ff1_CE_tie"},
+        {"signal and its first suffix",
+         {"ff1_CE_tiesig", "ff1_CE_tiesig/1"},
+         {},
+         false,
+         "ff1_CE_tiesig/2",
+         "ff1_CE_tie"},
+        {"constant table", {}, {"ff1_CE_tie"}, false, "ff1_CE_tiesig", "ff1_CE_tie/1"},
+        {"complex frag", {}, {"COMPLEX_FRAG_ff1"}, false, "ff1_CE_tiesig", "ff1_CE_tie"},
+        {"table moved along with the group",
+         {},
+         {"ff1_CE_tie"},
+         true,
+         "ff1_CE_tiesig",
+         "ff1_CE_tie/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TieFixture t;
+        MM_FRAG* ff1 = t.ff("ff1");
+        MM_SIG* x = t.valued("x", Val::Any);
+        std::vector<MM_FRAG*> taken;
+        for (const char* name : c.taken_sigs) {
+            MM_FRAG* inv =
+                t.add((std::string("inv_") + name).c_str(), new MM_LUT_NUGGET(1, "!<0>"));
+            t.connect(t.in(inv, 0), x);
+            t.connect(t.out(inv), t.sig(name));
+            MM_FRAG* load =
+                t.add((std::string("use_") + name).c_str(), new MM_LUT_NUGGET(1, "<0>"));
+            t.connect(t.in(load, 0), t.cct->find_sig_by_name(name));
+            MM_SIG* o = t.sig((std::string("o_") + name).c_str());
+            t.nug->get_nugget(o)->set_no_clip();
+            t.connect(t.out(load), o);
+        }
+        for (const char* name : c.taken_frags) {
+            MM_FRAG* f = t.add(name, new MM_LUT_NUGGET(1, "!<0>"));
+            t.connect(t.in(f, 0), x);
+            MM_SIG* o = t.sig((std::string("o_") + name).c_str());
+            t.nug->get_nugget(o)->set_no_clip();
+            t.connect(t.out(f), o);
+            taken.push_back(f);
+        }
+        if (c.grouped) {
+            auto* group = new MM_ANNO(static_cast<signed char>(0));
+            t.nug->add_anno(group);
+            for (MM_FRAG* f : {ff1, taken[0]}) {
+                group->add_frag(f);
+                t.fn(f)->set_anno(group);
+            }
+        }
+        t.cct->simulate();
+        EXPECT_EQ(t.tie_off(),
+                  std::make_pair(0, "Trimming Constant frag: " + std::string(c.tie) + " \n"));
+        MM_SIG* tie = t.pin("ff1", "CE")->get_sig();
+        ASSERT_NE(tie, nullptr);
+        EXPECT_STREQ(tie->get_name(), c.tiesig);
+        EXPECT_TRUE(tie->is_stuck_at_1());
+        EXPECT_EQ(tie->get_num_drive_pins(), 0);
+        for (const char* name : c.taken_sigs) {
+            MM_SIG* s = t.cct->find_sig_by_name(name);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->get_num_drive_pins(), 1) << name;
+            EXPECT_EQ(s->get_num_load_pins(), 1) << name;
+        }
+        for (const char* name : c.taken_frags) {
+            MM_FRAG* f = t.cct->find_frag_by_name(name);
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_EQ(t.in(f, 0)->get_sig(), t.cct->find_sig_by_name("x"));
+        }
+        EXPECT_CCT_OK(t.cct);
+    }
 }

@@ -59,6 +59,8 @@ public:
     // A new phantom frag under the name, tagged and added; a name held by a frag is fatal.
     MM_FRAG* add_phantom(const char* name, unsigned short num_in, unsigned short num_out);
     void connect_phantom_pin(MM_PIN* pin, MM_SIG* sig);
+    // Nothing for a pin without a signal; a pin of a frag that is no phantom is fatal.
+    void disconnect_phantom_pin(MM_PIN* pin);
     // A null lock is always compatible; the factory decides between two locks.
     signed char can_add_pinlock(MM_PIN* pin, const char* lock) const;
     bool add_pinlock(MM_PIN* pin, const char* lock);

@@ -14,6 +14,16 @@ class MM_SIG;
 class MM_FRAG;
 class Qdh_PrimNetwork;
 
+// The name itself when is_taken refuses it not, else the first of "<name>/1",
+// "<name>/2" ... that it accepts: the suffix the circuit gives a name already in use.
+template <class TAKEN> std::string first_free_name(const std::string& name, TAKEN is_taken) {
+    std::string candidate = name;
+    // A 32-bit counter: the names cannot run out.
+    for (std::int32_t n = 1; is_taken(candidate.c_str()); ++n)
+        candidate = name + '/' + std::to_string(n);
+    return candidate;
+}
+
 class MM_XREF {
 public:
     MM_XREF(const MM_XREF&) = delete;

@@ -65,6 +65,8 @@ public:
     // The signal of a logical network, made (with its constraints and timing references)
     // on the first request.
     MM_SIG* find_create_sig_by_lndnet(Qdh_PrimNetwork* network);
+    // The signal made from the logical network, or null (none made, or removed since).
+    MM_SIG* find_sig_by_lndnet(const Qdm_Network* network) const;
     void add_sig(MM_SIG* sig);
     void add_phantom(MM_FRAG* phantom);
     // The phantom's name record forgets it and its connected pins are disconnected.

@@ -516,6 +516,14 @@ void MM_CCT::connect_phantom_pin(MM_PIN* pin, MM_SIG* sig) {
         nugget_->connect(pin, sig);
 }
 
+void MM_CCT::disconnect_phantom_pin(MM_PIN* pin) {
+    MM_FRAG* frag = pin->get_frag();
+    if (!frag->is_phantom())
+        KOR_MSG->issueFatal(2, "Frag %s is not a phantom frag.\n", text_or_null(frag->get_name()));
+    if (pin->get_sig())
+        nugget_->disconnect(pin);
+}
+
 MM_FRAG* MM_CCT::create_phantom_frag(unsigned short num_in, unsigned short num_out) {
     return MM_CCT_PROXY::create_frag(new MM_LUTMAP_NUGGET(num_in, num_out));
 }
@@ -570,11 +578,9 @@ void MM_CCT::create_output_sig(MM_PIN* pin) {
         return;
     const std::string base = std::string(text_or_null(pin->get_frag()->get_name())) + '/' +
                              text_or_null(pin->get_name());
-    std::string candidate = base;
-    // A 32-bit counter: the names cannot run out.
-    for (std::int32_t n = 1; find_sig_by_name(candidate.c_str()); ++n)
-        candidate = base + '/' + std::to_string(n);
-    nugget_->connect(pin, nugget_->create_sig(candidate.c_str()));
+    const std::string name =
+        first_free_name(base, [this](const char* text) { return find_sig_by_name(text); });
+    nugget_->connect(pin, nugget_->create_sig(name.c_str()));
 }
 
 // ---- MM_CCT: unattached frags

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "basmmanno.h"
@@ -23,6 +24,7 @@
 #include "basmmpin.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmsig.h"
 #include "basmmtmgr.h"
 #include "port_msg.h"
 #include "qdh_prim.h"
@@ -151,12 +153,21 @@ static void propagate_pin_props(Qdh_PrimBlock* blk) {
     }
 }
 
-// Blocks made by the mapper get tags of the expanded view, so that references can name them.
-static void register_block(Qdh_PrimBlock* blk) {
+static Qdh_TagManager* expanded_tagmgr() {
     Qdh_TagManager* mgr = Kl_MAPEXP_tagmgr::Instance()->get_tagmgr();
     if (!mgr)
         KOR_MSG->issueFatal(2, "No tag manager for the expanded view.\n");
-    mgr->UpdateBlock(blk->GetNativeQdmBlock(), 0);
+    return mgr;
+}
+
+// Blocks and networks made by the mapper get tags of the expanded view, as every other
+// object of the view has, so that references can name them.
+static void register_block(Qdh_PrimBlock* blk) {
+    expanded_tagmgr()->UpdateBlock(blk->GetNativeQdmBlock(), 0);
+}
+
+static void register_network(Qdm_Signal* sig) {
+    expanded_tagmgr()->UpdateNetwork(sig->GetNetwork());
 }
 
 // ---- the circuit side
@@ -173,24 +184,72 @@ static MM_PIN* find_correlated_in_pin(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigne
     return found;
 }
 
-static bool is_mapinverted(MM_CCT_NUGGET* nug, MM_FRAG* frag, Qdh_PrimBlock* blk,
-                           unsigned short idx) {
+// Whether the pin refers to pin idx of the block tagged tag with the physical-inversion
+// mark: the pin carries the complement of the logical pin's value.
+static bool refers_inverted(MM_PIN* pin, std::uint32_t tag, unsigned short idx) {
+    bool inverted = false;
+    PLIST_ITER it;
+    pin->push_pinref_iter(it);
+    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it))
+        if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
+            inverted = true;
+    pin->pop_pinref_iter(it);
+    return inverted;
+}
+
+// Whether some input of frag refers to pin idx of blk with the physical-inversion mark:
+// the logical pin then sees 1 when the frag's inputs are all 0.
+static bool is_mapinverted(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx) {
     const std::uint32_t tag = block_tag(blk);
     bool inverted = false;
     PLIST_ITER it;
     frag->push_in_pin_iter(it);
     for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !inverted;
-         pin = frag->get_next_in_pin(it)) {
-        MM_PIN_NUGGET* pn = nug->get_nugget(pin);
-        PLIST_ITER rit;
-        pn->push_pinref_iter(rit);
-        for (MM_PINREF* ref = pn->get_first_pinref(rit); ref; ref = pn->get_next_pinref(rit))
-            if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
-                inverted = true;
-        pn->pop_pinref_iter(rit);
-    }
+         pin = frag->get_next_in_pin(it))
+        inverted = refers_inverted(pin, tag, idx);
     frag->pop_in_pin_iter(it);
     return inverted;
+}
+
+// The networks of the logical pins that the frag's inputs refer to.
+static std::unordered_set<const Qdm_Network*> referred_nets(MM_FRAG* frag) {
+    Qdh_TagManager* mgr = expanded_tagmgr();
+    std::unordered_set<const Qdm_Network*> nets;
+    PLIST_ITER it;
+    frag->push_in_pin_iter(it);
+    for (MM_PIN* pin = frag->get_first_in_pin(it); pin; pin = frag->get_next_in_pin(it)) {
+        PLIST_ITER rit;
+        pin->push_pinref_iter(rit);
+        for (MM_PINREF* ref = pin->get_first_pinref(rit); ref; ref = pin->get_next_pinref(rit))
+            if (Qdm_Block* blk = mgr->FindBlock(ref->get_logblk_tag()))
+                if (Qdm_Pin* lp = LNW::get_pin(blk, ref->get_lndpin_idx()))
+                    if (const Qdm_Signal* sig = lp->GetSignal())
+                        nets.insert(sig->GetNetwork());
+        pin->pop_pinref_iter(rit);
+    }
+    frag->pop_in_pin_iter(it);
+    return nets;
+}
+
+// The value of a logical net that enters a cone from elsewhere, as far as it is known:
+// the constant of the circuit signal made from it, else 1 when a VCC primitive drives it,
+// else 0 (GND, other logic, no driver). The walk stops at the net's first driving
+// primitive.
+static signed char net_value(const MM_CCT_NUGGET* nug, const Qdm_Network* net) {
+    if (!net)
+        return 0;
+    if (const MM_SIG* sig = nug->find_sig_by_lndnet(net))
+        if (sig->is_stuck_at_0() || sig->is_stuck_at_1())
+            return sig->is_stuck_at_1();
+    Qdm_SignalItr sigs = net->GetSignalItr();
+    for (const Qdm_Signal* s = sigs.Next(); s; s = sigs.Next()) {
+        Qdm_PinItr pins = s->GetPinItr();
+        for (const Qdm_Pin* pin = pins.Next(); pin; pin = pins.Next())
+            if (!is_input(pin) && pin->GetBlock() != s->GetBlock() &&
+                pin->GetBlock()->GetPrimType() >= 0)
+                return pin->GetBlock()->GetPrimType() == Qdh_PrimBlock::PRIM_VCC;
+    }
+    return 0;
 }
 
 static MM_BDD_FUNC* lut_func(MM_CCT_NUGGET* nug, MM_FRAG* frag) {
@@ -218,6 +277,7 @@ struct MM_GATE_SPLIT {
     Qdh_PrimBlock* bound_gate;
     Qdh_PrimBlock* free_gate;
     Qdm_Signal* cut;
+    unsigned short cut_in; // the free gate's input on the cut signal
 };
 
 } // namespace
@@ -258,6 +318,7 @@ static MM_GATE_SPLIT split_gate(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* fre
     MM_GATE_SPLIT split;
     split.bound_gate = make_gate("bound", blk, n_bound);
     split.cut = add_signal_by_netname(blk, name);
+    register_network(split.cut);
     split.free_gate = make_gate("free", blk, static_cast<unsigned short>(n_free + 1));
 
     unsigned short kb = 0, kf = 0, input = 0;
@@ -276,10 +337,10 @@ static MM_GATE_SPLIT split_gate(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* fre
             nug->get_nugget(pin)->modify_correlation(native, i, gate->GetNativeQdmBlock(), k);
     }
 
-    const unsigned short cut_in = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_DATA, kf);
-    add_conn_preserve_net_name(split.cut, split.free_gate, cut_in);
+    split.cut_in = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_DATA, kf);
+    add_conn_preserve_net_name(split.cut, split.free_gate, split.cut_in);
     nug->get_nugget(free->get_in_pin_by_count(0))
-        ->add_pinref(block_tag(split.free_gate), cut_in, 0);
+        ->add_pinref(block_tag(split.free_gate), split.cut_in, 0);
     const unsigned short cut_out =
         LNW::get_prim_index(split.bound_gate, Qdh_PrimPin::PIN_OUTPUT, 0);
     add_conn_preserve_net_name(split.cut, split.bound_gate, cut_out);
@@ -313,9 +374,11 @@ static void annotate_split(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_ANNO* free_ann
 }
 
 // The gate's output value when every leaf of the frag side is 0; leaf_value gives
-// what input j sees before the pin's own inversion.
-template <class LEAF_VALUE>
-static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* z) {
+// what input j sees before the pin's own inversion. A dangling input holds the
+// gate's neutral value, and so does every input for which is_neutral holds.
+template <class LEAF_VALUE, class IS_NEUTRAL>
+static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, IS_NEUTRAL is_neutral,
+                       signed char* z) {
     const int type = gate->GetPrimType();
     const auto n = static_cast<unsigned short>(gate->GetNumPins());
     bool out_inv = false;
@@ -328,7 +391,7 @@ static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* 
             continue;
         }
         bool v = leaf_value(j, native) != pin->IsInverted();
-        if (is_dangler(native))
+        if (is_dangler(native) || is_neutral(j))
             v = type == Qdh_PrimBlock::PRIM_AND;
         ones += v ? 1 : 0;
     }
@@ -336,6 +399,85 @@ static bool zero_value(Qdh_PrimBlock* gate, LEAF_VALUE leaf_value, signed char* 
         return false;
     *z = *z != out_inv;
     return true;
+}
+
+// Whether a gate of the cone other than blk that the free inputs reach reads the net
+// leaf: the table may have cancelled the net's value there against blk's own inputs on
+// it, which must then be on the free side too.
+static bool feeds_free_gate(const MM_DECOMP_GRAPH* graph, const MM_DECOMP_NODE* leaf,
+                            const Qdh_PrimBlock* blk) {
+    for (std::int32_t i = 0; i < graph->get_num_nodes(); ++i) {
+        const MM_DECOMP_NODE* node = graph->get_node(i);
+        if (node->get_logblk() && node->get_logblk() != blk && node->get_free_paths() > 0 &&
+            node->is_fanin(leaf))
+            return true;
+    }
+    return false;
+}
+
+// The side of each input of blk, in pin order: free when the free frag refers to it,
+// bound when the bound frag does. Another input is free when the free frag's inputs
+// reach it through the cone's gate that drives it (graph, when there is a cone), when
+// it reads a net that the free frag reads elsewhere (the table merged the pins), or
+// when it reads a net that enters the cone and a gate of the free side reads too;
+// else it is bound: a constant or dangling input, a bound cone.
+static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG* free,
+                                    const MM_DECOMP_GRAPH* graph) {
+    Qdm_Block* native = blk->GetNativeQdmBlock();
+    const auto n = static_cast<unsigned short>(blk->GetNumPins());
+    const std::unordered_set<const Qdm_Network*> free_nets = referred_nets(free);
+    std::vector<bool> is_free;
+    for (unsigned short i = 0; i < n; ++i) {
+        if (!is_data_input(blk, i))
+            continue;
+        if (find_correlated_in_pin(free, blk, i) || find_correlated_in_pin(bound, blk, i)) {
+            is_free.push_back(find_correlated_in_pin(free, blk, i) != nullptr);
+            continue;
+        }
+        Qdm_Signal* sig = LNW::get_pin(native, i)->GetSignal();
+        const MM_DECOMP_NODE* node = graph ? graph->find_node(sig) : nullptr;
+        if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
+            KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
+        is_free.push_back(
+            (node && node->get_free_paths() > 0) || (sig && free_nets.count(sig->GetNetwork())) ||
+            (node && node->get_type() == DECOMP_NET && feeds_free_gate(graph, node, blk)));
+    }
+    return is_free;
+}
+
+// The bound gate's value when every input of the bound frag is 0. For AND and OR an
+// input the bound frag does not refer to (a constant, a dangling input, one the table
+// merged with another pin on its net) holds the neutral value: any other would make
+// the gate, and so the table, constant. For XOR such inputs add what only the old
+// table knew: the bound gate's value is the old table's at all zeros, less what the
+// free gate's other inputs add, and less the inversion between the table's output
+// and the gate's (an inverter pushed back onto the output leaves one).
+static signed char bound_zero_value(MM_CCT_NUGGET* nug, MM_FRAG* bound, MM_FRAG* free,
+                                    const MM_GATE_SPLIT& split) {
+    signed char z = 0;
+    if (split.bound_gate->GetPrimType() != Qdh_PrimBlock::PRIM_XOR) {
+        auto mapinverted = [&](unsigned short j, Qdm_Pin*) {
+            return is_mapinverted(bound, split.bound_gate, j);
+        };
+        auto unreferred = [&](unsigned short j) {
+            return !find_correlated_in_pin(bound, split.bound_gate, j);
+        };
+        if (!zero_value(split.bound_gate, mapinverted, unreferred, &z))
+            KOR_MSG->issueFatal(2, "Can only decompose AND/OR/XOR primitive types.\n");
+        return z;
+    }
+    auto free_leaf = [&](unsigned short j, Qdm_Pin*) {
+        return j != split.cut_in && is_mapinverted(free, split.free_gate, j);
+    };
+    signed char rest = 0;
+    zero_value(
+        split.free_gate, free_leaf, [](unsigned short) { return false; }, &rest);
+    MM_BDD_FUNC old(lut_func(nug, free));
+    old.substitute_var_with_constant(0, lut_func(nug, bound)->evaluate_zero_vars());
+    const unsigned short o = LNW::get_prim_index(split.free_gate, Qdh_PrimPin::PIN_OUTPUT, 0);
+    const bool out_inv =
+        refers_inverted(free->get_out_pin_by_count(0), block_tag(split.free_gate), o);
+    return static_cast<signed char>((old.evaluate_zero_vars() != rest) != out_inv);
 }
 
 // ---- the circuit nugget
@@ -358,35 +500,11 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_single_logblk(MM_FRAG* bound, MM_FRAG* free
         return nullptr;
     if (!lnd_)
         KOR_MSG->issueFatal(2, "NULL Qdm design.\n");
-    std::vector<bool> is_free;
-    const auto n = static_cast<unsigned short>(blk->GetNumPins());
-    for (unsigned short i = 0; i < n; ++i)
-        if (is_data_input(blk, i))
-            is_free.push_back(find_correlated_in_pin(free, blk, i) != nullptr);
-    const MM_GATE_SPLIT split = split_gate(this, bound, free, blk, is_free, name, true);
-    signed char z = 0;
-    auto mapinverted = [&](unsigned short j, Qdm_Pin*) {
-        return is_mapinverted(this, bound, split.bound_gate, j);
-    };
-    if (!zero_value(split.bound_gate, mapinverted, &z))
-        KOR_MSG->issueFatal(2, "Can only decompose AND/OR/XOR primitive types.\n");
-    fix_polarity(this, bound, free, z);
+    const MM_GATE_SPLIT split =
+        split_gate(this, bound, free, blk, gate_sides(blk, bound, free, nullptr), name, true);
+    fix_polarity(this, bound, free, bound_zero_value(this, bound, free, split));
     annotate_split(this, bound, anno, blk, split);
     return split.cut;
-}
-
-// An input of the cut gate is free when the free frag's inputs reach it: directly,
-// or through the gate of the cone that drives it.
-static bool is_free_input(const MM_DECOMP_GRAPH* graph, MM_FRAG* bound, MM_FRAG* free,
-                          Qdh_PrimBlock* blk, unsigned short i) {
-    if (find_correlated_in_pin(free, blk, i))
-        return true;
-    if (find_correlated_in_pin(bound, blk, i))
-        return false;
-    MM_DECOMP_NODE* node = graph->find_node(LNW::get_pin(blk->GetNativeQdmBlock(), i)->GetSignal());
-    if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
-        KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
-    return node && node->get_free_paths() > 0;
 }
 
 Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
@@ -397,19 +515,19 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_cut_logblk(MM_FRAG* bound, MM_FRAG* free,
         return nullptr;
     if (!lnd_)
         KOR_MSG->issueFatal(2, "NULL Qdm.\n");
-    std::vector<bool> is_free;
-    const auto n = static_cast<unsigned short>(blk->GetNumPins());
-    for (unsigned short i = 0; i < n; ++i)
-        if (is_data_input(blk, i))
-            is_free.push_back(is_free_input(graph, bound, free, blk, i));
-    const MM_GATE_SPLIT split = split_gate(this, bound, free, blk, is_free, name, false);
-    // The cone's value with every leaf 0; the references' inversion marks are not read here.
+    const MM_GATE_SPLIT split =
+        split_gate(this, bound, free, blk, gate_sides(blk, bound, free, graph), name, false);
+    // The cone's value with every bound input 0: a pin the bound frag refers to sees
+    // its reference's inversion, any other the value of the cone's node on its net.
     signed char z = 0;
-    auto cone_value = [graph](unsigned short, Qdm_Pin* pin) {
+    auto cone_value = [&](unsigned short j, Qdm_Pin* pin) {
+        if (find_correlated_in_pin(bound, split.bound_gate, j))
+            return is_mapinverted(bound, split.bound_gate, j);
         const MM_DECOMP_NODE* node = graph->find_node(pin->GetSignal());
         return node && node->get_val();
     };
-    if (!zero_value(split.bound_gate, cone_value, &z))
+    if (!zero_value(
+            split.bound_gate, cone_value, [](unsigned short) { return false; }, &z))
         KOR_MSG->issueFatal(2, "Invalid primitive type.\n");
     fix_polarity(this, bound, free, z);
     annotate_split(this, bound, free->get_anno(), blk, split);
@@ -442,6 +560,9 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
     MM_DECOMP_NODE* root = graph.build_graf(bound, free);
     MM_DECOMP_NODE* cut = nullptr;
     if (root) {
+        for (std::int32_t i = 0; i < graph.get_num_nodes(); ++i)
+            if (graph.get_node(i)->get_type() == DECOMP_NET)
+                graph.get_node(i)->set_val(net_value(this, graph.get_node(i)->get_lognet()));
         graph.count_in_paths(root);
         graph.count_out_paths(root);
         // Without bound paths there is nothing to cut off.
@@ -456,9 +577,12 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
 
     if (cut->get_free_paths() > 0) {
         Qdm_Signal* sig = decompose_cut_logblk(bound, free, &graph, cut, name);
+        // The bound frag implements the cones the bound gate reads; those of the free
+        // side stay with the free frag, which computes them.
         if (sig)
             for (unsigned short i = 0; i < cut->get_num_fanin(); ++i)
-                transfer_cone(cut->get_fanin_node(i), bound->get_anno(), anno);
+                if (cut->get_fanin_node(i)->get_free_paths() == 0)
+                    transfer_cone(cut->get_fanin_node(i), bound->get_anno(), anno);
         return sig;
     }
 
@@ -601,13 +725,17 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
             Qdm_Pin* pin = LNW::get_pin(native, k);
             if (!is_input(pin))
                 continue;
+            // A bound leaf's value with every bound input 0 is its reference's inversion;
+            // a net leaf's is set by the caller.
             MM_DECOMP_NODE* fanin = nullptr;
-            if (find_correlated_in_pin(free, blk, k))
+            if (find_correlated_in_pin(free, blk, k)) {
                 fanin = add_node(DECOMP_FREE, nullptr, nullptr);
-            else if (find_correlated_in_pin(bound, blk, k))
+            } else if (find_correlated_in_pin(bound, blk, k)) {
                 fanin = add_node(DECOMP_BOUND, nullptr, nullptr);
-            else if (!(fanin = find_node(pin->GetSignal())))
+                fanin->set_val(is_mapinverted(bound, blk, k));
+            } else if (!(fanin = find_node(pin->GetSignal()))) {
                 fanin = add_node(DECOMP_NET, nullptr, pin->GetSignal());
+            }
             gate->add_fanin_node(fanin);
         }
         if (free_out && free_out->is_correlated_to_logpin(native, o)) {

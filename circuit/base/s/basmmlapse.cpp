@@ -3,6 +3,8 @@
 // set, and collapsing one look-up table into the one that reads it. Every
 // operation ends with input pin i carrying variable i and named "I<i>".
 #include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "basmmanno.h"
 #include "basmmbdd.h"
@@ -198,12 +200,9 @@ static MM_PIN* find_group_load(MM_SIG* sig, MM_FRAG* frag, MM_ANNO* group) {
     return load;
 }
 
-// Before an unused input of a group member goes, another load of the group on
-// the same signal takes over the logical pins it stood for, without duplicates.
-static void hand_over_pinrefs(MM_CCT_NUGGET* cct, MM_PIN* pin, MM_ANNO* group) {
-    MM_PIN* load = find_group_load(pin->get_sig(), pin->get_frag(), group);
-    if (!load)
-        return;
+// Before an unused input goes, the load that now reads its value takes over the
+// logical pins it stood for, without duplicates.
+static void hand_over_pinrefs(MM_CCT_NUGGET* cct, MM_PIN* pin, MM_PIN* load) {
     MM_PIN_NUGGET* from = cct->get_nugget(pin);
     PLIST_ITER it;
     from->push_pinref_iter(it);
@@ -230,6 +229,18 @@ bool MM_CCT::compact_lut(MM_FRAG* frag) {
     const bool grouped = anno && anno->is_group_anno();
     bool result = true;
     const std::int32_t n = frag->get_num_in_pins();
+    // The first used input on each signal, made when an unused input first needs it.
+    std::unordered_map<const MM_SIG*, MM_PIN*> used_inputs;
+    bool indexed = false;
+    auto used_input_on = [&](const MM_SIG* sig) -> MM_PIN* {
+        if (!std::exchange(indexed, true))
+            for (std::int32_t i = 0; i < n; ++i)
+                if (!f->is_var_redundant(static_cast<unsigned short>(i)))
+                    used_inputs.emplace(frag->get_in_pin_by_count(i)->get_sig(),
+                                        frag->get_in_pin_by_count(i));
+        const auto found = used_inputs.find(sig);
+        return found == used_inputs.end() ? nullptr : found->second;
+    };
     for (std::int32_t i = 0; i < n; ++i) {
         MM_PIN* pin = frag->get_in_pin_by_count(i);
         MM_SIG* sig = pin->get_sig();
@@ -253,8 +264,13 @@ bool MM_CCT::compact_lut(MM_FRAG* frag) {
         }
         if (!sig || used)
             continue;
-        if (grouped)
-            hand_over_pinrefs(nugget_, pin, anno);
+        // The input the table merged this one into reads its value now (else another
+        // load of the group does): without its logical pins they would look unread.
+        MM_PIN* heir = used_input_on(sig);
+        if (!heir && grouped)
+            heir = find_group_load(sig, frag, anno);
+        if (heir)
+            hand_over_pinrefs(nugget_, pin, heir);
         if (!pin->is_redundant())
             nugget_->get_nugget(sig)->set_no_clip();
         nugget_->disconnect(pin);

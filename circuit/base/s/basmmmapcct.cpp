@@ -355,6 +355,11 @@ MM_SIG* MM_CCT_NUGGET::find_create_sig_by_lndnet(Qdh_PrimNetwork* network) {
     return sig;
 }
 
+MM_SIG* MM_CCT_NUGGET::find_sig_by_lndnet(const Qdm_Network* network) const {
+    auto found = lndnet_sigs_.find(network);
+    return found == lndnet_sigs_.end() ? nullptr : found->second;
+}
+
 // ---- module marks
 
 void module_noclip_options() {

@@ -54,6 +54,10 @@ public:
     bool has_comb_feedback();
     bool is_sig_external(MM_SIG* sig);
 
+    // The phantom lets go of the signal, which another map's packing removes: its
+    // pins on it are disconnected and the signal is no input of the map any more.
+    void release_input(MM_CCT* cct, MM_SIG* sig);
+
     // ---- repair
     bool try_to_fix(MM_CCT* cct);
     // When an enclosed frag no longer exists, searches and verifies the map
@@ -100,6 +104,7 @@ private:
     void check_fanout(signed char as_error, signed char quiet, bool& ok);
     void check_frag_kinds(signed char as_error, signed char quiet, bool& ok);
     void check_closed(signed char strict, signed char quiet, bool& ok);
+    void merge_duplicate_loads(MM_CCT* cct, MM_FRAG* frag);
     void pack_root(MM_CCT* cct, MM_FRAG* root);
 
     unsigned short num_inputs_ = 0;

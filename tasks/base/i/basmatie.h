@@ -24,9 +24,12 @@ private:
     // tables into constant signals.
     void tie_frag(MM_CCT* cct, MM_FRAG* frag);
     // A constant table (1 when is_1, else 0) in the doodle driving the pin, inverted when
-    // invert is set; returns the table.
+    // invert is set; returns the table. Its name and its signal's carry a suffix when the
+    // circuit or the doodle already holds them.
     MM_FRAG* tie_pin(MM_DOODLE_CCT* doodle, MM_FRAG* frag, MM_PIN* pin, signed char is_1,
                      signed char invert);
 
     std::int32_t cct_tag_ = 0;
+    // The circuit of the rewrite under way: the names of the tie-off must be free in it.
+    MM_CCT* cct_ = nullptr;
 };

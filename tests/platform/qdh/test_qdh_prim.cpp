@@ -153,6 +153,11 @@ TEST(QdhTags, SynchronizingKeepsTagsAndNumbersTheRestDepthFirst) {
     EXPECT_EQ(tags.FindBlock(9), later);
     tags.UpdateBlock(later);
     EXPECT_EQ(Qdh_TagManager::GetTag(later), 9);
+    Qdm_Network* net = d.b.signal(d.grp, "later_net", {})->GetNetwork();
+    tags.UpdateNetwork(net);
+    EXPECT_EQ(Qdh_TagManager::GetTag(net), 5);
+    tags.UpdateNetwork(net);
+    EXPECT_EQ(Qdh_TagManager::GetTag(net), 5);
 }
 
 TEST(QdhTags, TagsSurviveSaveAndLoad) {
