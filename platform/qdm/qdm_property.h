@@ -68,6 +68,8 @@ public:
 
     // Scratch number used by the file writer and reader.
     std::int32_t io_id = 0;
+    // The client of the first context that asked for one (Qdm_Context's).
+    Qdm_BridgeC2N* primary_client = nullptr;
 
 protected:
     explicit Qdm_PropertyHolder(const char* name) : name_(name ? name : "") {}
