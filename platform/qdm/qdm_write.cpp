@@ -464,14 +464,14 @@ void Writer::write_corr(const Qdm_CorrRecord* rec) {
     key("physical");
     put_id(rec->physical());
     open("blocks", '[');
-    for (const auto& cblock : rec->blocks()) {
-        if (cblock->get_trash_type() >= 0)
+    for (const Qdh_MapCorrBlock& cblock : rec->blocks()) {
+        if (cblock.get_trash_type() >= 0)
             continue;
         item();
         out_->put("{ \"block\": ");
-        put_id(cblock->GetParent());
+        put_id(cblock.GetParent());
         out_->put(", \"members\": ");
-        put_ids(cblock->members());
+        put_ids(cblock.members());
         out_->put(" }");
     }
     close(']');
@@ -491,13 +491,13 @@ void Writer::write_corr(const Qdm_CorrRecord* rec) {
     }
     close(']');
     open("pins", '[');
-    for (const auto& cpin : rec->pins()) {
+    for (const Qdh_MapCorrPin& cpin : rec->pins()) {
         item();
         out_->put("{ \"pin\": ");
-        put_id(cpin->GetParent());
+        put_id(cpin.GetParent());
         out_->put(", \"members\": [");
         bool first = true;
-        for (const Qdh_MapCorrPin::Member& member : cpin->members()) {
+        for (const Qdh_MapCorrPin::Member& member : cpin.members()) {
             if (!first)
                 out_->put(", ");
             first = false;
