@@ -1,8 +1,14 @@
 // The reader: checks the JSON syntax of the whole text first, then reads the
 // values in place, checking every rule of the format while it builds a fresh
 // native root. The first problem ends the read; nothing half-built survives it.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -635,7 +641,7 @@ public:
 };
 
 // "... parse error at line L, column C: problem" becomes "L:C: problem".
-std::string syntax_error(const std::string& text, std::size_t fault) {
+std::string syntax_error(std::string_view text, std::size_t fault) {
     SyntaxMessage sax;
     nlohmann::json::sax_parse(text, &sax);
     const std::string& what = sax.what;
@@ -654,8 +660,11 @@ std::string syntax_error(const std::string& text, std::size_t fault) {
 
 } // namespace
 
-std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* name,
-                                       std::string* error) {
+namespace {
+
+// Reads a whole text that ends in a NUL.
+std::unique_ptr<Qdm_Qdm> read_text(Qdm* qdm, std::string_view text, const char* name,
+                                   std::string* error) {
     Qdm_Json json(text);
     std::size_t fault = 0;
     if (!json.check(&fault)) {
@@ -670,27 +679,73 @@ std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* n
     }
     return nullptr;
 }
+
+// The whole of a regular file and a NUL, in huge pages where the system gives them:
+// reading a large file then touches few pages.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() { std::free(data_); }
+
+    // False when the file cannot be read.
+    bool read(int fd, std::size_t size) {
+        const std::size_t huge_page = 2 << 20;
+        std::size_t capacity = (size + 1 + huge_page - 1) / huge_page * huge_page;
+        data_ = static_cast<char*>(std::aligned_alloc(huge_page, capacity));
+        if (!data_)
+            return false;
+        ::madvise(data_, capacity, MADV_HUGEPAGE);
+        while (size_ < size) {
+            ssize_t n = ::read(fd, data_ + size_, size - size_);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            size_ += static_cast<std::size_t>(n);
+        }
+        data_[size_] = '\0';
+        return true;
+    }
+    std::string_view text() const { return std::string_view(data_, size_); }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Qdm_Qdm> qdm_read_text(Qdm* qdm, std::string text, const char* name,
+                                       std::string* error) {
+    return read_text(qdm, text, name, error);
+}
+
 std::unique_ptr<Qdm_Qdm> qdm_read_file(Qdm* qdm, const char* file, std::string* error) {
-    std::FILE* in = file ? std::fopen(file, "rb") : nullptr;
-    if (!in) {
+    int fd = file ? ::open(file, O_RDONLY) : -1;
+    if (fd < 0) {
         *error = std::string(file ? file : "(null)") + ": cannot open the file";
         return nullptr;
     }
-    std::string text;
-    char buf[1 << 16];
-    std::size_t n;
-    if (std::fseek(in, 0, SEEK_END) == 0) {
-        long size = std::ftell(in);
-        text.reserve(size > 0 ? static_cast<std::size_t>(size) : 0);
-        std::rewind(in);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    FileText regular;
+    std::string other;
+    if (ok && S_ISREG(st.st_mode)) {
+        ok = regular.read(fd, static_cast<std::size_t>(st.st_size));
+    } else if (ok) {
+        char buf[1 << 16];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            other.append(buf, static_cast<std::size_t>(n));
+        ok = n == 0;
     }
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        text.append(buf, n);
-    bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
+    ::close(fd);
+    if (!ok) {
         *error = std::string(file) + ": cannot read the file";
         return nullptr;
     }
-    return qdm_read_text(qdm, std::move(text), file, error);
+    return read_text(qdm, S_ISREG(st.st_mode) ? regular.text() : std::string_view(other), file,
+                     error);
 }
