@@ -50,8 +50,8 @@ int save(const std::string& kind, std::int32_t blocks, const std::string& file) 
     if (!qdm->Save(file.c_str()))
         return 1;
     double save_s = cpu_seconds() - cpu;
-    std::printf("| %-7s | %7d | %7.1f | %6.2f | %9.0f |", kind.c_str(), blocks, file_mb(file), save_s,
-                file_mb(file) / save_s);
+    std::printf("| %-7s | %7d | %7.1f | %6.2f | %9.0f |", kind.c_str(), blocks, file_mb(file),
+                save_s, file_mb(file) / save_s);
     std::fflush(stdout);
     delete qdm;
     return 0;
@@ -91,19 +91,20 @@ int main(int argc, char** argv) {
     if (million)
         sizes.push_back(1000000);
     const std::string file = "/tmp/bench_qdm_file." + std::to_string(getpid()) + ".qdb";
-    std::printf("Design files saved and loaded (processor seconds; load MB: the memory the load "
-                "adds, and its ratio to the file)\n"
-                "| design  |  blocks | file MB | save s | save MB/s | load s | load MB/s | "
-                "load MB | ratio |\n"
-                "|---------|---------|---------|--------|-----------|--------|-----------|---------|"
-                "-------|\n");
+    std::printf(
+        "Design files saved and loaded (processor seconds; load MB: the memory the load "
+        "adds, and its ratio to the file)\n"
+        "| design  |  blocks | file MB | save s | save MB/s | load s | load MB/s | "
+        "load MB | ratio |\n"
+        "|---------|---------|---------|--------|-----------|--------|-----------|---------|"
+        "-------|\n");
     std::fflush(stdout);
     int failed = 0;
     for (std::int32_t size : sizes) {
         for (const char* kind : {"gates", "logical"}) {
             const std::string run = std::string(self) + " --save " + kind + " " +
-                                    std::to_string(size) + " " + file + " && " + self +
-                                    " --load " + file;
+                                    std::to_string(size) + " " + file + " && " + self + " --load " +
+                                    file;
             failed += std::system(run.c_str()) != 0;
             std::remove(file.c_str());
         }

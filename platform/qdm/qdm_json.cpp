@@ -396,8 +396,9 @@ std::size_t Qdm_Json::skip(std::size_t pos) const {
         return skip_string(pos);
     case '{':
     case '[': {
-        auto large = std::lower_bound(large_.begin(), large_.end(), pos,
-                                      [](const Span& span, std::size_t at) { return span.start < at; });
+        auto large =
+            std::lower_bound(large_.begin(), large_.end(), pos,
+                             [](const Span& span, std::size_t at) { return span.start < at; });
         if (large != large_.end() && large->start == pos)
             return large->end;
         std::size_t depth = 0;

@@ -203,8 +203,8 @@ void Qdm_Block::set_tag(std::int32_t tag) {
 // ---------------------------------------------------------------- Qdm_Pin
 
 Qdm_Pin::Qdm_Pin(const char* name, PIN_DIRECTION dir, Qdm_Block* block)
-    : Qdm_BindingObject(name), index_(block->GetQdm()->next_pin_index()), dir_(dir),
-      block_(block) {}
+    : Qdm_BindingObject(name), index_(block->GetQdm()->next_pin_index()), dir_(dir), block_(block) {
+}
 
 Qdm_Pin* Qdm_Pin::NewPin(const char* name, PIN_DIRECTION dir, Qdm_Block* block, bool, bool) {
     if (!block)

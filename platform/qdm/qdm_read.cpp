@@ -37,7 +37,8 @@ struct ContentError {
 }
 
 // A problem of an object's member by name: one that is missing, or not known.
-[[noreturn]] void fail_member(std::size_t object, std::string_view key, const std::string& problem) {
+[[noreturn]] void fail_member(std::size_t object, std::string_view key,
+                              const std::string& problem) {
     throw ContentError{object, "/" + std::string(std::string(key).c_str()), problem};
 }
 
@@ -288,8 +289,8 @@ void Qdm_Reader::read_properties(const Members& owner, Qdm_PropertyHolder* holde
         if (type == "float64") {
             Qdm_Property::NewPropertyFloat64(name.c_str(), get_float(v), holder, true, true);
         } else if (type == "int32") {
-            auto value =
-                static_cast<std::int32_t>(get_int(v, std::numeric_limits<std::int32_t>::min(), max_tag));
+            auto value = static_cast<std::int32_t>(
+                get_int(v, std::numeric_limits<std::int32_t>::min(), max_tag));
             Qdm_Property::NewPropertyInt32(name.c_str(), value, holder, true, true);
         } else if (type == "string") {
             Qdm_Property::NewPropertyString(name.c_str(), get_cstr(v), holder, true, true);

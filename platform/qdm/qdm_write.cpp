@@ -42,7 +42,8 @@ public:
     void put(std::string_view s) { text_->append(s); }
     void put_int(std::int64_t value) {
         char buf[24];
-        put(std::string_view(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
+        put(std::string_view(
+            buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
     }
     void put_spaces(std::size_t n) { text_->append(n, ' '); }
     // A JSON string; false when the text is not valid UTF-8.
@@ -55,7 +56,8 @@ public:
     }
     bool flush() {
         if (file_ && !text_->empty()) {
-            failed_ = failed_ || std::fwrite(text_->data(), 1, text_->size(), file_) != text_->size();
+            failed_ =
+                failed_ || std::fwrite(text_->data(), 1, text_->size(), file_) != text_->size();
             text_->clear();
         }
         return !failed_;

@@ -91,23 +91,97 @@ void expect_same(const Qdm_Json& json, std::size_t pos, const nlohmann::json& va
 
 TEST(QdmJson, AcceptsExactlyWhatTheJsonLibraryAccepts) {
     const std::string deep(100000, '[');
-    const std::vector<std::string> texts = {
-        "", " ", "{}", "[]", " \t\r\n[ ] \n", "{} x", "{},", "[1,]", "[,1]", "{\"a\"}",
-        "{\"a\":}", "{\"a\":1,}", "{,}", "{1:2}", "[1 2]", "\xEF\xBB\xBF[]", "\xEF\xBB[]",
-        "\xEF[]", " \xEF\xBB\xBF[]", "\xEF\xBB\xBF", "true", "tru", "truex", "nul", "null ",
-        "False", "0", "-0", "01", "-01", "1.", "1.5", ".5", "-", "+1", "1e", "1e+", "1E-2",
-        "1e5.0", "0x10", "18446744073709551615", "18446744073709551616",
-        "-9223372036854775808", "-9223372036854775809", "1e400", "-1e-400", "4.9e-324",
-        "\"a\"", "\"a", "\"\\\"", "\"\\x\"", "\"\\/\\b\\f\\n\\r\\t\"", "\"\\u00e9\"",
-        "\"\\u00G0\"", "\"\\u12\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ud83dx\"",
-        "\"\\ud83d\\u0041\"", "\"\\ude00\"", "\"\\u0000\"", std::string("\"a\0b\"", 5),
-        std::string("[1]\0", 4), std::string("[1] \0 x", 7), std::string("[1,\0]", 5),
-        std::string(1, '\0'), std::string(400, '9'), "[1e308, 1e309]", "-1e400", "\"\t\"", "\"\x7f\"", "\"\xc2\x80\"", "\"\xc1\xbf\"",
-        "\"\xdf\xbf\"", "\"\xe0\xa0\x80\"", "\"\xe0\x9f\xbf\"", "\"\xed\x9f\xbf\"",
-        "\"\xed\xa0\x80\"", "\"\xef\xbf\xbf\"", "\"\xf0\x90\x80\x80\"", "\"\xf0\x8f\xbf\xbf\"",
-        "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\x80\"",
-        "\"\xc3\"", "\"\xe2\x82\"", "[\"\xe2\x82\"]", deep + std::string(100000, ']'),
-        deep + std::string(99999, ']'), "{\"a\":[{\"b\":[1,{}]}],\"a\":null}"};
+    const std::vector<std::string> texts = {"",
+                                            " ",
+                                            "{}",
+                                            "[]",
+                                            " \t\r\n[ ] \n",
+                                            "{} x",
+                                            "{},",
+                                            "[1,]",
+                                            "[,1]",
+                                            "{\"a\"}",
+                                            "{\"a\":}",
+                                            "{\"a\":1,}",
+                                            "{,}",
+                                            "{1:2}",
+                                            "[1 2]",
+                                            "\xEF\xBB\xBF[]",
+                                            "\xEF\xBB[]",
+                                            "\xEF[]",
+                                            " \xEF\xBB\xBF[]",
+                                            "\xEF\xBB\xBF",
+                                            "true",
+                                            "tru",
+                                            "truex",
+                                            "nul",
+                                            "null ",
+                                            "False",
+                                            "0",
+                                            "-0",
+                                            "01",
+                                            "-01",
+                                            "1.",
+                                            "1.5",
+                                            ".5",
+                                            "-",
+                                            "+1",
+                                            "1e",
+                                            "1e+",
+                                            "1E-2",
+                                            "1e5.0",
+                                            "0x10",
+                                            "18446744073709551615",
+                                            "18446744073709551616",
+                                            "-9223372036854775808",
+                                            "-9223372036854775809",
+                                            "1e400",
+                                            "-1e-400",
+                                            "4.9e-324",
+                                            "\"a\"",
+                                            "\"a",
+                                            "\"\\\"",
+                                            "\"\\x\"",
+                                            "\"\\/\\b\\f\\n\\r\\t\"",
+                                            "\"\\u00e9\"",
+                                            "\"\\u00G0\"",
+                                            "\"\\u12\"",
+                                            "\"\\ud83d\\ude00\"",
+                                            "\"\\ud83d\"",
+                                            "\"\\ud83dx\"",
+                                            "\"\\ud83d\\u0041\"",
+                                            "\"\\ude00\"",
+                                            "\"\\u0000\"",
+                                            std::string("\"a\0b\"", 5),
+                                            std::string("[1]\0", 4),
+                                            std::string("[1] \0 x", 7),
+                                            std::string("[1,\0]", 5),
+                                            std::string(1, '\0'),
+                                            std::string(400, '9'),
+                                            "[1e308, 1e309]",
+                                            "-1e400",
+                                            "\"\t\"",
+                                            "\"\x7f\"",
+                                            "\"\xc2\x80\"",
+                                            "\"\xc1\xbf\"",
+                                            "\"\xdf\xbf\"",
+                                            "\"\xe0\xa0\x80\"",
+                                            "\"\xe0\x9f\xbf\"",
+                                            "\"\xed\x9f\xbf\"",
+                                            "\"\xed\xa0\x80\"",
+                                            "\"\xef\xbf\xbf\"",
+                                            "\"\xf0\x90\x80\x80\"",
+                                            "\"\xf0\x8f\xbf\xbf\"",
+                                            "\"\xf4\x8f\xbf\xbf\"",
+                                            "\"\xf4\x90\x80\x80\"",
+                                            "\"\xf5\x80\x80\x80\"",
+                                            "\"\x80\"",
+                                            "\"\xc3\"",
+                                            "\"\xe2\x82\"",
+                                            "[\"\xe2\x82\"]",
+                                            deep + std::string(100000, ']'),
+                                            deep + std::string(99999, ']'),
+                                            "{\"a\":[{\"b\":[1,{}]}],\"a\":null}"};
     for (const std::string& text : texts)
         EXPECT_EQ(accepted(text), nlohmann::json::accept(text)) << text.substr(0, 40);
 }
@@ -150,9 +224,13 @@ TEST(QdmJson, ReadsValuesAndPointersAsTheJsonLibraryDoes) {
     const std::string text =
         "\xEF\xBB\xBF { \"big\": [18446744073709551615, 18446744073709551616, -9223372036854775808,"
         " -9223372036854775809, -0, 0, 1e-400, 4.9e-324, 0.1, 1.7976931348623157e308],"
-        " \"text\": [\"plain\", \"\\u0000nul\", \"\\t\\\"\\\\\\/\", \"\\ud834\\udd1e\", \"\xe2\x82\xac\","
-        " \"" + std::string(5000, 'x') + "\"], \"k\\u0065y\": {\"a\": {}, \"b\": [[[]]]},"
-        " \"long\": [" + std::string(300, '9') + "]}";
+        " \"text\": [\"plain\", \"\\u0000nul\", \"\\t\\\"\\\\\\/\", \"\\ud834\\udd1e\", "
+        "\"\xe2\x82\xac\","
+        " \"" +
+        std::string(5000, 'x') +
+        "\"], \"k\\u0065y\": {\"a\": {}, \"b\": [[[]]]},"
+        " \"long\": [" +
+        std::string(300, '9') + "]}";
     Qdm_Json json(text);
     std::size_t fault = 0;
     ASSERT_TRUE(json.check(&fault));
