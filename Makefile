@@ -9,7 +9,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
 .PHONY: test run bench fuzz deps fuzz-deps install-missing werror asan clean format format-check \
-        update-goldens
+        update-goldens flow-sweep
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -42,13 +42,28 @@ test: format-check werror asan
 update-goldens: werror
 	cd build/werror && KOR_UPDATE_GOLDENS=1 ctest -R '^script\.' -j$(CORES)
 
-# `make run` runs kormap with RUN_ARGS, then the stage example in build/werror/run/
-# (emptied first, so that its mapped.mmm never lands in the source tree).
+# `make run` runs kormap with RUN_ARGS, then, in build/werror/run/ (emptied first,
+# so that no result lands in the source tree), the stage example and the main job:
+# the flow example's design mapped through every stage into accum_map.qdb, its
+# summary, and the check that the physical view computes what the logical one does.
 RUN_ARGS ?= -s examples/first.tcl
+FLOW := ../../../examples/flow
 run: werror
 	./build/werror/bin/kormap $(RUN_ARGS)
 	rm -rf build/werror/run && mkdir -p build/werror/run
 	cd build/werror/run && ../bin/kormap -s ../../../examples/map_stages.tcl
+	cd build/werror/run && ../bin/kormap --design $(FLOW)/accum.qdb --output accum_map.qdb \
+	    -s $(FLOW)/flow.tcl
+	cd build/werror/run && ../bin/qdmtool summary accum_map.qdb
+	cd build/werror/run && ../bin/flowcheck accum_map.qdb
+
+# The whole flow on FLOW_SEEDS random designs, each checked by flowcheck (a developer
+# command; CI runs a few seeds). FLOW_ALLOW lets in kinds the designs leave out while
+# the mapper gets them wrong: see tests/flow/test_flow_random.cpp.
+FLOW_SEEDS ?= 500
+flow-sweep: werror
+	KOR_FLOW_SEEDS=$(FLOW_SEEDS) KOR_FLOW_ALLOW=$(FLOW_ALLOW) \
+	    ./build/werror/bin/test_flow --gtest_filter='FlowRandom.*'
 
 # Fuzzing (a developer command, not part of the tests): each target runs for
 # FUZZ_SECONDS seconds.

@@ -13,6 +13,7 @@
 #include "basmmanno.h"
 #include "basmmfrag.h"
 #include "basmmxref.h"
+#include "flow_check.h"
 #include "import_fixture.h"
 #include "modular_fixture.h"
 #include "phys_fixture.h"
@@ -347,6 +348,8 @@ TEST_P(ExportNamed, SavesMovesAndRetiresTheDatabase) {
     EXPECT_FALSE(exists(as_host ? "work.qdb" : "mapexp.qdm"));
     EXPECT_NE(kor_test::read_all("named.qdb").find("\"FRAGCOVERED\""), std::string::npos);
     EXPECT_EQ(kor_test::read_all("design.qdb"), design);
+    const FlowCheckResult check = check_mapped_design("named.qdb");
+    EXPECT_TRUE(check.ok) << check.input_error << ::testing::PrintToString(check.problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(AsHost, ExportNamed, ::testing::Bool());

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B.
+# Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B,
+# the mapped-design checker FLOWCHECK.
 #
 #   NAME.out     expected stdout (required)
 #   NAME.err     expected stderr (default: empty)
@@ -11,23 +12,30 @@
 #   NAME.copy    files of SRC, one a line, copied into the work folder first
 #   NAME.show    files of the work folder, one a line, whose text follows
 #                stdout as "== FILE" and its lines ("== FILE missing" if none)
+#   NAME.summary design files of the work folder, one a line, whose `qdmtool
+#                summary` follows stdout (after the shown files) as
+#                "== summary FILE" and its lines
+# Each shown or summarised .qdb or .lnm that holds a FRAGCOVERED view must pass
+# flowcheck, whose report fails the scenario otherwise.
 #
 # @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
-# folders are shown as @SRC@ and @B@, and message line numbers as N wherever a
-# message begins (a message without a line end is followed by the next one on its line).
+# folders are shown as @SRC@ and @B@, message line numbers as N wherever a
+# message begins (a message without a line end is followed by the next one on its
+# line), and the times of timer lines as T.
 #
 # With KOR_UPDATE_GOLDENS set, the run's outputs become the expected ones: NAME.out
 # is rewritten, NAME.err and NAME.status too, or removed when they would hold the
 # default (`make update-goldens`, for a reviewed change of expected output).
 set -u
-kormap=$1 src=$2 name=$3 b=$4
+kormap=$1 src=$2 name=$3 b=$4 flowcheck=$5
 work=$b/tests/scripts/work/$name
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 subst() { sed -e "s|@SRC@|$src|g" -e "s|@B@|$b|g"; }
 mask() {
     sed -E -e "s|$b|@B@|g" -e "s|$src|@SRC@|g" \
-        -e 's/(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/g'
+        -e 's/(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/g' \
+        -e 's/CPU Time: [0-9.]+ s, Real Time: [0-9.]+ s\./CPU Time: T, Real Time: T./g'
 }
 
 if [ -f "$src/$name.copy" ]; then
@@ -68,6 +76,13 @@ if [ -f "$src/$name.show" ]; then
         fi
     done < "$src/$name.show" >> stdout.raw
 fi
+if [ -f "$src/$name.summary" ]; then
+    while IFS= read -r file; do
+        [ -z "$file" ] && continue
+        echo "== summary $file"
+        "$(dirname "$kormap")/qdmtool" summary "$file" 2>&1
+    done < "$src/$name.summary" >> stdout.raw
+fi
 mask < stdout.raw > stdout.txt
 mask < stderr.raw > stderr.txt
 expected_status=0
@@ -88,4 +103,15 @@ if [ "$status" != "$expected_status" ]; then
     echo "== exit status $status, expected $expected_status"
     ok=1
 fi
+for list in "$src/$name.show" "$src/$name.summary"; do
+    [ -f "$list" ] || continue
+    while IFS= read -r file; do
+        case "$file" in *.qdb | *.lnm) ;; *) continue ;; esac
+        grep -q '"name": "FRAGCOVERED"' "$file" 2> /dev/null || continue
+        "$flowcheck" "$file" > flowcheck.txt 2>&1 && continue
+        cat flowcheck.txt
+        echo "== flowcheck $file failed"
+        ok=1
+    done < "$list"
+done
 exit $ok

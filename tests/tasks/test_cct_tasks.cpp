@@ -12,6 +12,7 @@
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmsig.h"
+#include "flow_check.h"
 #include "port_msg.h"
 #include "qdm.h"
 #include "test_files.h"
@@ -222,6 +223,8 @@ TEST_P(DesignWrite, TheResultLandsInTheWorkingFileOrTheNamedOne) {
     }
     const char* result = c.moved_to ? c.moved_to : "mapexp.qdm";
     EXPECT_NE(kor_test::read_all(result).find("\"FRAGCOVERED\""), std::string::npos);
+    const FlowCheckResult check = check_mapped_design(result);
+    EXPECT_TRUE(check.ok) << check.input_error << ::testing::PrintToString(check.problems);
     if (c.moved_to) {
         EXPECT_FALSE(std::filesystem::exists("mapexp.qdm"));
     }

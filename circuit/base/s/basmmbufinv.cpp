@@ -58,12 +58,17 @@ std::vector<MM_PIN*> load_pins(MM_SIG* sig) {
     return pins;
 }
 
-MM_PIN* first_load_pin(MM_SIG* sig) {
+// Hands each load of the signal, in list order, to move, which takes it off the
+// signal. One walk: a removed load leaves a hole that the bound iterator skips,
+// so a signal of n loads costs O(n) (taking the first load afresh each time would
+// walk the removed slots again). Compacting a moved load's table may remove that
+// table's other pins on the signal; the walk then never reaches them.
+template <class Move> void move_each_load(MM_SIG* sig, Move move) {
     PLIST_ITER it;
     sig->push_load_pin_iter(it);
-    MM_PIN* pin = sig->get_first_load_pin(it);
+    for (MM_PIN* load = sig->get_first_load_pin(it); load; load = sig->get_next_load_pin(it))
+        move(load);
     sig->pop_load_pin_iter(it);
-    return pin;
 }
 
 bool is_group(MM_FRAG* frag) {
@@ -170,15 +175,13 @@ MM_SIG* MM_CCT::push_bufinv_forward(MM_FRAG* frag, signed char keep_fast) {
     nugget_->disconnect(data);
     nugget_->disconnect(out);
     nugget_->copy_tsrefs(out_sig, in_sig);
-    // Loads are taken one at a time from the front: compacting a load's table may
-    // remove that table's other pins on the signal.
-    while (MM_PIN* load = first_load_pin(out_sig)) {
+    move_each_load(out_sig, [&](MM_PIN* load) {
         move_pin(nugget_, load, in_sig);
         nugget_->copy_tsrefs_with_tig_union(data, load);
         nugget_->copy_tsrefs_with_tig_union(out, load);
         nugget_->copy_tsrefs(frag, load->get_frag());
         settle_moved_load(this, nugget_, frag, load, inverter);
-    }
+    });
     return retire_bufinv(this, nugget_, frag, in_sig, out_sig);
 }
 
@@ -234,10 +237,10 @@ MM_SIG* MM_CCT::push_bufinv_backward(MM_FRAG* frag) {
         nugget_->toggle_pin(driver);
         nugget_->toggle_phys_inv(driver);
     }
-    while (MM_PIN* load = first_load_pin(in_sig)) {
+    move_each_load(in_sig, [&](MM_PIN* load) {
         move_pin(nugget_, load, out_sig);
         settle_moved_load(this, nugget_, frag, load, inverter);
-    }
+    });
     return retire_bufinv(this, nugget_, frag, out_sig, in_sig);
 }
 

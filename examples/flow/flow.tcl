@@ -1,0 +1,34 @@
+# The mapping flow of a device script: reads the logical design that kormap
+# registered (--design), takes it through every mapping stage in order and
+# writes the physical view, which kormap saves at the end of the run:
+#
+#     kormap --design accum.qdb --output accum_map.qdb -s flow.tcl
+#
+# Each stage prints its name, its own messages, and its timer line
+# ("Timer N stopped, CPU Time: ..., Real Time: ...").
+proc stage {tag args} {
+    print_status "[lindex $args 0]:"
+    timer start $tag
+    set result [{*}$args]
+    timer stop $tag
+    return $result
+}
+set f [create_factory]
+set c [create_cct $f]
+stage 1 read_qdm $c
+# Reports before mapping goes on: unconnected required pins, pads without
+# driver or load.
+stage 2 logical_drc $c
+# Marks every signal no_clip, with the switch -u only.
+stage 3 set_no_clip $c
+stage 4 trim $c
+stage 5 gather_constants $c
+stage 6 push_bufinv $c
+# Packs each user look-up-table map (FMAP) into one table.
+stage 7 process_lutmaps $c
+# No table wider than the cover's size before the cover.
+stage 8 decompose_cct $c 4 4
+stage 9 cover $c 4
+# After trim, which would disconnect a tie.
+stage 10 tie_off $c
+stage 11 write_qdm $c

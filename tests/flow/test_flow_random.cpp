@@ -1,0 +1,88 @@
+// The whole flow on seeded random designs: each design goes through every mapping
+// stage in a kormap process of its own, and the mapped file must compute what the
+// design computes. Each seed keeps its folder under the build's tests/flow_random/
+// with the design, the script, the log and the mapped file. For a sweep (`make
+// flow-sweep`): KOR_FLOW_SEEDS=N runs seeds 1..N instead of the few of CI, and
+// KOR_FLOW_ALLOW lets in kinds the designs avoid by default, by their option's name
+// less "avoid_", comma-separated ("const_pad_drivers,wide_gates") or "all".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "flow_check.h"
+#include "random_design.h"
+#include "test_files.h"
+
+namespace {
+
+// The stages in the order a device script runs them.
+std::string flow_script(int lut_size) {
+    const std::string k = std::to_string(lut_size);
+    return "set f [create_factory]\nset c [create_cct $f]\nread_qdm $c\nlogical_drc $c\n"
+           "set_no_clip $c\ntrim $c\ngather_constants $c\npush_bufinv $c\nprocess_lutmaps $c\n"
+           "decompose_cct $c " +
+           k + " " + k + "\ncover $c " + k + "\ntie_off $c\nwrite_qdm $c\n";
+}
+
+// What went wrong with one seed, or an empty text.
+std::string run_seed(std::uint64_t seed, const RandomDesignOptions& options) {
+    const std::string dir =
+        std::string(KOR_BINARY_DIR) + "/tests/flow_random/seed" + std::to_string(seed);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    if (!RandomDesign(seed, options).save(dir + "/design.qdb"))
+        return "the design was not saved";
+    kor_test::write_all(dir + "/flow.tcl", flow_script(seed % 2 ? 4 : 6));
+    const std::string command = "cd '" + dir + "' && '" + KOR_BINARY_DIR +
+                                "/bin/kormap' --design design.qdb --output mapped.qdb -s flow.tcl"
+                                " > run.log 2>&1";
+    const int raw = std::system(command.c_str());
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+        return "kormap ended with status " + std::to_string(WEXITSTATUS(raw)) + ", see " + dir +
+               "/run.log";
+    FlowCheckResult result = check_mapped_design(dir + "/mapped.qdb", seed);
+    if (!result.input_error.empty())
+        return result.input_error;
+    std::string text;
+    for (std::size_t i = 0; i < result.problems.size() && i < 6; ++i)
+        text += "\n    " + result.problems[i];
+    if (result.problems.size() > 6)
+        text += "\n    ... " + std::to_string(result.problems.size() - 6) + " more";
+    return text.empty()
+               ? ""
+               : "flowcheck --seed " + std::to_string(seed) + " " + dir + "/mapped.qdb:" + text;
+}
+
+int seeds(int ci) {
+    const char* env = std::getenv("KOR_FLOW_SEEDS");
+    return env ? std::atoi(env) : ci;
+}
+
+RandomDesignOptions options() {
+    RandomDesignOptions options;
+    const char* env = std::getenv("KOR_FLOW_ALLOW");
+    const std::string allow = env ? "," + std::string(env) + "," : "";
+    const std::pair<const char*, bool*> kinds[] = {
+        {"const_pad_drivers", &options.avoid_const_pad_drivers},
+        {"always_on_bus_drivers", &options.avoid_always_on_bus_drivers},
+        {"wide_gates", &options.avoid_wide_gates},
+    };
+    for (const auto& [name, avoid] : kinds)
+        if (allow == ",all," || allow.find("," + std::string(name) + ",") != std::string::npos)
+            *avoid = false;
+    return options;
+}
+
+TEST(FlowRandom, MappedDesignsComputeWhatTheirDesignsCompute) {
+    std::string failures;
+    for (int seed = 1; seed <= seeds(24); ++seed)
+        if (std::string why = run_seed(static_cast<std::uint64_t>(seed), options()); !why.empty())
+            failures += "seed " + std::to_string(seed) + ": " + why + "\n";
+    EXPECT_EQ(failures, "");
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+#include "flow_sim.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+namespace flowcheck {
+
+namespace {
+
+// Two rails per lane: may be 0, may be 1 (both for an unknown value).
+using Rails = std::pair<Word, Word>;
+
+Rails to_rails(Lanes a) {
+    return {~a.v | a.z, a.v | a.z};
+}
+Lanes from_rails(Rails r) {
+    return {r.second, r.first & r.second};
+}
+
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+std::uint64_t draw(std::uint64_t seed, std::uint64_t key, std::uint64_t batch, std::uint64_t n) {
+    return mix(mix(mix(seed) ^ key) ^ (batch * 4 + n));
+}
+
+} // namespace
+
+const char* value_text(Value value) {
+    static const char* const texts[] = {"0", "1", "Z", "X"};
+    return texts[value & 3];
+}
+
+std::int32_t BitSim::add_net() {
+    nets_.push_back(Lanes{});
+    acc_.push_back(Acc{});
+    return static_cast<std::int32_t>(nets_.size() - 1);
+}
+
+std::int32_t BitSim::add_cell(std::string name, Kind kind, std::vector<PinRef> ins,
+                              std::vector<OutRef> outs) {
+    Cell cell{kind,
+              static_cast<std::uint32_t>(ins_.size()),
+              static_cast<std::uint32_t>(ins.size()),
+              static_cast<std::uint32_t>(outs_.size()),
+              static_cast<std::uint32_t>(outs.size()),
+              0,
+              0,
+              0};
+    ins_.insert(ins_.end(), ins.begin(), ins.end());
+    outs_.insert(outs_.end(), outs.begin(), outs.end());
+    cells_.push_back(cell);
+    names_.push_back(std::move(name));
+    return static_cast<std::int32_t>(cells_.size() - 1);
+}
+
+std::int32_t BitSim::add_expr(std::string name, std::vector<PinRef> ins, const Expr& expr,
+                              OutRef out) {
+    std::int32_t id = add_cell(std::move(name), Kind::expr, std::move(ins), {out});
+    cells_[id].first_code = static_cast<std::uint32_t>(code_.size());
+    cells_[id].num_code = static_cast<std::uint32_t>(expr.code.size());
+    code_.insert(code_.end(), expr.code.begin(), expr.code.end());
+    return id;
+}
+
+std::int32_t BitSim::add_rules(std::string name, std::vector<PinRef> ins, std::vector<OutRef> outs,
+                               std::vector<Rule> rules) {
+    std::int32_t id = add_cell(std::move(name), Kind::rules, std::move(ins), std::move(outs));
+    cells_[id].first_code = static_cast<std::uint32_t>(rules_.size());
+    cells_[id].num_code = static_cast<std::uint32_t>(rules.size());
+    for (Rule& rule : rules)
+        rules_.push_back(std::move(rule));
+    return id;
+}
+
+std::int32_t BitSim::add_table(std::string name, std::vector<PinRef> ins, std::vector<Word> init,
+                               OutRef out) {
+    std::int32_t id = add_cell(std::move(name), Kind::table, std::move(ins), {out});
+    cells_[id].first_code = static_cast<std::uint32_t>(table_.size());
+    cells_[id].num_code = static_cast<std::uint32_t>(init.size());
+    table_.insert(table_.end(), init.begin(), init.end());
+    return id;
+}
+
+std::int32_t BitSim::add_source(std::string name, std::uint64_t key, OutRef out) {
+    std::int32_t id = add_cell(std::move(name), Kind::source, {}, {out});
+    cells_[id].key = key;
+    if (out.drive == Drive::external && out.net >= 0)
+        externals_[out.net].push_back(id);
+    return id;
+}
+
+// Kahn's order over cells and nets: a net is resolved once all its drivers ran, a
+// cell runs once all its input nets are resolved.
+std::vector<std::string> BitSim::schedule() {
+    const std::size_t n_nets = nets_.size();
+    std::vector<std::uint32_t> waiting_drivers(n_nets, 0), waiting_inputs(cells_.size(), 0);
+    std::vector<std::vector<std::int32_t>> readers(n_nets);
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+        const Cell& cell = cells_[c];
+        for (std::uint32_t i = 0; i < cell.num_in; ++i)
+            if (std::int32_t net = ins_[cell.first_in + i].net; net >= 0) {
+                readers[static_cast<std::size_t>(net)].push_back(static_cast<std::int32_t>(c));
+                ++waiting_inputs[c];
+            }
+        for (std::uint32_t o = 0; o < cell.num_out; ++o)
+            if (std::int32_t net = outs_[cell.first_out + o].net; net >= 0)
+                ++waiting_drivers[static_cast<std::size_t>(net)];
+    }
+    order_.clear();
+    std::vector<std::int32_t> ready;
+    auto resolved = [&](std::int32_t net) {
+        order_.push_back(~net);
+        for (std::int32_t c : readers[static_cast<std::size_t>(net)])
+            if (--waiting_inputs[static_cast<std::size_t>(c)] == 0)
+                ready.push_back(c);
+    };
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        if (waiting_inputs[c] == 0)
+            ready.push_back(static_cast<std::int32_t>(c));
+    for (std::size_t net = 0; net < n_nets; ++net)
+        if (waiting_drivers[net] == 0)
+            resolved(static_cast<std::int32_t>(net));
+    std::vector<bool> done(cells_.size(), false);
+    while (!ready.empty()) {
+        std::int32_t c = ready.back();
+        ready.pop_back();
+        done[static_cast<std::size_t>(c)] = true;
+        order_.push_back(c);
+        const Cell& cell = cells_[static_cast<std::size_t>(c)];
+        for (std::uint32_t o = 0; o < cell.num_out; ++o)
+            if (std::int32_t net = outs_[cell.first_out + o].net;
+                net >= 0 && --waiting_drivers[static_cast<std::size_t>(net)] == 0)
+                resolved(net);
+    }
+    std::vector<std::int32_t> pending;
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        if (!done[c])
+            pending.push_back(static_cast<std::int32_t>(c));
+    return loop_names(pending);
+}
+
+// The cells of one loop among the cells left waiting: walk from one of them to a
+// waiting driver of a waiting input until a cell comes round again.
+std::vector<std::string> BitSim::loop_names(const std::vector<std::int32_t>& pending) const {
+    if (pending.empty())
+        return {};
+    std::vector<bool> is_pending(cells_.size(), false);
+    for (std::int32_t c : pending)
+        is_pending[static_cast<std::size_t>(c)] = true;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> drivers;
+    for (std::int32_t c : pending) {
+        const Cell& cell = cells_[static_cast<std::size_t>(c)];
+        for (std::uint32_t o = 0; o < cell.num_out; ++o)
+            if (std::int32_t net = outs_[cell.first_out + o].net; net >= 0)
+                drivers[net].push_back(c);
+    }
+    std::unordered_map<std::int32_t, std::size_t> seen_at;
+    std::vector<std::int32_t> path;
+    std::int32_t c = pending.front();
+    while (!seen_at.count(c)) {
+        seen_at[c] = path.size();
+        path.push_back(c);
+        const Cell& cell = cells_[static_cast<std::size_t>(c)];
+        std::int32_t next = -1;
+        for (std::uint32_t i = 0; i < cell.num_in && next < 0; ++i) {
+            auto it = drivers.find(ins_[cell.first_in + i].net);
+            if (it != drivers.end())
+                next = it->second.front();
+        }
+        if (next < 0) // waits only on cells outside any loop: cannot happen
+            break;
+        c = next;
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = seen_at.count(c) ? seen_at[c] : 0; i < path.size(); ++i)
+        names.push_back(names_[static_cast<std::size_t>(path[i])]);
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
+void BitSim::run(std::uint64_t seed, std::uint64_t batch) {
+    seed_ = seed;
+    batch_ = batch;
+    std::fill(acc_.begin(), acc_.end(), Acc{});
+    std::fill(nets_.begin(), nets_.end(), all_lanes(VX)); // what a net in a loop keeps
+    for (std::int32_t item : order_) {
+        if (item < 0)
+            resolve(~item);
+        else
+            eval(cells_[static_cast<std::size_t>(item)]);
+    }
+}
+
+// An unconnected pin sees its dangle value as it is: the inversion belongs to the net.
+Lanes BitSim::seen(const PinRef& pin) const {
+    if (pin.net < 0)
+        return all_lanes(pin.dangle);
+    const Lanes value = nets_[static_cast<std::size_t>(pin.net)];
+    return pin.inverted ? invert(value) : value;
+}
+
+void BitSim::eval(const Cell& cell) {
+    switch (cell.kind) {
+    case Kind::expr:
+        drive(outs_[cell.first_out], eval_expr(cell));
+        break;
+    case Kind::rules:
+        eval_rules(cell);
+        break;
+    case Kind::table:
+        drive(outs_[cell.first_out], eval_table(cell));
+        break;
+    case Kind::source: {
+        const Lanes value = source_value(cell);
+        if (outs_[cell.first_out].drive == Drive::external)
+            external_value_[static_cast<std::int32_t>(&cell - cells_.data())] = value;
+        drive(outs_[cell.first_out], value);
+        break;
+    }
+    }
+}
+
+Lanes BitSim::eval_expr(const Cell& cell) {
+    stack_.clear();
+    for (std::uint32_t k = 0; k < cell.num_code; ++k) {
+        const std::uint32_t code = code_[cell.first_code + k];
+        const std::uint32_t op = code & 7;
+        if (op == Expr::input) {
+            stack_.push_back(to_rails(seen(ins_[cell.first_in + (code >> 3)])));
+            continue;
+        }
+        if (op == Expr::zero || op == Expr::one) {
+            stack_.push_back(op == Expr::one ? Rails{0, ~Word(0)} : Rails{~Word(0), 0});
+            continue;
+        }
+        if (op == Expr::inv) {
+            std::swap(stack_.back().first, stack_.back().second);
+            continue;
+        }
+        const Rails b = stack_.back();
+        stack_.pop_back();
+        Rails& a = stack_.back();
+        if (op == Expr::and_)
+            a = {a.first | b.first, a.second & b.second};
+        else if (op == Expr::or_)
+            a = {a.first & b.first, a.second | b.second};
+        else
+            a = {(a.first & b.first) | (a.second & b.second),
+                 (a.first & b.second) | (a.second & b.first)};
+    }
+    return from_rails(stack_.back());
+}
+
+void BitSim::eval_rules(const Cell& cell) {
+    Lanes out[Rule::max_outputs] = {};
+    Lanes seen_in[Rule::max_inputs];
+    const std::uint32_t n_in = std::min(cell.num_in, Rule::max_inputs);
+    const std::uint32_t n_out = std::min(cell.num_out, Rule::max_outputs);
+    for (std::uint32_t i = 0; i < n_in; ++i)
+        seen_in[i] = seen(ins_[cell.first_in + i]);
+    Word open = ~Word(0);
+    for (std::uint32_t r = 0; r < cell.num_code && open; ++r) {
+        const Rule& rule = rules_[cell.first_code + r];
+        Word match = open;
+        for (std::uint32_t i = 0; i < n_in; ++i) {
+            const Lanes s = seen_in[i];
+            switch (rule.patterns[i]) {
+            case Rule::any:
+            case Rule::always:
+                break;
+            case Rule::is0:
+                match &= ~s.v & ~s.z;
+                break;
+            case Rule::is1:
+                match &= s.v & ~s.z;
+                break;
+            case Rule::isZ:
+                match &= s.z & ~s.v;
+                break;
+            case Rule::never:
+                match = 0;
+                break;
+            }
+        }
+        for (std::uint32_t o = 0; o < n_out; ++o) {
+            const Rule::Action& act = rule.actions[o];
+            Lanes value = all_lanes(act.value);
+            if (act.pass) {
+                value = seen_in[act.input];
+                value.v |= value.z; // a buffer of a floating input is unknown
+                if (act.inverting)
+                    value = invert(value);
+            }
+            out[o].v |= match & value.v;
+            out[o].z |= match & value.z;
+        }
+        open &= ~match;
+    }
+    for (std::uint32_t o = 0; o < n_out; ++o) {
+        out[o].v |= open;
+        out[o].z |= open;
+        drive(outs_[cell.first_out + o], out[o]);
+    }
+}
+
+// A multiplexer tree over the table, address bit 0 first.
+Lanes BitSim::eval_table(const Cell& cell) {
+    const std::uint32_t n = cell.num_in;
+    stack_.assign(std::size_t(1) << n, Rails{});
+    for (std::size_t a = 0; a < stack_.size(); ++a) {
+        const bool bit = (table_[cell.first_code + a / 64] >> (a % 64)) & 1;
+        stack_[a] = bit ? Rails{0, ~Word(0)} : Rails{~Word(0), 0};
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Rails sel = to_rails(seen(ins_[cell.first_in + i]));
+        const std::size_t half = stack_.size() >> (i + 1);
+        for (std::size_t j = 0; j < half; ++j) {
+            const Rails lo = stack_[2 * j], hi = stack_[2 * j + 1];
+            stack_[j] = {(sel.second & hi.first) | (sel.first & lo.first),
+                         (sel.second & hi.second) | (sel.first & lo.second)};
+        }
+    }
+    return from_rails(stack_[0]);
+}
+
+Lanes BitSim::source_value(const Cell& cell) const {
+    const Word value = draw(seed_, cell.key, batch_, 0);
+    if (outs_[cell.first_out].drive != Drive::external)
+        return {value, 0};
+    const Word floating = draw(seed_, cell.key, batch_, 1) & draw(seed_, cell.key, batch_, 2);
+    return {value & ~floating, floating};
+}
+
+void BitSim::drive(const OutRef& out, Lanes value) {
+    if (out.net < 0)
+        return;
+    if (out.inverted)
+        value = invert(value);
+    const Word is0 = ~value.v & ~value.z, is1 = value.v & ~value.z, isX = value.v & value.z;
+    Acc& acc = acc_[static_cast<std::size_t>(out.net)];
+    switch (out.drive) {
+    case Drive::strong:
+        acc.s0 |= is0 | isX;
+        acc.s1 |= is1 | isX;
+        break;
+    case Drive::weak1:
+        acc.s0 |= is0 | isX;
+        acc.s1 |= isX;
+        acc.w1 |= is1;
+        break;
+    case Drive::weak0:
+        acc.s1 |= is1 | isX;
+        acc.s0 |= isX;
+        acc.w0 |= is0;
+        break;
+    case Drive::weak:
+        acc.w0 |= is0 | isX;
+        acc.w1 |= is1 | isX;
+        break;
+    case Drive::external:
+        acc.e0 |= is0 | isX;
+        acc.e1 |= is1 | isX;
+        break;
+    }
+}
+
+namespace {
+
+// Strong drives win; where none drives, the outside's; then the weak ones.
+Lanes resolve_acc(Word s0, Word s1, Word e0, Word e1, Word w0, Word w1) {
+    const Word strong = s0 | s1;
+    Word r0 = s0 | (~strong & e0), r1 = s1 | (~strong & e1);
+    const Word driven = r0 | r1;
+    r0 |= ~driven & w0;
+    r1 |= ~driven & w1;
+    return {r1, (r0 & r1) | ~(r0 | r1)};
+}
+
+} // namespace
+
+void BitSim::resolve(std::int32_t net) {
+    const Acc& a = acc_[static_cast<std::size_t>(net)];
+    nets_[static_cast<std::size_t>(net)] = resolve_acc(a.s0, a.s1, a.e0, a.e1, a.w0, a.w1);
+}
+
+Lanes BitSim::net_value(std::int32_t net) const {
+    return nets_[static_cast<std::size_t>(net)];
+}
+
+Lanes BitSim::pad_value(std::int32_t net, std::int32_t own) const {
+    const Acc& a = acc_[static_cast<std::size_t>(net)];
+    Word e0 = 0, e1 = 0;
+    if (auto it = externals_.find(net); it != externals_.end())
+        for (std::int32_t source : it->second)
+            if (source != own) {
+                const Lanes v = external_value_.at(source);
+                e0 |= ~v.v & ~v.z;
+                e1 |= v.v & ~v.z;
+            }
+    return resolve_acc(a.s0, a.s1, e0, e1, a.w0, a.w1);
+}
+
+} // namespace flowcheck

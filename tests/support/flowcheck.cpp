@@ -1,0 +1,69 @@
+// flowcheck: checks that a mapped design file's physical view computes what its
+// logical view computes (see flow_check.h).
+//
+//     flowcheck [--seed N] [--vectors N] FILE.qdb
+//
+// Exit status 0 when equivalent, 1 with one line per problem, 2 for a usage error
+// or a file that cannot be read or holds no mapped view.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "flow_check.h"
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr, "flowcheck: %s\nusage: flowcheck [--seed N] [--vectors N] FILE.qdb\n",
+                 why);
+    return 2;
+}
+
+// A whole decimal number, or false.
+bool number(const char* text, unsigned long long* value) {
+    if (!text || !*text || *text == '-')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    unsigned long long seed = 1, vectors = 256;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seed" || arg == "--vectors") {
+            unsigned long long* value = arg == "--seed" ? &seed : &vectors;
+            if (!number(i + 1 < argc ? argv[i + 1] : nullptr, value))
+                return usage((arg + " takes a whole number").c_str());
+            ++i;
+        } else if (arg.rfind("-", 0) == 0 || file) {
+            return usage(("unexpected argument " + arg).c_str());
+        } else {
+            file = argv[i];
+        }
+    }
+    if (!file)
+        return usage("no file given");
+    if (vectors < 1 || vectors > (1u << 24))
+        return usage("--vectors takes 1 to 16777216");
+    FlowCheckResult result = check_mapped_design(file, seed, static_cast<int>(vectors));
+    if (!result.input_error.empty()) {
+        std::fprintf(stderr, "flowcheck: %s\n", result.input_error.c_str());
+        return 2;
+    }
+    for (const std::string& problem : result.problems)
+        std::printf("flowcheck: %s: %s\n", file, problem.c_str());
+    std::printf("flowcheck: %s: %d vectors, seed %llu: %s\n", file, result.vectors, result.seed,
+                result.ok ? "equivalent"
+                          : ("not equivalent, " + std::to_string(result.problems.size()) +
+                             (result.problems.size() == 1 ? " problem" : " problems"))
+                                .c_str());
+    return result.ok ? 0 : 1;
+}
