@@ -57,12 +57,14 @@ run: werror
 	cd build/werror/run && ../bin/qdmtool summary accum_map.qdb
 	cd build/werror/run && ../bin/flowcheck accum_map.qdb
 
-# The whole flow on FLOW_SEEDS random designs, each checked by flowcheck (a developer
-# command; CI runs a few seeds). FLOW_ALLOW lets in kinds the designs leave out while
-# the mapper gets them wrong: see tests/flow/test_flow_random.cpp.
+# The whole flow on FLOW_SEEDS random designs, FLOW_SCALE times the size of CI's, each
+# checked by flowcheck (a developer command; CI runs a few seeds). FLOW_ALLOW lets in
+# kinds the designs leave out while the mapper gets them wrong: see
+# tests/flow/test_flow_random.cpp.
 FLOW_SEEDS ?= 500
+FLOW_SCALE ?= 1
 flow-sweep: werror
-	KOR_FLOW_SEEDS=$(FLOW_SEEDS) KOR_FLOW_ALLOW=$(FLOW_ALLOW) \
+	KOR_FLOW_SEEDS=$(FLOW_SEEDS) KOR_FLOW_SCALE=$(FLOW_SCALE) KOR_FLOW_ALLOW=$(FLOW_ALLOW) \
 	    ./build/werror/bin/test_flow --gtest_filter='FlowRandom.*'
 
 # Fuzzing (a developer command, not part of the tests): each target runs for

@@ -107,16 +107,24 @@ void add_pulls(Library& lib) {
 }
 
 // Pads: one pin, which the model splits into the input "SNK" and the output "SRC".
+// The SRC of a two-way pad carries what the board puts on the pin, and that gives
+// way to a driver of the design on the pad's net: both its values are weak.
 void add_pads(Library& lib) {
     struct Pad {
         const char* type;
         Qdm_Pin::PIN_DIRECTION dir;
         bool copies;
+        bool two_way;
     };
     for (const Pad& pad :
-         {Pad{"IPAD", Qdm_Pin::PIN_NONE, false}, Pad{"OPAD", Qdm_Pin::PIN_NONE, true},
-          Pad{"UPAD", Qdm_Pin::PIN_NONE, false}, Pad{"BIPAD", Qdm_Pin::PIN_BIDIR, true}}) {
+         {Pad{"IPAD", Qdm_Pin::PIN_NONE, false, false}, Pad{"OPAD", Qdm_Pin::PIN_NONE, true, false},
+          Pad{"UPAD", Qdm_Pin::PIN_NONE, false, true},
+          Pad{"BIPAD", Qdm_Pin::PIN_BIDIR, true, true}}) {
         Qdm_Block* top = lib.model(pad.type);
+        if (pad.two_way) {
+            lib.mark(top, "WEAK_0");
+            lib.mark(top, "WEAK_1");
+        }
         lib.pin(top, "PAD", pad.dir, pad_pin);
         if (pad.copies)
             lib.list(top, "COPY_PROP", {"DRIVE", "SLEW,HIGHEST"});

@@ -152,7 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         REFUSAL_ROW{
             "output signal with two drivers",
             [](BufinvFixture& t, MM_FRAG*) { t.connect(t.out(t.frag("D2", {}, {"O"})), sig_n(t)); },
-            false, true},
+            false, false},
+        REFUSAL_ROW{"output signal no_clip",
+                    [](BufinvFixture& t, MM_FRAG*) { t.cct->set_no_clip(sig_n(t)); }, false, true},
+        REFUSAL_ROW{"input signal no_clip",
+                    [](BufinvFixture& t, MM_FRAG*) { t.cct->set_no_clip(sig_a(t)); }, true, false},
         REFUSAL_ROW{
             "output signal with a phantom connection",
             [](BufinvFixture& t, MM_FRAG*) { t.connect(t.in(t.phantom("P"), 0), sig_n(t)); }, false,

@@ -208,7 +208,6 @@ TEST(Dump, WhatTheDumpDoesNotCarryComesBackAtItsInitialValue) {
     t.nug->get_nugget(t.out(t.inv))->set_redundant(1);
     std::unique_ptr<MM_CCT> cct(read_text(dump_text(t.cct), t.logic.prim_design));
     EXPECT_FALSE(cct->find_sig_by_name("z")->no_trim());
-    EXPECT_EQ(cct->find_sig_by_name("z")->get_anno(), nullptr);
     MM_FRAG* inv = cct->find_frag_by_name("inv");
     EXPECT_FALSE(inv->is_iob_in());
     EXPECT_FALSE(inv->get_in_pin_by_count(0)->is_cycle_start());
@@ -242,15 +241,31 @@ TEST(Dump, ClippedThatOnlyHoldsFragsIsNotWritten) {
     EXPECT_EQ(dump_text(t.cct).find("CLIPPED"), std::string::npos);
 }
 
+// As trimming does it: the group's frags leave the circuit once it is merged.
 TEST(Dump, AGroupMergedIntoClippedComesBackAsClipped) {
     SmallCircuit t;
     MM_ANNO_LIST* annos = t.nug->get_annos();
-    annos->merge_anno(annos->get_anno_by_count(1), annos->get_clipped_anno());
+    t.nug->merge_anno(annos->get_anno_by_count(1), annos->get_clipped_anno());
+    t.nug->remove_frag(t.mux);
+    annos->get_clipped_anno()->remove_frag(t.map);
+    t.cct->remove_phantom(t.map);
     std::unique_ptr<MM_CCT> cct(read_text(dump_text(t.cct), t.logic.prim_design));
     MM_ANNO* clipped = cct->get_nugget(cct.get())->get_annos()->get_clipped_anno();
     EXPECT_STREQ(clipped->get_type(), "CLIPPED");
-    EXPECT_EQ(clipped->get_num_frags(), 2);
+    EXPECT_EQ(clipped->get_num_frags(), 0);
     EXPECT_EQ(clipped->get_num_logblks(), 1);
+}
+
+// The signal a BUFINV annotation is bound to points back to it, so that removing
+// the signal or pushing onto it again finds it; a frag points to its annotation.
+TEST(Dump, AnnotationsAreLinkedBackWhenRead) {
+    SmallCircuit t;
+    std::unique_ptr<MM_CCT> cct(read_text(dump_text(t.cct), t.logic.prim_design));
+    MM_SIG* z = cct->find_sig_by_name("z");
+    ASSERT_NE(z->get_anno(), nullptr);
+    EXPECT_STREQ(z->get_anno()->get_type(), "BUFINV");
+    EXPECT_EQ(z->get_anno()->get_bufinv_sig(), z);
+    EXPECT_TRUE(cct->find_frag_by_name("mux")->get_anno()->is_group_anno());
 }
 
 TEST(Dump, SignalLineAcceptsAntecedentAfterRedundant) {

@@ -145,6 +145,33 @@ const Malformed malformed[] = {
     {"AnnotationOfUnknownSignal",
      DOC("", "", ANNO("MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) MM_ANNO_BUFINV_SIGS( 3 )")),
      "Cannot find signal with tag 3\\."},
+    {"BufinvSignalOfAnotherKind",
+     DOC(SIGS, "", ANNO("MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) MM_ANNO_BUFINV_SIGS( 1 )")),
+     "basmmanno:[0-9]+: Anno type expected to be BUFINV\\."},
+    {"SignalBoundTwice",
+     DOC(SIGS, "",
+         "MM_ANNO_LIST( MM_ANNO( BUFINV MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) "
+         "MM_ANNO_BUFINV_SIGS( 1 ) ) MM_ANNO( BUFINV MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) "
+         "MM_ANNO_BUFINV_SIGS( 1 ) ) ) "),
+     "basmmcct:[0-9]+: Signal with tag 1 is bound to more than one anno\\."},
+    {"FragInTwoAnnotations",
+     DOC("", LUT2(INS_OK OUTS_OK),
+         "MM_ANNO_LIST( MM_ANNO( default MM_ANNO_FRAGS( 1 ) MM_ANNO_LOGBLKS( ) ) "
+         "MM_ANNO( GROUP MM_ANNO_FRAGS( 1 ) MM_ANNO_LOGBLKS( ) ) ) "),
+     "basmmcct:[0-9]+: Frag with tag 1 is in more than one anno\\."},
+    {"FragTwiceInOneAnnotation",
+     DOC("", LUT2(INS_OK OUTS_OK), ANNO("MM_ANNO_FRAGS( 1 1 ) MM_ANNO_LOGBLKS( )")),
+     "Frag with tag 1 is in more than one anno\\."},
+    // Trimming the group would remove the live frag the CLIPPED annotation lists.
+    {"ClippedListsALiveFrag",
+     DOC("", LUT2(INS_OK OUTS_OK),
+         "MM_ANNO_LIST( MM_ANNO( GROUP MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "
+         "MM_ANNO( CLIPPED MM_ANNO_FRAGS( 1 ) MM_ANNO_LOGBLKS( ) ) ) "),
+     "basmmanno:[0-9]+: CLIPPED anno lists live frag with tag 1\\."},
+    {"ConstantListsALiveFrag",
+     DOC("", LUT2(INS_OK OUTS_OK),
+         "MM_ANNO_LIST( MM_ANNO( CONSTANT MM_ANNO_FRAGS( 1 ) MM_ANNO_LOGBLKS( ) ) ) "),
+     "CONSTANT anno lists live frag with tag 1\\."},
     {"TwoClipped",
      DOC("", "",
          "MM_ANNO_LIST( MM_ANNO( CLIPPED MM_ANNO_FRAGS( ) MM_ANNO_LOGBLKS( ) ) "

@@ -77,8 +77,8 @@ std::vector<MODEL_ROW> rows() {
         {"PULLDOWN", {O}, true, false},
         {"IPAD", {SNK, SRC}},
         {"OPAD", {SNK, SRC}},
-        {"UPAD", {SNK, SRC}},
-        {"BIPAD", {SNK, SRC}},
+        {"UPAD", {SNK, SRC}, true, true},
+        {"BIPAD", {SNK, SRC}, true, true},
     };
     for (int bits = 4; bits <= 8; ++bits) {
         MODEL_ROW rom{"ROM" + std::to_string(1 << bits) + "X1", {}};

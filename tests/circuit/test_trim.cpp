@@ -74,6 +74,20 @@ MM_FRAG* plain(Marks& fx, MAY out_may = MAY_01) {
     return f;
 }
 
+// F with one bidirectional library pin: its input half observes a signal s of any
+// value, which its output half drives when `driving`.
+MM_FRAG* two_halves(Marks& fx, bool driving) {
+    MM_SIG* s = fx.sig("s");
+    set_may(fx, s, MAY{true, true, true});
+    MM_FRAG* f = fx.frag_between("F", s, driving ? s : nullptr, MAY{true, true, true});
+    fx.set_in_redundant(f, 0, false);
+    SIM_NUGGET* n = fx.nugget_of(f);
+    n->lnm_types = {Qdm_Pin::PIN_BIDIR};
+    n->lnm_in = {0};
+    n->lnm_out = {0};
+    return f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, TrimFragRedundancy,
     ::testing::Values(
@@ -122,15 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                           return f;
                       },
                       true},
+        // Both halves of one bidirectional pin on an unobserved signal of any value.
         REDUNDANT_ROW{"bidirectional half on a signal of any value",
-                      [](Marks& fx) {
-                          MM_FRAG* f = plain(fx);
-                          set_may(fx, fx.in(f, 0)->get_sig(), MAY{true, true, true});
-                          SIM_NUGGET* n = fx.nugget_of(f);
-                          n->lnm_types = {Qdm_Pin::PIN_BIDIR, Qdm_Pin::PIN_OUTPUT};
-                          return f;
-                      },
-                      true},
+                      [](Marks& fx) { return two_halves(fx, true); }, true},
+        // An output pad: the other half of its pin drives nothing.
+        REDUNDANT_ROW{"bidirectional half whose other half is unconnected",
+                      [](Marks& fx) { return two_halves(fx, false); }, false},
         REDUNDANT_ROW{"pure input on a signal of any value",
                       [](Marks& fx) {
                           MM_FRAG* f = plain(fx);
@@ -261,6 +272,42 @@ TEST(TrimConstantFrag, ConstantSourcesAndTristateDrivers) {
         EXPECT_TRUE(o->is_stuck_at_0() || o->is_stuck_at_1());
         // The non-constant input's signal learnt that nothing observes it any more.
         EXPECT_TRUE(i->is_redundant());
+    }
+}
+
+// A constant source on a signal that another pin drives too goes only when that pin
+// alone keeps the signal at the constant; else the signal would lose its value with
+// nothing to merge it into a constant (a pad's net, a pulled bus).
+TEST(TrimConstantFrag, ASharedSignalKeepsItsConstant) {
+    const struct {
+        const char* what;
+        MAY other; // the other driver's output marks (pin side)
+        signed char weak0, weak1;
+        bool inverted;
+        bool can;
+    } rows[] = {
+        {"a pull-up", MAY_1, 0, 1, false, true},
+        {"a strong 1 that never floats", MAY_1, 0, 0, false, true},
+        {"an inverted strong 0 that never floats", MAY_0, 0, 0, true, true},
+        {"a two-way pad (weak 0 or 1)", MAY_01, 1, 1, false, false},
+        {"a pull-down", MAY_0, 1, 0, false, false},
+        {"a tristate 1-or-Z", MAY{false, true, true}, 0, 0, false, false},
+        {"an inverted strong 1", MAY_1, 0, 0, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Marks fx;
+        MM_SIG* o = fx.sig("o");
+        set_may(fx, o, MAY_1);
+        fx.nug->get_nugget(o)->set_redundant(0);
+        MM_FRAG* source = fx.frag_between("K", nullptr, o, MAY_1);
+        fx.nug->get_nugget(source)->set_1(1);
+        MM_FRAG* other = fx.frag_between("D", nullptr, o, row.other, row.weak0, row.weak1);
+        if (row.inverted)
+            fx.nug->get_nugget(fx.out(other))->toggle();
+        EXPECT_EQ(fx.cct->can_trim_constant_frag(source) != 0, row.can);
+        EXPECT_EQ(fx.cct->trim_constant_frag(source), row.can);
+        EXPECT_EQ(o->get_num_drive_pins(), row.can ? 1 : 2);
     }
 }
 

@@ -37,11 +37,16 @@ TEST(TrimExtraneousConnections, Table) {
         const char* what;
         int pin; // 0: A (dangles at 1), 1: B
         Val value;
-        const char* setup; // "reconfig", "no_constant_propagate", "redundant", "no_trim", ""
+        const char* setup; // "reconfig", "no_constant_propagate", "redundant", "no_trim",
+                           // "inverted", ""
         bool disconnected;
     } rows[] = {
         {"A at its dangle value", 0, Val::V1, "", true},
         {"A at the other value", 0, Val::V0, "", false},
+        // An inverted pin gives the frag the other constant; it stays connected either way.
+        {"A inverted at its dangle value", 0, Val::V1, "inverted", false},
+        {"A inverted at the other value", 0, Val::V0, "inverted", false},
+        {"A inverted and floating", 0, Val::Z, "inverted", true},
         {"A at its dangle value, reconfig frag", 0, Val::V1, "reconfig", false},
         {"A at its dangle value, no constant propagation", 0, Val::V1, "no_constant_propagate",
          false},
@@ -70,6 +75,8 @@ TEST(TrimExtraneousConnections, Table) {
             fx.nug->get_nugget(s)->set_no_constant_propagate();
         if (setup == "no_trim")
             fx.fn(f)->set_no_trim();
+        if (setup == "inverted")
+            fx.nug->get_nugget(pin)->toggle();
         fx.cct->trim_extraneous_connections(f);
         EXPECT_EQ(pin->get_sig() == nullptr, row.disconnected);
         EXPECT_EQ(pin->get_num_tsrefs(), row.disconnected ? 0 : 1);

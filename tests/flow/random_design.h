@@ -20,9 +20,7 @@ struct RandomDesignOptions {
     int inputs = 4;
     int outputs = 3;
     // Kinds the mapper still gets wrong, each left out while its flag is set.
-    bool avoid_const_pad_drivers = true;     // constants driven onto output and tristate pads
-    bool avoid_always_on_bus_drivers = true; // bus drivers whose enable may be constant
-    bool avoid_wide_gates = true;            // gates of five to eight inputs, which decompose
+    bool avoid_wide_gates = true; // gates of five to eight inputs, which decompose
 };
 
 class RandomDesign {
@@ -87,7 +85,6 @@ private:
     };
     struct Net {
         std::string name;
-        bool constant = false;
         bool tainted = false; // reads a bidirectional pad
         bool noclip = false;
         bool nomerge = false;
@@ -218,26 +215,20 @@ private:
         t.pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, onto});
         return static_cast<int>(leaves_.size() - 1);
     }
-    // A pad's tristate driver, filled in at the end; without the avoided kind now and
-    // then always on, driving a constant. While constants on pads are avoided, its input
-    // and enable come straight from input pads, which cannot turn out constant.
+    // A pad's tristate driver, filled in at the end; now and then always on, driving
+    // a constant.
     void pad_driver(int onto) {
-        const bool on = !opt_.avoid_const_pad_drivers && chance(0.3);
+        const bool on = chance(0.3);
         const int index = tristate(Tristate::pad, onto, on);
-        std::vector<Pin>& pins = leaves_[static_cast<std::size_t>(index)].pins;
         if (on && chance(0.5))
-            pins[0].net = chance(0.5) ? vcc_ : gnd_;
-        if (opt_.avoid_const_pad_drivers)
-            for (int p : {0, 1})
-                pins[static_cast<std::size_t>(p)].net =
-                    inputs_[static_cast<std::size_t>(below(inputs_.size()))];
+            leaves_[static_cast<std::size_t>(index)].pins[0].net = chance(0.5) ? vcc_ : gnd_;
         late_.push_back(index);
     }
     // Inputs left open until the logic exists (drivers of pads, black-box inputs).
     void fill_open_inputs(int index) {
         for (Pin& p : leaves_[static_cast<std::size_t>(index)].pins)
             if (p.dir == Qdm_Pin::PIN_INPUT && p.net < 0)
-                p.net = pick(true, {}, !opt_.avoid_const_pad_drivers);
+                p.net = pick(true);
     }
 
     void generate();
@@ -264,8 +255,6 @@ private:
 inline void RandomDesign::generate() {
     vcc_ = net("vcc");
     gnd_ = net("gnd");
-    nets_[static_cast<std::size_t>(vcc_)].constant =
-        nets_[static_cast<std::size_t>(gnd_)].constant = true;
     leaf("one", 9, any_module()).pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, vcc_});
     leaf("zero", 10, any_module()).pins.push_back({"O", Qdm_Pin::PIN_OUTPUT, 1, false, gnd_});
     io();
@@ -289,7 +278,7 @@ inline void RandomDesign::generate() {
         storage(q);
     for (int o = 0; o < opt_.outputs; ++o) {
         const int pad_net = net("o_p");
-        const bool constant = !opt_.avoid_const_pad_drivers && chance(0.15);
+        const bool constant = chance(0.15);
         buffer("obuf", 0, "OBUF", constant ? (chance(0.5) ? vcc_ : gnd_) : pick(false, {}, false),
                pad_net);
         pad("opad", Qdm_Pin::PIN_OUTPUT, pad_net);
@@ -386,18 +375,23 @@ inline void RandomDesign::rom() {
     output(r, net("r"), 0);
 }
 
-// Two or three tristate buffers on one net, with a pull-up, a pull-down or none; an
+// One to three tristate buffers on one net, with a pull-up, a pull-down or none; an
 // open-drain bus always has its pull-up.
 inline void RandomDesign::bus() {
     const int b = net("bus");
     const bool open_drain = chance(0.3);
-    const int drivers = 2 + below(2);
+    const int drivers = 1 + below(3);
     bool tainted = false;
     for (int d = 0; d < drivers; ++d) {
-        const bool enabled = !opt_.avoid_always_on_bus_drivers && chance(0.3);
+        // Open-drain drivers may all be on at once. A plain driver that is always on,
+        // or enabled from logic that can turn out constant, is its bus's only driver:
+        // beside another it makes a wrong design (a bus that may be fought over), on
+        // which the run may end in a fatal oscillation. Shared buses take their
+        // enables straight from input pads.
+        const bool free_enable = open_drain || drivers == 1;
+        const bool enabled = free_enable && chance(0.3);
         const int index = tristate(open_drain ? Tristate::open_drain : Tristate::bus, b, enabled);
-        // An enable straight from an input pad cannot turn out constant.
-        if (opt_.avoid_always_on_bus_drivers)
+        if (!free_enable)
             leaves_[static_cast<std::size_t>(index)].pins[1].net =
                 inputs_[static_cast<std::size_t>(below(inputs_.size()))];
         fill_open_inputs(index);

@@ -37,9 +37,9 @@ Qdm_Block* physical_block(Qdm_Qdm& root, const char* name) {
     return nullptr;
 }
 
-const Qdm_Block* logical_block(Qdm_Qdm& root, const char* name) {
+Qdm_Block* logical_block(Qdm_Qdm& root, const char* name) {
     const Qdm_View* view = root.designs().front()->GetViewByName("MAPEXPANDED");
-    for (const Qdm_Block* block : view->GetBlock()->blocks())
+    for (Qdm_Block* block : view->GetBlock()->blocks())
         if (std::string(block->GetName()) == name)
             return block;
     ADD_FAILURE() << "no logical block " << name;
@@ -65,9 +65,29 @@ struct Fault {
     const char* expected;
 };
 
+void PrintTo(const Fault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
 void on_pin(Qdm_Qdm& root, const char* block, const char* pin,
             const std::function<void(Qdm_Pin*)>& f) {
     f(physical_block(root, block)->GetPinByIName(pin));
+}
+
+// Splits the logical gate g4 = AND(q2, !c) the way decomposition does, into one gate
+// below it, but one that reads c without the inversion.
+void split_g4_wrongly(Qdm_Qdm& root) {
+    Qdm_Block* g4 = logical_block(root, "g4");
+    Qdm_Block* part = Qdm_Block::NewBlock("part", g4, 3, true, true);
+    part->SetPrimType(2);
+    for (Qdm_Pin* outer : g4->pins()) {
+        Qdm_Signal* inner =
+            Qdm_Signal::NewSignal(outer->GetName(), g4, outer->GetSignal()->GetNetwork());
+        outer->AddChildSignalInternal(inner, true, true);
+        Qdm_Pin* pin = Qdm_Pin::NewPin(outer->GetName(), outer->GetDirection(), part, true, true);
+        pin->SetPrimType(outer->GetPrimType());
+        pin->AddSignalInternal(inner, true, true);
+    }
 }
 
 const Fault faults[] = {
@@ -108,6 +128,15 @@ const Fault faults[] = {
          replace(text, corr_entry(p2, l2), corr_entry(p2, l1));
      },
      "flip-flop ff1: initial state 0, physical ff2 (FDC_I1) 1"},
+    {"OutputPadUndriven",
+     [](Qdm_Qdm& root) {
+         Qdm_Block* g4 = physical_block(root, "g4");
+         g4->GetPinByIName("OUT")->AddSignalInternal(
+             Qdm_Signal::NewSignal("elsewhere", g4->GetParentBlock(), true, true), true, true);
+     },
+     nullptr, "port y_pad: logical 0, physical Z"},
+    {"DecomposedGateDiffersFromItsParts", split_g4_wrongly, nullptr,
+     "decomposed gate g4 O: whole 0, parts 1"},
 };
 
 class FlowCheck : public QdmFiles {

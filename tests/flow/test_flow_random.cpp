@@ -2,11 +2,13 @@
 // stage in a kormap process of its own, and the mapped file must compute what the
 // design computes. Each seed keeps its folder under the build's tests/flow_random/
 // with the design, the script, the log and the mapped file. For a sweep (`make
-// flow-sweep`): KOR_FLOW_SEEDS=N runs seeds 1..N instead of the few of CI, and
-// KOR_FLOW_ALLOW lets in kinds the designs avoid by default, by their option's name
-// less "avoid_", comma-separated ("const_pad_drivers,wide_gates") or "all".
+// flow-sweep`): KOR_FLOW_SEEDS=N runs seeds 1..N instead of the few of CI,
+// KOR_FLOW_SCALE=K makes the designs K times as large, and KOR_FLOW_ALLOW lets in kinds
+// the designs avoid by default, by their option's name less "avoid_", comma-separated
+// ("wide_gates") or "all".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,11 +66,12 @@ int seeds(int ci) {
 
 RandomDesignOptions options() {
     RandomDesignOptions options;
+    if (const char* scale = std::getenv("KOR_FLOW_SCALE"))
+        for (int* size : {&options.logic, &options.storage, &options.inputs, &options.outputs})
+            *size *= std::max(1, std::atoi(scale));
     const char* env = std::getenv("KOR_FLOW_ALLOW");
     const std::string allow = env ? "," + std::string(env) + "," : "";
     const std::pair<const char*, bool*> kinds[] = {
-        {"const_pad_drivers", &options.avoid_const_pad_drivers},
-        {"always_on_bus_drivers", &options.avoid_always_on_bus_drivers},
         {"wide_gates", &options.avoid_wide_gates},
     };
     for (const auto& [name, avoid] : kinds)

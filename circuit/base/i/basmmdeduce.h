@@ -10,7 +10,12 @@
 #include "basmmplist.h"
 
 class MM_FRAG;
+class MM_PIN;
 class MM_SIG;
+
+// The output pin that shares input pin `in`'s library pin (a bidirectional or
+// direction-less pin split in two halves), or null when there is none.
+MM_PIN* find_bi_partner(MM_FRAG* frag, MM_PIN* in);
 
 struct MM_SIM_FRAME {
     enum class Step : unsigned char {

@@ -278,6 +278,8 @@ void MM_ANNO::read_bufinv_sigs(MM_CCT* cct, MM_TOKEN_STREAM* ts) {
     MM_SIG* sig = cct->find_sig_by_tag(tag);
     if (!sig)
         KOR_MSG->issueFatal(2, "Cannot find signal with tag %d.\n", tag);
+    if (type_ != interned("BUFINV"))
+        KOR_MSG->issueFatal(2, "Anno type expected to be BUFINV.\n");
     bufinv_sig_ = sig;
     ts->match_token(")");
 }
@@ -312,6 +314,10 @@ void MM_ANNO_LIST::file_read_anno(MM_ANNO* anno) {
     }
     if (*slot)
         KOR_MSG->issueFatal(2, "%s anno already exists.\n", type);
+    // Trimming removes every frag these hold: a frag read into one is still live.
+    if (anno->get_num_frags() > 0)
+        KOR_MSG->issueFatal(2, "%s anno lists live frag with tag %d.\n", type,
+                            static_cast<MM_FRAG*>(anno->frags_.get_by_counting(0))->get_tag());
     *slot = anno;
 }
 

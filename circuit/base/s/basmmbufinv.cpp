@@ -148,8 +148,11 @@ bool MM_CCT::can_push_bufinv_forward(MM_FRAG* frag, MM_PIN* in) const {
     MM_PIN* data = in ? in : frag->get_bufinv_in_pin();
     if (!out_sig || !data || !data->get_sig() || data->get_sig() == out_sig)
         return false;
-    if (out->no_push_bufinv() || out_sig->no_merge() || out_sig->get_num_drive_pins() != 1 ||
-        out_sig->get_num_phantom_connections() != 0 || out_sig->get_num_load_pins() == 0)
+    // A push removes the signal on one side: never a no_clip one, which trim would
+    // keep along with the logic it reads.
+    if (out->no_push_bufinv() || out_sig->no_merge() || out_sig->no_clip() ||
+        out_sig->get_num_drive_pins() != 1 || out_sig->get_num_phantom_connections() != 0 ||
+        out_sig->get_num_load_pins() == 0)
         return false;
     if (is_group(frag))
         return false;
@@ -197,11 +200,16 @@ bool MM_CCT::can_push_bufinv_backward(MM_FRAG* frag, MM_PIN* in) const {
     MM_PIN* data = in ? in : frag->get_bufinv_in_pin();
     if (!out_sig || !data || !data->get_sig() || data->get_sig() == out_sig)
         return false;
+    // On a net with other drivers (a bus, a pad) the input signal's driver and loads
+    // would join them: an open-drain or tristate buffer is no plain wire there.
+    if (out_sig->get_num_drive_pins() != 1)
+        return false;
     MM_SIG* in_sig = data->get_sig();
     MM_PIN* driver = in_sig->get_num_drive_pins() == 1 ? in_sig->get_single_drive_pin() : nullptr;
     if (!driver || in_sig->get_num_phantom_connections() != 0)
         return false;
-    if (data->no_push_bufinv() || in_sig->no_merge() || driver->no_push_bufinv())
+    if (data->no_push_bufinv() || in_sig->no_merge() || in_sig->no_clip() ||
+        driver->no_push_bufinv())
         return false;
     if (!frag->can_packer_combine(driver->get_frag()) || is_group(frag))
         return false;

@@ -819,17 +819,29 @@ void MM_CCT::read_mmm(const char* file, const char*) {
     read_mmm(file, static_cast<Qdh_PrimDesign*>(nullptr));
 }
 
-// Each frag of an annotation of the list points back to it; the three
-// singletons are not linked.
+// Each frag of an annotation of the list points back to it, and so does the signal a
+// BUFINV annotation is bound to; the three singletons are not linked. A dump that
+// gives a frag or a signal two annotations is refused: removing it would leave the
+// other one pointing at it.
 static void link_anno_frags(MM_CCT* cct) {
     PLIST_ITER it;
     cct->push_anno_iter(it);
     for (MM_ANNO* anno = cct->get_first_anno(it); anno; anno = cct->get_next_anno(it)) {
         PLIST_ITER fit;
         anno->push_frag_iter(fit);
-        for (MM_FRAG* frag = anno->get_first_frag(fit); frag; frag = anno->get_next_frag(fit))
+        for (MM_FRAG* frag = anno->get_first_frag(fit); frag; frag = anno->get_next_frag(fit)) {
+            if (cct->get_nugget(frag)->get_anno())
+                KOR_MSG->issueFatal(2, "Frag with tag %d is in more than one anno.\n",
+                                    frag->get_tag());
             cct->get_nugget(frag)->set_anno(anno);
+        }
         anno->pop_frag_iter(fit);
+        if (MM_SIG* sig = anno->get_bufinv_sig()) {
+            if (sig->get_anno())
+                KOR_MSG->issueFatal(2, "Signal with tag %d is bound to more than one anno.\n",
+                                    sig->get_tag());
+            cct->get_nugget(sig)->set_anno(anno);
+        }
     }
     cct->pop_anno_iter(it);
 }

@@ -253,7 +253,16 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
 
 // ---------------------------------------------------------------- observability rule
 
-// An input half of a bidirectional pin whose signal only its own output half can drive.
+MM_PIN* find_bi_partner(MM_FRAG* frag, MM_PIN* in) {
+    const unsigned short lnm = frag->get_in_pin_lnm_pinidx(in->get_idx());
+    const std::int32_t n_out = frag->get_num_out_pins();
+    for (std::int32_t j = 0; j < n_out; ++j)
+        if (frag->get_out_pin_lnm_pinidx(static_cast<unsigned short>(j)) == lnm)
+            return frag->get_out_pin_by_count(j);
+    return nullptr;
+}
+
+// An input half of a bidirectional pin whose signal only its own output half drives.
 static bool bi_load_is_defunct(MM_PIN* pin) {
     MM_FRAG* frag = pin->get_frag();
     if (frag->get_num_in_pins() + frag->get_num_out_pins() == frag->get_num_lnm_pins())
@@ -262,14 +271,14 @@ static bool bi_load_is_defunct(MM_PIN* pin) {
     const Qdm_Pin::PIN_DIRECTION type = frag->get_lnm_pintype(lnm);
     if (type != Qdm_Pin::PIN_BIDIR && type != Qdm_Pin::PIN_NONE)
         return false;
-    MM_PIN* partner = nullptr;
-    const std::int32_t n_out = frag->get_num_out_pins();
-    for (std::int32_t j = 0; j < n_out && !partner; ++j)
-        if (frag->get_out_pin_lnm_pinidx(static_cast<unsigned short>(j)) == lnm)
-            partner = frag->get_out_pin_by_count(j);
+    MM_PIN* partner = find_bi_partner(frag, pin);
     if (!partner)
         KOR_MSG->issueFatal(2, "couldn't find bi partner.\n");
+    // A pad whose own output half is not on the signal reads what others put there,
+    // even when nothing drives it (an output pad on a constant left undriven).
     MM_SIG* sig = pin->get_sig();
+    if (partner->get_sig() != sig)
+        return false;
     bool defunct = true;
     PLIST_ITER it;
     sig->push_drive_pin_iter(it);

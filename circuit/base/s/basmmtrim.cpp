@@ -8,6 +8,7 @@
 
 #include "basmmanno.h"
 #include "basmmcct.h"
+#include "basmmdeduce.h"
 #include "basmmfrag.h"
 #include "basmmfragnug.h"
 #include "basmmhash.h"
@@ -174,15 +175,46 @@ static bool frag_drives_value_or_z(MM_CCT_NUGGET* nugget, MM_FRAG* frag, bool on
                : pn->is_never_1() && !pn->is_never_0() && !pn->is_never_Z();
 }
 
+// Without the pin the signal still holds the constant: no other drive pin may carry the
+// other value and one of them never floats (or there is none: the signal stays undriven
+// and stuck, for constant merging). Otherwise removing the pin's frag would lose the
+// constant, as on a pad's net.
+static bool others_hold_constant(MM_CCT_NUGGET* nugget, MM_PIN* pin, bool one) {
+    MM_SIG* sig = pin->get_sig();
+    bool others = false;
+    bool held = false;
+    bool other_value = false;
+    PLIST_ITER it;
+    sig->push_drive_pin_iter(it);
+    for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it)) {
+        if (p == pin)
+            continue;
+        MM_PIN_NUGGET* pn = nugget->get_nugget(p);
+        // The signal's side of the pin: an inverted pin swaps its values.
+        const bool may_other =
+            !((one != (p->is_inverted() != 0)) ? pn->is_never_0() : pn->is_never_1());
+        others = true;
+        other_value = other_value || may_other;
+        held = held || pn->is_never_Z();
+    }
+    sig->pop_drive_pin_iter(it);
+    return !others || (held && !other_value);
+}
+
 static bool input_is_dead(MM_FRAG* frag, std::int32_t i) {
     MM_PIN* pin = frag->get_in_pin_by_count(i);
     MM_SIG* sig = pin->get_sig();
     if (pin->is_redundant() || !sig || sig->is_stuck_at_Z())
         return true;
-    // A pin that is not a pure input (a bidirectional half) with a signal of unknown value.
+    // A pin that is not a pure input (a bidirectional half) with a signal of unknown
+    // value, which its own output half drives: an output pad's pin, whose other half
+    // is unconnected, reads its signal whatever it may carry.
     const auto lnm = frag->get_in_pin_lnm_pinidx(static_cast<unsigned short>(i));
-    return frag->get_lnm_pintype(lnm) != Qdm_Pin::PIN_INPUT && !sig->is_never_0() &&
-           !sig->is_never_1() && !sig->is_never_Z();
+    if (frag->get_lnm_pintype(lnm) == Qdm_Pin::PIN_INPUT || sig->is_never_0() ||
+        sig->is_never_1() || sig->is_never_Z())
+        return false;
+    MM_PIN* partner = find_bi_partner(frag, pin);
+    return partner && partner->get_sig() == sig;
 }
 
 static bool output_is_dead(MM_CCT_NUGGET* nugget, MM_PIN* pin) {
@@ -247,8 +279,10 @@ signed char MM_CCT::can_trim_constant_frag(MM_FRAG* frag) const {
     MM_SIG* sig = out->get_sig();
     if (!sig || sig->is_redundant())
         return 0;
-    return (sig->is_stuck_at_0() && pin_drives_sig_to(nugget_, out, false)) ||
-           (sig->is_stuck_at_1() && pin_drives_sig_to(nugget_, out, true));
+    const bool one = sig->is_stuck_at_1();
+    if (!one && !sig->is_stuck_at_0())
+        return 0;
+    return pin_drives_sig_to(nugget_, out, one) && others_hold_constant(nugget_, out, one);
 }
 
 bool MM_CCT::trim_constant_frag(MM_FRAG* frag) {
@@ -374,12 +408,14 @@ static void disconnect_and_trim(MM_CCT_NUGGET* nugget, MM_PIN* pin) {
 }
 
 // The input carries nothing the frag needs: it floats, it holds the value the frag takes
-// for a dangling input anyway, or nothing observes it.
+// for a dangling input anyway, or nothing observes it. An inverted pin gives the frag
+// the other constant than its signal's and would keep its mark once dangling (where a
+// tie-off would connect through it): it stays for its constant.
 static bool is_extraneous(MM_FRAG* frag, MM_MODEL* model, unsigned short i, MM_PIN* pin) {
     MM_SIG* sig = pin->get_sig();
     if (sig->is_stuck_at_Z() || pin->is_redundant())
         return true;
-    if (!model || sig->no_constant_propagate() || frag->is_reconfig())
+    if (!model || sig->no_constant_propagate() || frag->is_reconfig() || pin->is_inverted())
         return false;
     return (sig->is_stuck_at_0() && model->is_dangle_constant(i, 0)) ||
            (sig->is_stuck_at_1() && model->is_dangle_constant(i, 1));
