@@ -2,10 +2,12 @@
 // values in place, checking every rule of the format while it builds a fresh
 // native root. The first problem ends the read; nothing half-built survives it.
 #include <fcntl.h>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -682,24 +684,31 @@ std::unique_ptr<Qdm_Qdm> read_text(Qdm* qdm, std::string_view text, const char* 
 }
 
 // The whole of a regular file and a NUL, in huge pages where the system gives them:
-// reading a large file then touches few pages.
+// reading a large file then touches few pages. The buffer's slack past the NUL is
+// poisoned for the address sanitizer, so that a read beyond the text is caught as
+// it would be in a buffer of the text's own size.
 class FileText {
 public:
     FileText() = default;
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
-    ~FileText() { std::free(data_); }
+    ~FileText() {
+        ASAN_UNPOISON_MEMORY_REGION(data_, capacity_);
+        std::free(data_);
+    }
 
     // False when the file cannot be read.
     bool read(int fd, std::size_t size) {
         const std::size_t huge_page = 2 << 20;
-        std::size_t capacity = (size + 1 + huge_page - 1) / huge_page * huge_page;
-        data_ = static_cast<char*>(std::aligned_alloc(huge_page, capacity));
+        capacity_ = (size + 1 + huge_page - 1) / huge_page * huge_page;
+        data_ = static_cast<char*>(std::aligned_alloc(huge_page, capacity_));
         if (!data_)
             return false;
-        ::madvise(data_, capacity, MADV_HUGEPAGE);
+        ::madvise(data_, capacity_, MADV_HUGEPAGE);
         while (size_ < size) {
             ssize_t n = ::read(fd, data_ + size_, size - size_);
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0)
                 return false;
             if (n == 0)
@@ -707,12 +716,14 @@ public:
             size_ += static_cast<std::size_t>(n);
         }
         data_[size_] = '\0';
+        ASAN_POISON_MEMORY_REGION(data_ + size_ + 1, capacity_ - size_ - 1);
         return true;
     }
     std::string_view text() const { return std::string_view(data_, size_); }
 
 private:
     char* data_ = nullptr;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
