@@ -46,6 +46,9 @@ public:
     Qdm_PropertyHolder(const Qdm_PropertyHolder&) = delete;
     Qdm_PropertyHolder& operator=(const Qdm_PropertyHolder&) = delete;
     virtual ~Qdm_PropertyHolder();
+    // Native objects come from the pool of small objects (qdm_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     virtual QDM_OBJECT_TYPE GetObjectType() const = 0;
     virtual Qdm* GetQdm() const = 0;
