@@ -252,11 +252,14 @@ Qdm_Context::~Qdm_Context() {
 }
 
 void Qdm_Context::free_clients() {
-    std::unordered_map<const Qdm_PropertyHolder*, Qdm_BridgeC2N*> clients;
-    clients.swap(clients_);
-    for (auto& entry : clients) {
-        entry.second->ctx_ = nullptr;
-        delete entry.second;
+    std::vector<Qdm_BridgeC2N*> owned;
+    owned.swap(owned_);
+    others_.clear();
+    for (Qdm_BridgeC2N* client : owned) {
+        if (client->native_->primary_client == client)
+            client->native_->primary_client = nullptr;
+        client->ctx_ = nullptr;
+        delete client;
     }
 }
 
@@ -266,8 +269,13 @@ void Qdm_Context::detach() {
 }
 
 Qdm_BridgeC2N* Qdm_Context::find_client(const Qdm_PropertyHolder* native) const {
-    auto it = clients_.find(native);
-    return it == clients_.end() ? nullptr : it->second;
+    Qdm_BridgeC2N* client = native->primary_client;
+    if (client && client->ctx_ == this)
+        return client;
+    if (others_.empty())
+        return nullptr;
+    auto it = others_.find(native);
+    return it == others_.end() ? nullptr : it->second;
 }
 
 void Qdm_Context::add_client(Qdm_BridgeC2N* client) {
@@ -277,25 +285,41 @@ void Qdm_Context::add_client(Qdm_BridgeC2N* client) {
     if (!native || native->GetQdm() != qdm_)
         QDM_MISUSE("qdm", "context \"%s\": a client for an object of another database.\n",
                    name_.c_str());
-    if (!clients_.emplace(native, client).second)
+    if (find_client(native))
         QDM_MISUSE("qdm", "context \"%s\": %s already has a client.\n", name_.c_str(),
                    native->describe().c_str());
+    if (!native->primary_client)
+        native->primary_client = client;
+    else
+        others_.emplace(native, client);
+    client->owned_at_ = owned_.size();
+    owned_.push_back(client);
+}
+
+void Qdm_Context::unlink(Qdm_BridgeC2N* client) {
+    Qdm_PropertyHolder* native = client->native_;
+    if (native->primary_client == client)
+        native->primary_client = nullptr;
+    else
+        others_.erase(native);
+    Qdm_BridgeC2N* last = owned_.back();
+    owned_[client->owned_at_] = last;
+    last->owned_at_ = client->owned_at_;
+    owned_.pop_back();
 }
 
 void Qdm_Context::forget(const Qdm_PropertyHolder* native) {
-    auto it = clients_.find(native);
-    if (it == clients_.end())
+    Qdm_BridgeC2N* client = find_client(native);
+    if (!client)
         return;
-    Qdm_BridgeC2N* client = it->second;
-    clients_.erase(it);
+    unlink(client);
     client->ctx_ = nullptr;
     delete client;
 }
 
 void Qdm_Context::release(Qdm_BridgeC2N* client) {
-    auto it = clients_.find(client->get_native());
-    if (it != clients_.end() && it->second == client)
-        clients_.erase(it);
+    if (find_client(client->get_native()) == client)
+        unlink(client);
 }
 
 Qdm_BridgeC2N::~Qdm_BridgeC2N() {

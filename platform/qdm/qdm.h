@@ -100,6 +100,9 @@ public:
     bool has_contexts() const { return !contexts_.empty(); }
     void replace_native(std::unique_ptr<Qdm_Qdm> native);
     std::uint64_t next_serial() { return ++serial_; }
+    // Dense numbers of blocks and of pins, from 0 in the order they are made.
+    std::uint32_t next_block_index() { return blocks_made_++; }
+    std::uint32_t next_pin_index() { return pins_made_++; }
     // Saving on commit: nothing for a read-only or unnamed database.
     void commit();
 
@@ -114,6 +117,8 @@ private:
     bool read_only_ = false;
     bool save_failed_ = false;
     std::uint64_t serial_ = 0;
+    std::uint32_t blocks_made_ = 0;
+    std::uint32_t pins_made_ = 0;
 };
 
 class Qdm_Txn {
@@ -161,10 +166,16 @@ public:
 
 private:
     void free_clients();
+    // Takes the client out of the lookups and of the owned list.
+    void unlink(Qdm_BridgeC2N* client);
 
     std::string name_;
     Qdm* qdm_;
-    std::unordered_map<const Qdm_PropertyHolder*, Qdm_BridgeC2N*> clients_;
+    // Every client, freed in one pass; each knows its place here.
+    std::vector<Qdm_BridgeC2N*> owned_;
+    // A native object points at the client of the first context that asked for
+    // one; the clients of any other context are found here.
+    std::unordered_map<const Qdm_PropertyHolder*, Qdm_BridgeC2N*> others_;
 };
 
 // Base of every client object: the context that owns it and its native object.
@@ -185,6 +196,7 @@ private:
     friend class Qdm_Context;
     Qdm_Context* ctx_;
     Qdm_PropertyHolder* native_;
+    std::size_t owned_at_ = 0;
 };
 
 class Qdm_Design : public Qdm_PropertyHolder {
@@ -288,6 +300,8 @@ public:
     std::int32_t get_tag() const { return tag_; }
     // A positive tag, unique among the view's blocks; set once.
     void set_tag(std::int32_t tag);
+    // The block's number in its database, for tables indexed by block.
+    std::uint32_t get_index() const { return index_; }
 
     const std::vector<Qdm_Block*>& blocks() const { return blocks_; }
     const std::vector<Qdm_Pin*>& pins() const { return pins_; }
@@ -300,6 +314,7 @@ private:
 
     Qdm_View* view_;
     Qdm_Block* parent_;
+    std::uint32_t index_;
     std::int32_t depth_;
     int prim_ = -1;
     std::int32_t tag_ = 0;
@@ -341,13 +356,15 @@ public:
     void SetPrimType(int type);
     bool IsInverted() const { return inverted_; }
     void SetInverted(bool inverted) { inverted_ = inverted; }
+    // The pin's number in its database, for tables indexed by pin.
+    std::uint32_t get_index() const { return index_; }
 
 private:
     friend class Qdm_Reader;
-    Qdm_Pin(const char* name, PIN_DIRECTION dir, Qdm_Block* block)
-        : Qdm_BindingObject(name), dir_(dir), block_(block) {}
+    Qdm_Pin(const char* name, PIN_DIRECTION dir, Qdm_Block* block);
     void attach(Qdm_Signal*& slot, Qdm_Signal* sig);
 
+    std::uint32_t index_;
     PIN_DIRECTION dir_;
     Qdm_Block* block_;
     Qdm_Signal* outer_ = nullptr;

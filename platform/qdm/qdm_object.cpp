@@ -123,7 +123,7 @@ void Qdm_View::index_network_tag(Qdm_Network* net, std::int32_t tag) {
 
 Qdm_Block::Qdm_Block(const char* name, Qdm_View* view, Qdm_Block* parent)
     : Qdm_PropertyHolder(name), view_(view), parent_(parent),
-      depth_(parent ? parent->depth_ + 1 : 0) {}
+      index_(view->GetQdm()->next_block_index()), depth_(parent ? parent->depth_ + 1 : 0) {}
 
 Qdm_Block* Qdm_Block::NewBlock(const char* name, Qdm_View* view, unsigned, bool, bool) {
     if (!view)
@@ -201,6 +201,10 @@ void Qdm_Block::set_tag(std::int32_t tag) {
 }
 
 // ---------------------------------------------------------------- Qdm_Pin
+
+Qdm_Pin::Qdm_Pin(const char* name, PIN_DIRECTION dir, Qdm_Block* block)
+    : Qdm_BindingObject(name), index_(block->GetQdm()->next_pin_index()), dir_(dir), block_(block) {
+}
 
 Qdm_Pin* Qdm_Pin::NewPin(const char* name, PIN_DIRECTION dir, Qdm_Block* block, bool, bool) {
     if (!block)

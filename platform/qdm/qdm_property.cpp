@@ -5,6 +5,7 @@
 
 #include "qdm.h"
 #include "qdm_msg.h"
+#include "qdm_pool.h"
 
 static Port_MsgDispatcherInit qdm_property_msg_init;
 
@@ -35,6 +36,14 @@ Qdm_PropertyHolder* native_of(const Qdm_BridgeC2N* client, const char* call, con
 }
 
 } // namespace
+
+void* Qdm_PropertyHolder::operator new(std::size_t size) {
+    return qdm_pool_alloc(size);
+}
+
+void Qdm_PropertyHolder::operator delete(void* p, std::size_t size) {
+    qdm_pool_free(p, size);
+}
 
 Qdm_PropertyHolder::~Qdm_PropertyHolder() {
     for (Qdm_Property* prop : props_)

@@ -46,6 +46,9 @@ public:
     Qdm_PropertyHolder(const Qdm_PropertyHolder&) = delete;
     Qdm_PropertyHolder& operator=(const Qdm_PropertyHolder&) = delete;
     virtual ~Qdm_PropertyHolder();
+    // Native objects come from the pool of small objects (qdm_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     virtual QDM_OBJECT_TYPE GetObjectType() const = 0;
     virtual Qdm* GetQdm() const = 0;
@@ -68,6 +71,8 @@ public:
 
     // Scratch number used by the file writer and reader.
     std::int32_t io_id = 0;
+    // The client of the first context that asked for one (Qdm_Context's).
+    Qdm_BridgeC2N* primary_client = nullptr;
 
 protected:
     explicit Qdm_PropertyHolder(const char* name) : name_(name ? name : "") {}

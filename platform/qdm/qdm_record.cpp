@@ -1,5 +1,6 @@
 #include "qdm_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qdm_msg.h"
@@ -70,9 +71,23 @@ Qdm_Pin* Qdh_MapCorrPin::GetChild(std::int32_t i) const {
 
 // ---------------------------------------------------------------- Qdm_CorrRecord
 
+namespace {
+
+template <class T> T entry(const std::vector<T>& table, std::uint32_t index) {
+    return index < table.size() ? table[index] : nullptr;
+}
+
+// The entry, the table grown to hold it.
+template <class T> T& entry_at(std::vector<T>& table, std::uint32_t index) {
+    if (index >= table.size())
+        table.resize(std::max<std::size_t>(index + 1, table.size() * 2));
+    return table[index];
+}
+
+} // namespace
+
 Qdh_MapCorrBlock* Qdm_CorrRecord::find_block(const Qdm_Block* physical) const {
-    auto it = by_block_.find(physical);
-    return it == by_block_.end() ? nullptr : it->second;
+    return entry(by_block_, physical->get_index());
 }
 
 Qdh_MapCorrBlock* Qdm_CorrRecord::make_block(Qdm_Block* physical) {
@@ -81,9 +96,9 @@ Qdh_MapCorrBlock* Qdm_CorrRecord::make_block(Qdm_Block* physical) {
                    physical ? physical->describe().c_str() : "a null block", physical_->GetName());
     if (Qdh_MapCorrBlock* found = find_block(physical))
         return found;
-    blocks_.push_back(std::make_unique<Qdh_MapCorrBlock>(this, physical, -1));
-    by_block_[physical] = blocks_.back().get();
-    return blocks_.back().get();
+    Qdh_MapCorrBlock* cblock = &blocks_.emplace_back(this, physical, -1);
+    entry_at(by_block_, physical->get_index()) = cblock;
+    return cblock;
 }
 
 Qdh_MapCorrBlock* Qdm_CorrRecord::make_trashcan(int type, Qdm_Block* physical) {
@@ -92,20 +107,17 @@ Qdh_MapCorrBlock* Qdm_CorrRecord::make_trashcan(int type, Qdm_Block* physical) {
     if (!physical || physical->GetView() != physical_ || find_block(physical))
         QDM_MISUSE("qdh", "CreateCorrTrashcan: %s cannot hold trashcan %d.\n",
                    physical ? physical->describe().c_str() : "a null block", type);
-    blocks_.push_back(std::make_unique<Qdh_MapCorrBlock>(this, physical, type));
-    trash_[type] = blocks_.back().get();
-    by_block_[physical] = trash_[type];
+    trash_[type] = &blocks_.emplace_back(this, physical, type);
+    entry_at(by_block_, physical->get_index()) = trash_[type];
     return trash_[type];
 }
 
 Qdh_MapCorrPin* Qdm_CorrRecord::find_pin(const Qdm_Pin* physical) const {
-    auto it = by_pin_.find(physical);
-    return it == by_pin_.end() ? nullptr : it->second;
+    return entry(by_pin_, physical->get_index());
 }
 
 Qdh_MapCorrPin* Qdm_CorrRecord::find_member_pin(const Qdm_Pin* logical) const {
-    auto it = pin_members_.find(logical);
-    return it == pin_members_.end() ? nullptr : it->second;
+    return entry(pin_members_, logical->get_index());
 }
 
 Qdh_MapCorrPin* Qdm_CorrRecord::make_pin(Qdm_Pin* physical) {
@@ -114,29 +126,31 @@ Qdh_MapCorrPin* Qdm_CorrRecord::make_pin(Qdm_Pin* physical) {
                    physical ? physical->describe().c_str() : "a null pin", physical_->GetName());
     if (Qdh_MapCorrPin* found = find_pin(physical))
         return found;
-    pins_.push_back(std::make_unique<Qdh_MapCorrPin>(this, physical));
-    by_pin_[physical] = pins_.back().get();
-    return pins_.back().get();
+    Qdh_MapCorrPin* cpin = &pins_.emplace_back(this, physical);
+    entry_at(by_pin_, physical->get_index()) = cpin;
+    return cpin;
 }
 
 const Qdh_MapCorrBlock* Qdm_CorrRecord::block_owner(const Qdm_Block* logical) const {
-    auto it = block_members_.find(logical);
-    return it == block_members_.end() ? nullptr : it->second;
+    return entry(block_members_, logical->get_index());
 }
 
 bool Qdm_CorrRecord::claim_block(const Qdm_Block* logical, const Qdh_MapCorrBlock* by) {
-    auto [it, fresh] = block_members_.emplace(logical, by);
-    if (!fresh && it->second != by)
+    const Qdh_MapCorrBlock*& owner = entry_at(block_members_, logical->get_index());
+    if (owner && owner != by)
         QDM_MISUSE("qdh", "AddChild: %s is already a member of the correlation of %s.\n",
-                   logical->describe().c_str(), it->second->GetParent()->describe().c_str());
+                   logical->describe().c_str(), owner->GetParent()->describe().c_str());
+    bool fresh = !owner;
+    owner = by;
     return fresh;
 }
 
 void Qdm_CorrRecord::claim_pin(const Qdm_Pin* logical, Qdh_MapCorrPin* by) {
-    auto [it, fresh] = pin_members_.emplace(logical, by);
-    if (!fresh)
+    Qdh_MapCorrPin*& owner = entry_at(pin_members_, logical->get_index());
+    if (owner)
         QDM_MISUSE("qdh", "AddChild: %s is already a member of the correlation pin of %s.\n",
-                   logical->describe().c_str(), it->second->GetParent()->describe().c_str());
+                   logical->describe().c_str(), owner->GetParent()->describe().c_str());
+    owner = by;
 }
 
 void Qdm_CorrRecord::add_merge(Qdm_Network* kept, Qdm_Network* gone, bool flag) {

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -116,8 +116,9 @@ public:
     void add_merge(Qdm_Network* kept, Qdm_Network* gone, bool flag);
     bool is_merged(const Qdm_Network* kept, const Qdm_Network* gone) const;
 
-    const std::vector<std::unique_ptr<Qdh_MapCorrBlock>>& blocks() const { return blocks_; }
-    const std::vector<std::unique_ptr<Qdh_MapCorrPin>>& pins() const { return pins_; }
+    // Creation order, trashcans too.
+    const std::deque<Qdh_MapCorrBlock>& blocks() const { return blocks_; }
+    const std::deque<Qdh_MapCorrPin>& pins() const { return pins_; }
     const std::vector<Qdm_NetworkMerge>& merges() const { return merges_; }
 
     // Membership bookkeeping: a logical block belongs to one correlation block (false
@@ -135,13 +136,14 @@ private:
 
     Qdm_View* logical_;
     Qdm_View* physical_;
-    std::vector<std::unique_ptr<Qdh_MapCorrBlock>> blocks_; // creation order, trashcans too
+    std::deque<Qdh_MapCorrBlock> blocks_;
     std::array<Qdh_MapCorrBlock*, 3> trash_{};
-    std::unordered_map<const Qdm_Block*, Qdh_MapCorrBlock*> by_block_;
-    std::unordered_map<const Qdm_Block*, const Qdh_MapCorrBlock*> block_members_;
-    std::vector<std::unique_ptr<Qdh_MapCorrPin>> pins_;
-    std::unordered_map<const Qdm_Pin*, Qdh_MapCorrPin*> by_pin_;
-    std::unordered_map<const Qdm_Pin*, Qdh_MapCorrPin*> pin_members_;
+    // Tables indexed by block or pin number (get_index), null where none.
+    std::vector<Qdh_MapCorrBlock*> by_block_;
+    std::vector<const Qdh_MapCorrBlock*> block_members_;
+    std::deque<Qdh_MapCorrPin> pins_;
+    std::vector<Qdh_MapCorrPin*> by_pin_;
+    std::vector<Qdh_MapCorrPin*> pin_members_;
     std::vector<Qdm_NetworkMerge> merges_;
     std::unordered_set<std::pair<const void*, const void*>, PairHash> merge_set_;
 };

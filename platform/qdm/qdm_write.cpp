@@ -1,5 +1,6 @@
 // The canonical writer: members in the documented order, two-space indentation,
-// ids renumbered in writing order, floats in their shortest exact text.
+// ids renumbered in writing order, floats in their shortest exact text. The text
+// goes out through one large buffer, each value formatted in place.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,60 +18,154 @@
 
 namespace {
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80             ? 0
-                        : (c & 0xE0) == 0xC0 ? 1
-                        : (c & 0xF0) == 0xE0 ? 2
-                        : (c & 0xF8) == 0xF0 ? 3
-                                             : 4;
-        if (n == 4 || i + n >= text.size() + (n == 0 ? 1 : 0))
-            return false;
-        for (std::size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n + 1;
-    }
-    return true;
+// The length of the valid UTF-8 sequence at s (a byte of 0x80 or more), or 0.
+std::size_t utf8_length(const unsigned char* s, std::size_t left) {
+    unsigned char c = s[0];
+    std::size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || n > left)
+        return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    return n;
 }
 
-std::string format_float(double value) {
-    if (std::isnan(value))
-        return "\"nan\"";
-    if (std::isinf(value))
-        return value > 0 ? "\"inf\"" : "\"-inf\"";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string text(buf, res.ptr);
-    // Keep the text a JSON float, so that -0.0 and whole values read back as floats.
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
+// The text buffer: flushed to the file whenever it fills, or kept whole when
+// there is no file.
+class Out {
+public:
+    Out(std::string* text, std::FILE* file) : text_(text), file_(file) {
+        if (file_)
+            text_->reserve(capacity);
+    }
+
+    void put(char c) { *text_ += c; }
+    void put(std::string_view s) { text_->append(s); }
+    void put_int(std::int64_t value) {
+        char buf[24];
+        put(std::string_view(
+            buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
+    }
+    void put_spaces(std::size_t n) { text_->append(n, ' '); }
+    // A JSON string; false when the text is not valid UTF-8.
+    bool put_quoted(std::string_view text);
+    void put_float(double value);
+    // Writes the buffer out once it holds enough; false after a write error.
+    void flush_if_full() {
+        if (file_ && text_->size() >= capacity - (64 << 10))
+            flush();
+    }
+    bool flush() {
+        if (file_ && !text_->empty()) {
+            failed_ =
+                failed_ || std::fwrite(text_->data(), 1, text_->size(), file_) != text_->size();
+            text_->clear();
+        }
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t capacity = 4 << 20;
+    std::string* text_;
+    std::FILE* file_;
+    bool failed_ = false;
+};
+
+bool Out::put_quoted(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    bool valid = true;
+    put('"');
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size(), run = 0;
+    for (std::size_t i = 0; i < n;) {
+        unsigned char c = s[i];
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            if (c >= 0x80) {
+                std::size_t len = utf8_length(s + i, n - i);
+                valid = valid && len != 0;
+                i += len ? len : 1;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        text_->append(text.data() + run, i - run);
+        char esc[7] = {'\\', 0, 0, 0, 0, 0, 0};
+        std::size_t len = 2;
+        switch (c) {
+        case '"':
+        case '\\':
+            esc[1] = static_cast<char>(c);
+            break;
+        case '\n':
+            esc[1] = 'n';
+            break;
+        case '\t':
+            esc[1] = 't';
+            break;
+        case '\r':
+            esc[1] = 'r';
+            break;
+        case '\b':
+            esc[1] = 'b';
+            break;
+        case '\f':
+            esc[1] = 'f';
+            break;
+        default:
+            esc[1] = 'u';
+            esc[2] = '0';
+            esc[3] = '0';
+            esc[4] = hex[c >> 4];
+            esc[5] = hex[c & 15];
+            len = 6;
+        }
+        put(std::string_view(esc, len));
+        run = ++i;
+    }
+    text_->append(text.data() + run, n - run);
+    put('"');
+    return valid;
+}
+
+void Out::put_float(double value) {
+    if (std::isnan(value)) {
+        put("\"nan\"");
+    } else if (std::isinf(value)) {
+        put(value > 0 ? "\"inf\"" : "\"-inf\"");
+    } else {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, value);
+        std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+        put(text);
+        // Keep the text a JSON float, so that -0.0 and whole values read back as floats.
+        if (text.find_first_of(".e") == std::string_view::npos)
+            put(".0");
+    }
 }
 
 class Writer {
 public:
-    Writer(std::string* out, std::FILE* file) : out_(out), file_(file) {}
+    explicit Writer(Out* out) : out_(out) {}
 
     bool write(const Qdm_Qdm* root, std::string* error);
 
 private:
     void assign_ids(const Qdm_Qdm* root);
-    std::string quote(std::string_view text);
-    static std::string id_of(const Qdm_PropertyHolder* object);
-    static std::string ids_of(const std::vector<Qdm_Block*>& blocks);
+    void quote(const char* text);
+    void put_id(const Qdm_PropertyHolder* object);
+    void put_ids(const std::vector<Qdm_Block*>& blocks);
 
+    // The indented layout: each item on a line of its own.
     void item();
     void newline();
+    void key(const char* key);
     void open(const char* key, char bracket);
     void close(char bracket);
-    void raw(const char* key, const std::string& value);
-    void flush_if_large();
 
+    void put_property(const Qdm_Property* prop);
     void write_properties(const Qdm_PropertyHolder* holder);
-    std::string property_text(const Qdm_Property* prop);
-    std::string inline_properties(const Qdm_PropertyHolder* holder);
+    void inline_properties(const Qdm_PropertyHolder* holder);
     void write_view(const Qdm_View* view);
     void open_block(const Qdm_Block* block, const char* key);
     void write_pin(const Qdm_Pin* pin);
@@ -79,11 +174,10 @@ private:
     void write_modular(const Qdm_ModularRecord* rec);
     void write_corr(const Qdm_CorrRecord* rec);
 
-    std::string* out_;
-    std::FILE* file_;
+    Out* out_;
     std::vector<bool> first_;
     std::int32_t next_id_ = 0;
-    std::string bad_text_;
+    const char* bad_text_ = nullptr;
 };
 
 void Writer::assign_ids(const Qdm_Qdm* root) {
@@ -105,80 +199,51 @@ void Writer::assign_ids(const Qdm_Qdm* root) {
     }
 }
 
-std::string Writer::quote(std::string_view text) {
-    if (!valid_utf8(text) && bad_text_.empty())
-        bad_text_ = std::string(text);
-    std::string q = "\"";
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            q += "\\\"";
-            break;
-        case '\\':
-            q += "\\\\";
-            break;
-        case '\n':
-            q += "\\n";
-            break;
-        case '\t':
-            q += "\\t";
-            break;
-        case '\r':
-            q += "\\r";
-            break;
-        case '\b':
-            q += "\\b";
-            break;
-        case '\f':
-            q += "\\f";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                q += buf;
-            } else {
-                q += ch;
-            }
-        }
-    }
-    return q + "\"";
+void Writer::quote(const char* text) {
+    if (!out_->put_quoted(text) && !bad_text_)
+        bad_text_ = text;
 }
 
-std::string Writer::id_of(const Qdm_PropertyHolder* object) {
+void Writer::put_id(const Qdm_PropertyHolder* object) {
     if (object->GetObjectType() == QDM_OBJECT_NETWORK)
         object = const_cast<Qdm_Network*>(static_cast<const Qdm_Network*>(object))->survivor();
-    return std::to_string(object->io_id);
+    out_->put_int(object->io_id);
 }
 
-std::string Writer::ids_of(const std::vector<Qdm_Block*>& blocks) {
-    std::string text = "[";
-    for (const Qdm_Block* block : blocks) {
-        if (text.size() > 1)
-            text += ", ";
-        text += id_of(block);
+void Writer::put_ids(const std::vector<Qdm_Block*>& blocks) {
+    out_->put('[');
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i)
+            out_->put(", ");
+        put_id(blocks[i]);
     }
-    return text + "]";
+    out_->put(']');
 }
 
 void Writer::newline() {
-    *out_ += '\n';
-    out_->append(2 * first_.size(), ' ');
+    out_->put('\n');
+    out_->put_spaces(2 * first_.size());
 }
 
 void Writer::item() {
     if (!first_.back())
-        *out_ += ',';
+        out_->put(',');
     first_.back() = false;
     newline();
 }
 
-void Writer::open(const char* key, char bracket) {
+void Writer::key(const char* key) {
     item();
-    if (key)
-        *out_ += "\"" + std::string(key) + "\": ";
-    *out_ += bracket;
+    if (key) {
+        out_->put('"');
+        out_->put(key);
+        out_->put("\": ");
+    }
+}
+
+void Writer::open(const char* name, char bracket) {
+    key(name);
+    out_->put(bracket);
     first_.push_back(true);
 }
 
@@ -187,103 +252,134 @@ void Writer::close(char bracket) {
     first_.pop_back();
     if (!empty)
         newline();
-    *out_ += bracket;
-    flush_if_large();
+    out_->put(bracket);
+    out_->flush_if_full();
 }
 
-void Writer::raw(const char* key, const std::string& value) {
-    item();
-    if (key)
-        *out_ += "\"" + std::string(key) + "\": ";
-    *out_ += value;
-}
-
-void Writer::flush_if_large() {
-    if (file_ && out_->size() > (1u << 20)) {
-        std::fwrite(out_->data(), 1, out_->size(), file_);
-        out_->clear();
-    }
-}
-
-std::string Writer::property_text(const Qdm_Property* prop) {
-    std::string text = "{ \"name\": " + quote(prop->GetName()) + ", \"type\": \"" +
-                       Qdm_Property::type_word(prop->GetPropertyType()) + "\"";
+void Writer::put_property(const Qdm_Property* prop) {
+    out_->put("{ \"name\": ");
+    quote(prop->GetName());
+    out_->put(", \"type\": \"");
+    out_->put(Qdm_Property::type_word(prop->GetPropertyType()));
+    out_->put('"');
+    if (prop->GetPropertyType() != Qdm_Property::QDM_PROPERTY_BOOL)
+        out_->put(", \"value\": ");
     switch (prop->GetPropertyType()) {
     case Qdm_Property::QDM_PROPERTY_BOOL:
-        return text + " }";
+        break;
     case Qdm_Property::QDM_PROPERTY_FLOAT64:
-        text += ", \"value\": " + format_float(prop->GetFloat64Value());
+        out_->put_float(prop->GetFloat64Value());
         break;
     case Qdm_Property::QDM_PROPERTY_INT32:
-        text += ", \"value\": " + std::to_string(prop->GetInt32Value());
+        out_->put_int(prop->GetInt32Value());
         break;
     case Qdm_Property::QDM_PROPERTY_OBJECT:
-        text += ", \"value\": " + id_of(prop->GetObjectValue());
+        put_id(prop->GetObjectValue());
         break;
     case Qdm_Property::QDM_PROPERTY_STRING:
-        text += ", \"value\": " + quote(prop->GetStringValue());
+        quote(prop->GetStringValue());
         break;
     case Qdm_Property::QDM_PROPERTY_STRING_LIST:
-        text += ", \"value\": [";
-        for (std::int32_t i = 0; i < prop->GetNumStrings(); ++i)
-            text += (i ? ", " : "") + quote(prop->GetStringAt(i));
-        text += "]";
+        out_->put('[');
+        for (std::int32_t i = 0; i < prop->GetNumStrings(); ++i) {
+            if (i)
+                out_->put(", ");
+            quote(prop->GetStringAt(i));
+        }
+        out_->put(']');
         break;
     }
-    return text + " }";
+    out_->put(" }");
 }
 
 void Writer::write_properties(const Qdm_PropertyHolder* holder) {
     open("properties", '[');
     Qdm_PropertyItr props = holder->GetPropertyItr();
-    while (Qdm_Property* prop = props.Next())
-        raw(nullptr, property_text(prop));
+    while (Qdm_Property* prop = props.Next()) {
+        item();
+        put_property(prop);
+    }
     close(']');
 }
 
-std::string Writer::inline_properties(const Qdm_PropertyHolder* holder) {
-    std::string text = "[";
+void Writer::inline_properties(const Qdm_PropertyHolder* holder) {
+    out_->put(", \"properties\": [");
     Qdm_PropertyItr props = holder->GetPropertyItr();
-    while (Qdm_Property* prop = props.Next())
-        text += (text.size() > 1 ? ", " : "") + property_text(prop);
-    return text + "]";
+    bool first = true;
+    while (Qdm_Property* prop = props.Next()) {
+        if (!first)
+            out_->put(", ");
+        first = false;
+        put_property(prop);
+    }
+    out_->put("] }");
 }
 
 void Writer::write_network(const Qdm_Network* net) {
-    std::string text = "{ \"id\": " + id_of(net) + ", \"name\": " + quote(net->GetName());
-    if (net->get_tag())
-        text += ", \"tag\": " + std::to_string(net->get_tag());
-    raw(nullptr, text + ", \"properties\": " + inline_properties(net) + " }");
+    item();
+    out_->put("{ \"id\": ");
+    put_id(net);
+    out_->put(", \"name\": ");
+    quote(net->GetName());
+    if (net->get_tag()) {
+        out_->put(", \"tag\": ");
+        out_->put_int(net->get_tag());
+    }
+    inline_properties(net);
 }
 
 void Writer::write_pin(const Qdm_Pin* pin) {
-    std::string text = "{ \"id\": " + id_of(pin) + ", \"name\": " + quote(pin->GetName()) +
-                       ", \"dir\": " + std::to_string(pin->GetDirection());
-    if (pin->GetPrimType() >= 0)
-        text += ", \"ptype\": " + std::to_string(pin->GetPrimType());
+    item();
+    out_->put("{ \"id\": ");
+    put_id(pin);
+    out_->put(", \"name\": ");
+    quote(pin->GetName());
+    out_->put(", \"dir\": ");
+    out_->put_int(pin->GetDirection());
+    if (pin->GetPrimType() >= 0) {
+        out_->put(", \"ptype\": ");
+        out_->put_int(pin->GetPrimType());
+    }
     if (pin->IsInverted())
-        text += ", \"inverted\": true";
-    raw(nullptr, text + ", \"properties\": " + inline_properties(pin) + " }");
+        out_->put(", \"inverted\": true");
+    inline_properties(pin);
 }
 
 void Writer::write_signal(const Qdm_Signal* sig) {
-    std::string pins = "[";
-    for (const Qdm_Pin* pin : sig->pins())
-        pins += (pins.size() > 1 ? ", " : "") + id_of(pin);
-    raw(nullptr, "{ \"id\": " + id_of(sig) + ", \"name\": " + quote(sig->GetName()) +
-                     ", \"net\": " + id_of(sig->GetNetwork()) + ", \"pins\": " + pins +
-                     "], \"properties\": " + inline_properties(sig) + " }");
+    item();
+    out_->put("{ \"id\": ");
+    put_id(sig);
+    out_->put(", \"name\": ");
+    quote(sig->GetName());
+    out_->put(", \"net\": ");
+    put_id(sig->GetNetwork());
+    out_->put(", \"pins\": [");
+    bool first = true;
+    for (const Qdm_Pin* pin : sig->pins()) {
+        if (!first)
+            out_->put(", ");
+        first = false;
+        put_id(pin);
+    }
+    out_->put(']');
+    inline_properties(sig);
 }
 
 // Writes a block up to the opening of its child list.
-void Writer::open_block(const Qdm_Block* block, const char* key) {
-    open(key, '{');
-    raw("id", id_of(block));
-    raw("name", quote(block->GetName()));
-    if (block->GetPrimType() >= 0)
-        raw("prim", std::to_string(block->GetPrimType()));
-    if (block->get_tag())
-        raw("tag", std::to_string(block->get_tag()));
+void Writer::open_block(const Qdm_Block* block, const char* name) {
+    open(name, '{');
+    key("id");
+    put_id(block);
+    key("name");
+    quote(block->GetName());
+    if (block->GetPrimType() >= 0) {
+        key("prim");
+        out_->put_int(block->GetPrimType());
+    }
+    if (block->get_tag()) {
+        key("tag");
+        out_->put_int(block->get_tag());
+    }
     write_properties(block);
     open("pins", '[');
     for (const Qdm_Pin* pin : block->pins())
@@ -299,14 +395,28 @@ void Writer::open_block(const Qdm_Block* block, const char* key) {
 void Writer::write_modular(const Qdm_ModularRecord* rec) {
     static const char* const kinds[] = {"active", "inactive", "pim"};
     open("modular", '{');
-    raw("state", std::to_string(rec->state));
-    raw("pim_path", rec->has_pim_path ? quote(rec->pim_path) : "null");
+    key("state");
+    out_->put_int(rec->state);
+    key("pim_path");
+    if (rec->has_pim_path)
+        quote(rec->pim_path.c_str());
+    else
+        out_->put("null");
     open("modules", '[');
     for (const auto& module : rec->modules) {
-        const char* lnm = module->get_lnm();
-        raw(nullptr, "{ \"block\": " + id_of(module->GetQdmBlock()) + ", \"kind\": \"" +
-                         kinds[module->get_kind()] + "\", \"name\": " + quote(module->GetName()) +
-                         ", \"lnm\": " + (lnm ? quote(lnm) : "null") + " }");
+        item();
+        out_->put("{ \"block\": ");
+        put_id(module->GetQdmBlock());
+        out_->put(", \"kind\": \"");
+        out_->put(kinds[module->get_kind()]);
+        out_->put("\", \"name\": ");
+        quote(module->GetName());
+        out_->put(", \"lnm\": ");
+        if (const char* lnm = module->get_lnm())
+            quote(lnm);
+        else
+            out_->put("null");
+        out_->put(" }");
     }
     close(']');
     close('}');
@@ -314,8 +424,10 @@ void Writer::write_modular(const Qdm_ModularRecord* rec) {
 
 void Writer::write_view(const Qdm_View* view) {
     open(nullptr, '{');
-    raw("id", id_of(view));
-    raw("name", quote(view->GetName()));
+    key("id");
+    put_id(view);
+    key("name");
+    quote(view->GetName());
     write_properties(view);
     open("networks", '[');
     Qdm_NetworkItr nets = view->GetNetworkItr();
@@ -323,7 +435,8 @@ void Writer::write_view(const Qdm_View* view) {
         write_network(net);
     close(']');
     if (!view->GetBlock()) {
-        raw("top", "null");
+        key("top");
+        out_->put("null");
     } else {
         // Depth-first without recursion: each frame is a block and its next child.
         std::vector<std::pair<const Qdm_Block*, std::size_t>> stack;
@@ -349,51 +462,85 @@ void Writer::write_view(const Qdm_View* view) {
 
 void Writer::write_corr(const Qdm_CorrRecord* rec) {
     open(nullptr, '{');
-    raw("logical", id_of(rec->logical()));
-    raw("physical", id_of(rec->physical()));
+    key("logical");
+    put_id(rec->logical());
+    key("physical");
+    put_id(rec->physical());
     open("blocks", '[');
-    for (const auto& cblock : rec->blocks())
-        if (cblock->get_trash_type() < 0)
-            raw(nullptr, "{ \"block\": " + id_of(cblock->GetParent()) +
-                             ", \"members\": " + ids_of(cblock->members()) + " }");
+    for (const Qdh_MapCorrBlock& cblock : rec->blocks()) {
+        if (cblock.get_trash_type() >= 0)
+            continue;
+        item();
+        out_->put("{ \"block\": ");
+        put_id(cblock.GetParent());
+        out_->put(", \"members\": ");
+        put_ids(cblock.members());
+        out_->put(" }");
+    }
     close(']');
     open("trashcans", '[');
-    for (int type = 0; type < 3; ++type)
-        if (const Qdh_MapCorrBlock* can = rec->trashcan(type))
-            raw(nullptr, "{ \"type\": " + std::to_string(type) +
-                             ", \"block\": " + id_of(can->GetParent()) +
-                             ", \"members\": " + ids_of(can->members()) + " }");
+    for (int type = 0; type < 3; ++type) {
+        const Qdh_MapCorrBlock* can = rec->trashcan(type);
+        if (!can)
+            continue;
+        item();
+        out_->put("{ \"type\": ");
+        out_->put_int(type);
+        out_->put(", \"block\": ");
+        put_id(can->GetParent());
+        out_->put(", \"members\": ");
+        put_ids(can->members());
+        out_->put(" }");
+    }
     close(']');
     open("pins", '[');
-    for (const auto& cpin : rec->pins()) {
-        std::string members = "[";
-        for (const Qdh_MapCorrPin::Member& member : cpin->members())
-            members += std::string(members.size() > 1 ? ", " : "") +
-                       "{ \"pin\": " + id_of(member.pin) +
-                       ", \"inverted\": " + (member.inverted ? "true" : "false") + " }";
-        raw(nullptr,
-            "{ \"pin\": " + id_of(cpin->GetParent()) + ", \"members\": " + members + "] }");
+    for (const Qdh_MapCorrPin& cpin : rec->pins()) {
+        item();
+        out_->put("{ \"pin\": ");
+        put_id(cpin.GetParent());
+        out_->put(", \"members\": [");
+        bool first = true;
+        for (const Qdh_MapCorrPin::Member& member : cpin.members()) {
+            if (!first)
+                out_->put(", ");
+            first = false;
+            out_->put("{ \"pin\": ");
+            put_id(member.pin);
+            out_->put(member.inverted ? ", \"inverted\": true }" : ", \"inverted\": false }");
+        }
+        out_->put("] }");
+        out_->flush_if_full();
     }
     close(']');
     open("merges", '[');
-    for (const Qdm_NetworkMerge& merge : rec->merges())
-        raw(nullptr, "{ \"kept\": " + id_of(merge.kept) + ", \"gone\": " + id_of(merge.gone) +
-                         ", \"flag\": " + (merge.flag ? "true" : "false") + " }");
+    for (const Qdm_NetworkMerge& merge : rec->merges()) {
+        item();
+        out_->put("{ \"kept\": ");
+        put_id(merge.kept);
+        out_->put(", \"gone\": ");
+        put_id(merge.gone);
+        out_->put(merge.flag ? ", \"flag\": true }" : ", \"flag\": false }");
+        out_->flush_if_full();
+    }
     close(']');
     close('}');
 }
 
 bool Writer::write(const Qdm_Qdm* root, std::string* error) {
     assign_ids(root);
-    *out_ += '{';
+    out_->put('{');
     first_.push_back(true);
-    raw("format", "\"kor-design-database\"");
-    raw("version", "1");
+    key("format");
+    out_->put("\"kor-design-database\"");
+    key("version");
+    out_->put('1');
     open("designs", '[');
     for (const Qdm_Design* design : root->designs()) {
         open(nullptr, '{');
-        raw("id", id_of(design));
-        raw("name", quote(design->GetName()));
+        key("id");
+        put_id(design);
+        key("name");
+        quote(design->GetName());
         write_properties(design);
         open("views", '[');
         for (const Qdm_View* view : design->views())
@@ -407,9 +554,9 @@ bool Writer::write(const Qdm_Qdm* root, std::string* error) {
         write_corr(rec.get());
     close(']');
     close('}');
-    *out_ += '\n';
-    if (!bad_text_.empty()) {
-        *error = "the text \"" + bad_text_ + "\" is not valid UTF-8";
+    out_->put('\n');
+    if (bad_text_) {
+        *error = "the text \"" + std::string(bad_text_) + "\" is not valid UTF-8";
         return false;
     }
     return true;
@@ -419,7 +566,8 @@ bool Writer::write(const Qdm_Qdm* root, std::string* error) {
 
 bool qdm_write_text(const Qdm_Qdm* native, std::string* out, std::string* error) {
     out->clear();
-    return Writer(out, nullptr).write(native, error);
+    Out text(out, nullptr);
+    return Writer(&text).write(native, error);
 }
 
 bool qdm_write_file(const Qdm_Qdm* native, const char* file, std::string* error) {
@@ -431,8 +579,9 @@ bool qdm_write_file(const Qdm_Qdm* native, const char* file, std::string* error)
     }
     std::FILE* out = ::fdopen(fd, "w");
     std::string buf;
-    bool ok = out && Writer(&buf, out).write(native, error);
-    if (ok && std::fwrite(buf.data(), 1, buf.size(), out) != buf.size())
+    Out text(&buf, out);
+    bool ok = out && Writer(&text).write(native, error);
+    if (ok && !text.flush())
         ok = false;
     if (out && std::fclose(out) != 0)
         ok = false;

@@ -223,9 +223,9 @@ long unclaimed_leaves(const Qdm_CorrRecord& rec, const Owners& owners) {
 // of the correlation block of the physical pin's block.
 long stray_pin_members(const Qdm_CorrRecord& rec, const Owners& owners) {
     long n = 0;
-    for (const auto& corr_pin : rec.pins()) {
-        const Qdh_MapCorrBlock* corr = rec.find_block(corr_pin->GetParent()->GetBlock());
-        for (const Qdh_MapCorrPin::Member& member : corr_pin->members())
+    for (const Qdh_MapCorrPin& corr_pin : rec.pins()) {
+        const Qdh_MapCorrBlock* corr = rec.find_block(corr_pin.GetParent()->GetBlock());
+        for (const Qdh_MapCorrPin::Member& member : corr_pin.members())
             if (!corr || !held_by(member.pin->GetBlock(), corr, owners))
                 ++n;
     }
@@ -236,15 +236,15 @@ void print_corr(const Qdm_CorrRecord& rec) {
     Owners owners;
     long blocks = 0;
     std::string trashcans;
-    for (const auto& corr : rec.blocks()) {
-        for (const Qdm_Block* member : corr->members())
-            owners.emplace(member, corr.get());
-        if (corr->get_trash_type() < 0) {
+    for (const Qdh_MapCorrBlock& corr : rec.blocks()) {
+        for (const Qdm_Block* member : corr.members())
+            owners.emplace(member, &corr);
+        if (corr.get_trash_type() < 0) {
             ++blocks;
             continue;
         }
-        trashcans += std::string(", trashcan ") + trash_name(corr->get_trash_type()) + " " +
-                     std::to_string(corr->GetNumChildren());
+        trashcans += std::string(", trashcan ") + trash_name(corr.get_trash_type()) + " " +
+                     std::to_string(corr.GetNumChildren());
     }
     std::printf("correlation %s -> %s: %ld correlation blocks, %zu correlation pins%s, "
                 "%ld unclaimed leaf blocks, %ld stray pin members\n",

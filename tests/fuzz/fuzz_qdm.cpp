@@ -1,8 +1,12 @@
 // Design-database files: read, write, read again, write again; the two
-// writings must agree.
+// writings must agree. The reader's syntax check must judge every text as the
+// JSON library does.
+#include <nlohmann/json.hpp>
+
 #include "fuzz_harness.h"
 #include "qdm.h"
 #include "qdm_io.h"
+#include "qdm_json.h"
 
 namespace {
 
@@ -22,6 +26,9 @@ bool canonical(const std::string& text, std::string* out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
+    std::size_t fault = 0;
+    if (Qdm_Json(text).check(&fault) != nlohmann::json::accept(text))
+        kor_fuzz_finding("the syntax check and the JSON library disagree");
     std::string first;
     bool accepted = false;
     if (!kor_fuzz_protect([&] { accepted = canonical(text, &first); }) || !accepted)

@@ -181,10 +181,10 @@ void Checker::cut_checks(Cut& cut) {
 // Each logical pin of a correlation pin carries the value of the physical pin's
 // net, inverted where the correlation says so.
 void Checker::correlation_checks() {
-    for (const auto& corr_pin : rec_.pins()) {
-        const Qdm_Pin* physical = corr_pin->GetParent();
+    for (const Qdh_MapCorrPin& corr_pin : rec_.pins()) {
+        const Qdm_Pin* physical = corr_pin.GetParent();
         const std::int32_t net = physical_.net(physical);
-        for (const Qdh_MapCorrPin::Member& member : corr_pin->members()) {
+        for (const Qdh_MapCorrPin::Member& member : corr_pin.members()) {
             const std::int32_t logical = logical_.net(member.pin);
             if (logical < 0)
                 continue;

@@ -2,6 +2,7 @@
 // view, and the tag manager.
 #include <gtest/gtest.h>
 
+#include "port_msg.h"
 #include "qdh_prim.h"
 #include "qdh_tagmgr.h"
 #include "qdm_builder.h"
@@ -66,6 +67,30 @@ TEST(QdhClients, ContextsAreSeparateAndDieWithTheirDatabase) {
     delete d.b.release();
     EXPECT_EQ(one.GetQdm(), nullptr);
     EXPECT_EQ(QdmResolve(&one, d.g), nullptr);
+}
+
+TEST(QdhClients, ClientsLeaveTheirContextWithTheirHolderOrTheirObject) {
+    Design d;
+    Qdh_PrimContext one("one", d.b.get_qdm());
+    Qdh_PrimContext two("two", d.b.get_qdm());
+    Qdh_PrimBlock* buf = QdmResolve(&one, d.buf);
+    Qdh_PrimPin* pin2 = QdmResolve(&two, d.a);
+    delete QdmResolve(&one, d.g); // the client the object points at
+    delete QdmResolve(&two, d.g); // a second context's
+    Qdh_PrimBlock* again = QdmResolve(&two, d.g);
+    EXPECT_EQ(QdmResolve(&two, d.g), again);
+    EXPECT_NE(QdmResolve(&one, d.g), again);
+    EXPECT_EQ(QdmResolve(&one, d.buf), buf);
+    EXPECT_EQ(QdmResolve(&two, d.a), pin2);
+    // A view replaced by a new one of its name takes its objects' clients along.
+    Port_MsgCapture capture;
+    Qdm_View* fresh = Qdm_View::NewView("EXPANDED", d.design, true, false, true);
+    Qdm_Block* top = d.b.top(fresh, "chip");
+    EXPECT_EQ(QdmResolve(&two, top)->GetNativeQdmBlock(), top);
+    EXPECT_EQ(QdmResolve(&one, top), QdmResolve(&one, top));
+    // The database closes while both contexts still hold clients.
+    delete d.b.release();
+    EXPECT_EQ(QdmResolve(&two, top), nullptr);
 }
 
 TEST(QdhClients, AClientOfAnAbsorbedNetworkAnswersTheSurvivor) {

@@ -178,6 +178,26 @@ TEST_F(QdmMalformed, EachKindIsOneErrorWithItsLocationAndLeavesNothing) {
     EXPECT_TRUE(good.Open(qdm_good("mapped.qdb").c_str(), nullptr));
 }
 
+// Every prefix of a text that holds each kind of token (escapes, surrogate pairs,
+// multi-byte characters, numbers with exponents, literals) read from a file: the
+// reader must stop at the file's end, whatever it was in the middle of.
+TEST_F(QdmMalformed, AFileCutShortAnywhereIsASyntaxError) {
+    const std::string text = "{\"format\": \"x\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00"
+                             "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\", \"n\": [-0.5e+300, 12, "
+                             "1E-2, true, false, null, {}, []], \"o\": {\"k\": \"v\"}}";
+    const std::string file = path("cut.qdb");
+    for (std::size_t size = 0; size < text.size(); ++size) {
+        SCOPED_TRACE(text.substr(0, size));
+        kor_test::write_all(file, text.substr(0, size));
+        Port_MsgCapture capture;
+        Qdm qdm(file.c_str(), "test", "1", false);
+        EXPECT_FALSE(qdm.Open(file.c_str(), nullptr));
+        std::vector<std::string> errors = capture.get_texts(Port_MsgLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], ::testing::ContainsRegex("cut.qdb:[0-9]+:[0-9]+: syntax error"));
+    }
+}
+
 TEST_F(QdmMalformed, MissingFileFailsWithItsName) {
     Port_MsgCapture capture;
     Qdm qdm("none", "test", "1", false);
