@@ -28,7 +28,7 @@
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qdm_builder.h"
-#include "qdm_io.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_io.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_record.h"
 
 namespace {
 

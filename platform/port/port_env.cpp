@@ -1,4 +1,4 @@
-#include "port_env.h"
+#include "port/port_env.h"
 
 #include <cstdlib>
 

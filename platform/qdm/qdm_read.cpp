@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_record.h"
 
 using json = nlohmann::json;
 

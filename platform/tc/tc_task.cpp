@@ -1,11 +1,11 @@
-#include "tc_task.h"
+#include "tc/tc_task.h"
 
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <tcl.h>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static Port_MsgDispatcherInit tc_task_msg_init;
 

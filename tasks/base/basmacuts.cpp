@@ -10,9 +10,9 @@
 
 #include "basmadynam.h"
 #include "basmawalk.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmacuts";
 static const char KOR_UNIT_REVISION[] = "1.1";

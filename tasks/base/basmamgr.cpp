@@ -3,7 +3,7 @@
 #include "basmacmdtab.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmamgr";
 static const char KOR_UNIT_REVISION[] = "1.1";

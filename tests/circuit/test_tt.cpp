@@ -11,7 +11,7 @@
 #include "basmmbdd.h"
 #include "basmmtt.h"
 #include "bdd_test_util.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 using namespace bdd_test;
 using ::testing::ExitedWithCode;

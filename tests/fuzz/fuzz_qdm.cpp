@@ -1,8 +1,8 @@
 // Design-database files: read, write, read again, write again; the two
 // writings must agree.
 #include "fuzz_harness.h"
-#include "qdm.h"
-#include "qdm_io.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "tc/tc_task.h"
 
 namespace {

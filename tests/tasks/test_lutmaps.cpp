@@ -11,7 +11,7 @@
 #include "basmalutmap.h"
 #include "lutmap_fixture.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "basmamgr.h"
 #include "basmmanno.h"
 #include "lut_fixture.h"
-#include "ut_cmdargs.h"
+#include "ut/ut_cmdargs.h"
 
 using ::testing::ExitedWithCode;
 

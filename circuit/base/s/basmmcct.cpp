@@ -21,11 +21,11 @@
 #include "basmmtoken.h"
 #include "basmmtswrap.h"
 #include "basmmxref.h"
-#include "port_file.h"
-#include "port_msg.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmcct";
 static const char KOR_UNIT_REVISION[] = "1.1";

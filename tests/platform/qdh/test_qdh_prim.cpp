@@ -2,10 +2,10 @@
 // view, and the tag manager.
 #include <gtest/gtest.h>
 
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "qdm_builder.h"
-#include "qdm_io.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_io.h"
 
 namespace {
 
