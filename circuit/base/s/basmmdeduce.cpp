@@ -22,7 +22,6 @@
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
-#include "ut/ut_str.h"
 #include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmmdeduce";
@@ -608,18 +607,9 @@ void MM_CCT::simulate_from_frag(MM_FRAG* frag) {
 
 // The depth limit of the first passes: 100 unless the environment says otherwise.
 static std::int32_t read_sim_recursion_limit() {
-    const char* text = Port_Env::GetEnv("VOR_MAP_SIM_RECURSION_LIMIT");
-    if (!text)
-        return 100;
-    char* end = nullptr;
-    long value = UT_STR::StrToL(text, &end, 10);
-    if (value == 0 && end == text)
-        KOR_MSG->issueFatal(2, "Couldn't parse VOR_MAP_SIM_RECURSION_LIMIT");
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    if (value < INT32_MIN)
-        value = INT32_MIN;
-    const std::int32_t limit = static_cast<std::int32_t>(value);
+    std::int32_t limit = 100;
+    if (!Port_Env::GetInt32("VOR_MAP_SIM_RECURSION_LIMIT", limit, KOR_MSG))
+        return limit;
     KOR_MSG->issueStatus("sim_recursion_limit %d\n", limit);
     return limit;
 }
