@@ -30,34 +30,6 @@ void start_tcl() {
     });
 }
 
-// Runs one task for one call. noexcept: nothing may unwind through Tcl's frames.
-int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    TC_TASK* task = static_cast<TC_TASK*>(data);
-    std::vector<std::string> words(static_cast<size_t>(objc));
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (int i = 0; i < objc; ++i) {
-        words[i] = Tcl_GetString(objv[i]);
-        argv.push_back(words[i].data());
-    }
-    argv.push_back(nullptr);
-
-    flush_tcl_stdout();
-    task->clear_result();
-    int status = task->parseargs(objc, argv.data());
-    if (status == 0)
-        status = task->execute();
-    std::fflush(stdout);
-
-    Tcl_ResetResult(interp);
-    if (task->has_result()) {
-        const std::string& text = task->get_pending_result();
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
-        task->clear_result();
-    }
-    return status == 0 ? TCL_OK : TCL_ERROR;
-}
-
 } // namespace
 
 void TC_TASK::set_long_result(long value) {
@@ -91,9 +63,40 @@ TC_TSKMGR::~TC_TSKMGR() {
 }
 
 void TC_TSKMGR::add_task(const char* name, TC_TASK* task) {
-    tasks_.emplace_back(task);
+    tasks_.push_back(std::make_unique<COMMAND>(COMMAND{this, std::unique_ptr<TC_TASK>(task)}));
     names_.emplace_back(name);
-    Tcl_CreateObjCommand(interp_, name, trampoline, task, nullptr);
+    Tcl_CreateObjCommand(interp_, name, run_command, tasks_.back().get(), nullptr);
+}
+
+int TC_TSKMGR::run_command(void* data, Tcl_Interp* interp, int objc,
+                           Tcl_Obj* const objv[]) noexcept {
+    COMMAND* command = static_cast<COMMAND*>(data);
+    TC_TASK* task = command->task.get();
+    std::vector<std::string> words(static_cast<size_t>(objc));
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (int i = 0; i < objc; ++i) {
+        words[i] = Tcl_GetString(objv[i]);
+        argv.push_back(words[i].data());
+    }
+    argv.push_back(nullptr);
+
+    flush_tcl_stdout();
+    task->clear_result();
+    int status = task->parseargs(objc, argv.data());
+    if (status == 0)
+        status = task->execute();
+    std::fflush(stdout);
+
+    Tcl_ResetResult(interp);
+    if (task->has_result()) {
+        const std::string& text = task->get_pending_result();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+        task->clear_result();
+    }
+    if (command->mgr->after_command_)
+        command->mgr->after_command_(*task);
+    return status == 0 ? TCL_OK : TCL_ERROR;
 }
 
 int TC_TSKMGR::eval(char* text) {

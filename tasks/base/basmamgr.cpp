@@ -1,8 +1,13 @@
 #include "basmamgr.h"
 
+#include <string>
+#include <vector>
+
 #include "basmacmdtab.h"
 #include "basmatskmgr.h"
+#include "basmmcheck.h"
 #include "pm/pm.h"
+#include "port/port_env.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmamgr";
@@ -41,12 +46,30 @@ template <class T> void init_once(T*& member, T* value) {
         member = value;
 }
 
+// The problems a failed check names; the count tells how many more there were.
+const std::size_t CHECK_PROBLEMS_SHOWN = 5;
+
+// Checks every circuit after a command; the first problems end the run.
+void check_after_command(TC_TASK& task) {
+    const std::vector<std::string> problems = mm_check_all_ccts();
+    if (problems.empty())
+        return;
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < CHECK_PROBLEMS_SHOWN; ++i)
+        text += "\n    " + problems[i];
+    KOR_MSG->issueFatal(2, "circuit check failed after command %s (%zu found):%s\n",
+                        task.get_name(), problems.size(), text.c_str());
+}
+
 } // namespace
 
 MA_MAPMGR::MA_MAPMGR() : tskmgr_(new MA_TSKMGR) {
     for (const MA_COMMAND_ROW& row : ma_command_table())
         if (row.create)
             tskmgr_->add_task(row.create());
+    // A debugging aid for developers and the tests: KOR_CHECK set checks every circuit.
+    if (Port_Env::GetEnv("KOR_CHECK"))
+        tskmgr_->set_after_command_hook(check_after_command);
 }
 
 MA_MAPMGR::~MA_MAPMGR() {

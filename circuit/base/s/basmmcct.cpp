@@ -125,6 +125,10 @@ MM_CCT* MM_CCT::find_cct_by_tag(std::int32_t tag) {
     return cct_tag_hash().find(tag);
 }
 
+std::int32_t MM_CCT::get_max_cct_tag() {
+    return cct_tag_hash().get_max_tag();
+}
+
 std::int32_t MM_CCT::get_max_frag_tag() const {
     return nugget_->get_max_frag_tag();
 }
