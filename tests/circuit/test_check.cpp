@@ -56,6 +56,13 @@ TEST(CctCheck, EachBrokenCircuitIsReported) {
              return [] {};
          },
          "lists a frag not in the circuit"},
+        {"a frag on the buffer/inverter list that was removed",
+         [](SmallCct& t, MM_CCT&) {
+             t.nug->get_bufinvs()->append(t.b, 1); // b is no buffer, so its removal leaves it
+             t.nug->remove_frag(t.b);
+             return [] {};
+         },
+         "the buffer/inverter list holds a frag not in the circuit"},
         {"a frag's annotation that does not list it",
          [](SmallCct& t, MM_CCT&) {
              t.anno->remove_frag(t.a);

@@ -26,6 +26,7 @@ public:
         check_frags();
         check_phantoms();
         check_annos();
+        check_bufinvs();
         return std::move(problems_);
     }
 
@@ -204,6 +205,15 @@ private:
                 problems_.push_back(where + " is bound to a signal not in the circuit");
         }
         cct_->pop_anno_iter(it);
+    }
+
+    void check_bufinvs() {
+        PLIST_ITER it;
+        cct_->push_bufinv_iter(it);
+        for (MM_FRAG* frag = cct_->get_first_bufinv(it); frag; frag = cct_->get_next_bufinv(it))
+            if (!frags_.count(frag))
+                problems_.push_back("the buffer/inverter list holds a frag not in the circuit");
+        cct_->pop_bufinv_iter(it);
     }
 
     MM_CCT* cct_;
