@@ -74,8 +74,11 @@ fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j$(CORES)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run.sh
 
+# Runs every benchmark; fails, naming them, when any of them failed.
 bench: werror
-	@for b in build/werror/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@failed=""; for b in build/werror/bin/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" || failed="$$failed $${b##*/}"; \
+	done; [ -z "$$failed" ] || { echo "failed benchmarks:$$failed"; exit 1; }
 
 # Formatting: `make format` rewrites the tracked C++ files; the check fails on
 # any file that differs from .clang-format.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "basmmbdd.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "basmalutmp.h"
+#include "basmmcheck.h"
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "cover_netlist.h"
@@ -102,6 +103,8 @@ int run(const std::string& dump, const std::string& name, std::int32_t gates, in
         fail("LUTs that no order reaches");
     if (luts != stats.luts)
         fail("LUT count of the stats");
+    for (const std::string& problem : mm_check_cct(cct))
+        fail("circuit check: " + problem);
     const LutSim after(cct, vector_words, vector_word);
     for (const auto& [sig, words] : after.values())
         if (before.values().count(sig) && before.values().at(sig) != words)

@@ -25,10 +25,11 @@
 #include <vector>
 
 #include "basmamgr.h"
+#include "basmmcheck.h"
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm.h"
 
@@ -92,6 +93,14 @@ std::string phase_of(const std::string& command) {
     return name;
 }
 
+// Reports every problem of the circuit check; true when there is none.
+bool check_circuits() {
+    const std::vector<std::string> problems = mm_check_all_ccts();
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "bench_flow: circuit check: %s\n", problem.c_str());
+    return problems.empty();
+}
+
 // Maps IN into OUT through the script, as kormap --design IN --output OUT -s SCRIPT.
 int run_flow(const char* in, const char* out, const char* script) {
     Port_MsgCapture quiet;
@@ -111,14 +120,21 @@ int run_flow(const char* in, const char* out, const char* script) {
     MA_MAPMGR::init_prim_design(prim_design);
     MA_MAPMGR::init_prim_view(view);
     std::unique_ptr<MA_MAPMGR> mapmgr(MA_MAPMGR::create_mapmgr(nullptr));
+    const std::vector<std::string> commands = script_commands(script);
+    const auto last_stage = std::find_if(commands.rbegin(), commands.rend(), [](const auto& c) {
+                                return !phase_of(c).empty();
+                            }).base();
     clock.start();
-    for (const std::string& command : script_commands(script)) {
-        if (mapmgr->eval_script(command.c_str()) != 0) {
+    for (auto command = commands.begin(); command != commands.end(); ++command) {
+        if (mapmgr->eval_script(command->c_str()) != 0) {
             std::fprintf(stderr, "bench_flow: %s", mapmgr->get_error_info());
             return 1;
         }
-        if (std::string phase = phase_of(command); !phase.empty()) {
+        if (std::string phase = phase_of(*command); !phase.empty()) {
             clock.stop(phase);
+            // Once, after the last stage and outside the measurements: the circuits hold.
+            if (command + 1 == last_stage && !check_circuits())
+                return 1;
             clock.start();
         }
     }

@@ -16,7 +16,7 @@
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "bench_cells.h"
 #include "bench_timer.h"
 #include "lut_sim.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "basmmmodel.h"
 #include "bench_timer.h"
 #include "cover_netlist.h"
-#include "port_msg.h"
-#include "ut_cmdargs.h"
+#include "port/port_msg.h"
+#include "ut/ut_cmdargs.h"
 
 namespace {
 

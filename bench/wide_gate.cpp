@@ -13,8 +13,8 @@
 #include "basmmcct.h"
 #include "basmmfactory.h"
 #include "bench_timer.h"
-#include "port_msg.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

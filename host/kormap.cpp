@@ -13,13 +13,13 @@
 
 #include "basmamgr.h"
 #include "pm/pm.h"
-#include "port_file.h"
-#include "port_msg.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm.h"
-#include "ut_cmdargs.h"
-#include "ut_str.h"
-#include "ut_stream.h"
+#include "ut/ut_cmdargs.h"
+#include "ut/ut_str.h"
+#include "ut/ut_stream.h"
 
 static Port_MsgDispatcherInit kormap_msg_init;
 

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ln.h"
+#include "ln/ln.h"
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit ln_msg_init;
 

@@ -1,4 +1,4 @@
-#include "lnd_util.h"
+#include "ln/lnd_util.h"
 
 #include <strings.h>
 

@@ -2,7 +2,7 @@
 // properties, and property writing.
 #pragma once
 
-#include "ln.h"
+#include "ln/ln.h"
 
 class Lnd_Util {
 public:

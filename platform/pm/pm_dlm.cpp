@@ -1,8 +1,8 @@
 #include <dlfcn.h>
 #include <string>
 
-#include "pm.h"
-#include "port_msg.h"
+#include "pm/pm.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "pm_dlm";
 static const char KOR_UNIT_REVISION[] = "1.0";

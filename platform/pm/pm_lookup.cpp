@@ -4,8 +4,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pm.h"
-#include "port_env.h"
+#include "pm/pm.h"
+#include "port/port_env.h"
 
 #ifndef KOR_DATA_DIR
 #define KOR_DATA_DIR "data"

@@ -1,4 +1,4 @@
-#include "port_file.h"
+#include "port/port_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 namespace {
 

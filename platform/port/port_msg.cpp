@@ -1,4 +1,4 @@
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 #include <algorithm>
 #include <cstdarg>

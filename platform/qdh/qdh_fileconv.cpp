@@ -1,6 +1,6 @@
-#include "qdh_fileconv.h"
+#include "qdh/qdh_fileconv.h"
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdh_fileconv_msg_init;
 

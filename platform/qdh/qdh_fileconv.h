@@ -2,7 +2,7 @@
 // conversions to and from the logical-netlist model, which the stand-in refuses.
 #pragma once
 
-#include "qdm.h"
+#include "qdm/qdm.h"
 
 class LN_DESIGN;
 class LN_LIBRARY;

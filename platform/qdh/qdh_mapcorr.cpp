@@ -1,6 +1,6 @@
-#include "qdh_mapcorr.h"
+#include "qdh/qdh_mapcorr.h"
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdh_mapcorr_msg_init;
 

@@ -3,7 +3,7 @@
 // database and is saved with it; the handle only reaches it.
 #pragma once
 
-#include "qdm_record.h"
+#include "qdm/qdm_record.h"
 
 class Qdh_MapCorr {
 public:

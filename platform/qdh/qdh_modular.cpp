@@ -1,6 +1,6 @@
-#include "qdh_modular.h"
+#include "qdh/qdh_modular.h"
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdh_modular_msg_init;
 

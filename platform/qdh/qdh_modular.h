@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "qdm_record.h"
+#include "qdm/qdm_record.h"
 
 class Qdh_ModularDesign {
 public:

@@ -1,8 +1,8 @@
-#include "qdh_prim.h"
+#include "qdh/qdh_prim.h"
 
 #include <string>
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdh_prim_msg_init;
 

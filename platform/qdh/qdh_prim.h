@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "qdm.h"
+#include "qdm/qdm.h"
 
 class Qdh_PrimBlock;
 class Qdh_PrimContext;

@@ -1,8 +1,8 @@
-#include "qdh_tagmgr.h"
+#include "qdh/qdh_tagmgr.h"
 
 #include <limits>
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdh_tagmgr_msg_init;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "qdm.h"
+#include "qdm/qdm.h"
 
 class Qdh_TagManager {
 public:

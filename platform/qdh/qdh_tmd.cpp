@@ -1,10 +1,10 @@
-#include "qdh_tmd.h"
+#include "qdh/qdh_tmd.h"
 
 #include <strings.h>
 
 #include <cstring>
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 namespace {
 

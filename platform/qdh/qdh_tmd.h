@@ -3,7 +3,7 @@
 // definitions and the references onto a physical view.
 #pragma once
 
-#include "qdm.h"
+#include "qdm/qdm.h"
 #include "tmd/tmd_builder.h"
 
 class Qdh_TmdBuilder : public Tmd_Builder {

@@ -1,4 +1,4 @@
-#include "qdm.h"
+#include "qdm/qdm.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "qdm_io.h"
-#include "qdm_msg.h"
-#include "qdm_record.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_msg.h"
+#include "qdm/qdm_record.h"
 
 static Port_MsgDispatcherInit qdm_msg_init;
 

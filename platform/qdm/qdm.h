@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "qdm_property.h"
+#include "qdm/qdm_property.h"
 
 class Qdm;
 class Qdm_Block;

@@ -1,9 +1,9 @@
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 #include <string>
 
-#include "qdm_io.h"
-#include "qdm_msg.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdm_builder_msg_init;
 

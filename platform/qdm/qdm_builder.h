@@ -12,8 +12,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "qdm.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_record.h"
 
 class Qdm_Builder {
 public:

@@ -1,4 +1,4 @@
-#include "qdm_json.h"
+#include "qdm/qdm_json.h"
 
 #include <algorithm>
 #include <charconv>

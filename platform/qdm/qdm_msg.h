@@ -2,7 +2,7 @@
 // component ("qdm", "qdh", "ln").
 #pragma once
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 #define QDM_MSG(unit) Port_MsgManData::createObject("Platform", unit, __LINE__, "1.0")
 

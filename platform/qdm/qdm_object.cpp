@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "qdm.h"
-#include "qdm_msg.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_msg.h"
+#include "qdm/qdm_record.h"
 
 static Port_MsgDispatcherInit qdm_object_msg_init;
 

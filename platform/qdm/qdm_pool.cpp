@@ -1,4 +1,4 @@
-#include "qdm_pool.h"
+#include "qdm/qdm_pool.h"
 
 #include <sys/mman.h>
 

@@ -1,11 +1,11 @@
-#include "qdm_property.h"
+#include "qdm/qdm_property.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "qdm.h"
-#include "qdm_msg.h"
-#include "qdm_pool.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_msg.h"
+#include "qdm/qdm_pool.h"
 
 static Port_MsgDispatcherInit qdm_property_msg_init;
 

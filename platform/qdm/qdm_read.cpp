@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_json.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_json.h"
+#include "qdm/qdm_record.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "qdm_record.h"
+#include "qdm/qdm_record.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "qdm_msg.h"
+#include "qdm/qdm_msg.h"
 
 static Port_MsgDispatcherInit qdm_record_msg_init;
 

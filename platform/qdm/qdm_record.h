@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "qdm.h"
+#include "qdm/qdm.h"
 
 class Qdm_CorrRecord;
 class Qdh_MapCorrPin;

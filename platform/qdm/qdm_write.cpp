@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "port_file.h"
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_record.h"
+#include "port/port_file.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tc_task.h"
+#include "tc/tc_task.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 #include <tcl.h>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static Port_MsgDispatcherInit tc_task_msg_init;
 
@@ -29,43 +29,6 @@ void start_tcl() {
         Tcl_FindExecutable(nullptr);
         Port_MsgDispatcher::AddFlushCallback(flush_callback, nullptr);
     });
-}
-
-// Runs one task for one call. noexcept: nothing may unwind through Tcl's frames.
-int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    TC_TASK* task = static_cast<TC_TASK*>(data);
-    std::vector<std::string> words(static_cast<size_t>(objc));
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (int i = 0; i < objc; ++i) {
-        words[i] = Tcl_GetString(objv[i]);
-        argv.push_back(words[i].data());
-    }
-    argv.push_back(nullptr);
-
-    flush_tcl_stdout();
-    task->clear_result();
-    const std::uint64_t errors = Port_MsgDispatcher::GetErrorsIssued();
-    int status = task->parseargs(objc, argv.data());
-    if (status == 0)
-        status = task->execute();
-    std::fflush(stdout);
-
-    Tcl_ResetResult(interp);
-    const std::string& text = task->get_pending_result();
-    if (task->has_result())
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
-    // A failure without a text of its own gets the task's explanation in the
-    // error information, which the caller's failure report shows.
-    if (status != 0 && text.empty()) {
-        std::string info = task->get_error_info();
-        if (info.empty() && Port_MsgDispatcher::GetErrorsIssued() == errors)
-            info = task->get_usage_info();
-        if (!info.empty())
-            Tcl_AddErrorInfo(interp, (info.front() == '\n' ? info : "\n" + info).c_str());
-    }
-    task->clear_result();
-    return status == 0 ? TCL_OK : TCL_ERROR;
 }
 
 } // namespace
@@ -103,9 +66,50 @@ TC_TSKMGR::~TC_TSKMGR() {
 }
 
 void TC_TSKMGR::add_task(const char* name, TC_TASK* task) {
-    tasks_.emplace_back(task);
+    tasks_.push_back(std::make_unique<COMMAND>(COMMAND{this, std::unique_ptr<TC_TASK>(task)}));
     names_.emplace_back(name);
-    Tcl_CreateObjCommand(interp_, name, trampoline, task, nullptr);
+    Tcl_CreateObjCommand(interp_, name, run_command, tasks_.back().get(), nullptr);
+}
+
+// Runs one task for one call. noexcept: nothing may unwind through Tcl's frames.
+int TC_TSKMGR::run_command(void* data, Tcl_Interp* interp, int objc,
+                           Tcl_Obj* const objv[]) noexcept {
+    COMMAND* command = static_cast<COMMAND*>(data);
+    TC_TASK* task = command->task.get();
+    std::vector<std::string> words(static_cast<size_t>(objc));
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (int i = 0; i < objc; ++i) {
+        words[i] = Tcl_GetString(objv[i]);
+        argv.push_back(words[i].data());
+    }
+    argv.push_back(nullptr);
+
+    flush_tcl_stdout();
+    task->clear_result();
+    const std::uint64_t errors = Port_MsgDispatcher::GetErrorsIssued();
+    int status = task->parseargs(objc, argv.data());
+    if (status == 0)
+        status = task->execute();
+    std::fflush(stdout);
+
+    Tcl_ResetResult(interp);
+    const std::string& text = task->get_pending_result();
+    if (task->has_result())
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+    // A failure without a text of its own gets the task's explanation in the
+    // error information, which the caller's failure report shows.
+    if (status != 0 && text.empty()) {
+        std::string info = task->get_error_info();
+        if (info.empty() && Port_MsgDispatcher::GetErrorsIssued() == errors)
+            info = task->get_usage_info();
+        if (!info.empty())
+            Tcl_AddErrorInfo(interp, (info.front() == '\n' ? info : "\n" + info).c_str());
+    }
+    task->clear_result();
+    if (command->mgr->after_command_)
+        command->mgr->after_command_(*task);
+    return status == 0 ? TCL_OK : TCL_ERROR;
 }
 
 int TC_TSKMGR::eval(char* text) {

@@ -1,11 +1,14 @@
 // Task manager stand-in: a Tcl interpreter whose commands are task objects.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Tcl_Interp;
+struct Tcl_Obj;
 
 // One command: the interpreter calls parseargs with the words of the call and,
 // when it returned 0, execute. A status other than 0 fails the command.
@@ -63,6 +66,10 @@ public:
     // text, then the commands and file lines the error came through.
     const char* get_error_info();
 
+    // Runs after every call of a task, whatever its status; none by default.
+    using AfterCommandHook = std::function<void(TC_TASK& task)>;
+    void set_after_command_hook(AfterCommandHook hook) { after_command_ = std::move(hook); }
+
     // The words registered so far, in registration order (replaced ones included).
     const std::vector<std::string>& get_task_names() const { return names_; }
 
@@ -70,8 +77,18 @@ public:
     static void flush_output();
 
 private:
+    // What the interpreter hands each call of a word.
+    struct COMMAND {
+        TC_TSKMGR* mgr;
+        std::unique_ptr<TC_TASK> task;
+    };
+    // Runs one task for one call. noexcept: nothing may unwind through Tcl's frames.
+    static int run_command(void* data, Tcl_Interp* interp, int objc,
+                           Tcl_Obj* const objv[]) noexcept;
+
     Tcl_Interp* interp_;
     std::string error_info_;
-    std::vector<std::unique_ptr<TC_TASK>> tasks_;
+    AfterCommandHook after_command_;
+    std::vector<std::unique_ptr<COMMAND>> tasks_;
     std::vector<std::string> names_;
 };

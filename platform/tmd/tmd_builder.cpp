@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "tmd/tmd_design.h"
 
 class Tmd_Builder {

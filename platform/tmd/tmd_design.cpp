@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "ut_assert.h"
-#include "ut_stream.h"
+#include "ut/ut_assert.h"
+#include "ut/ut_stream.h"
 
 Tmd_BaseObj::Tmd_BaseObj(Tmd_Design* design, Kind kind, const char* name)
     : design_(design), kind_(kind), has_name_(name != nullptr), name_(name ? name : "") {}

@@ -1,7 +1,7 @@
 // UT_ASSERT: a broken invariant is a fatal message naming the unit, line and expression.
 #pragma once
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace ut_detail {
 // The unit's name: the file name without folders and extension.

@@ -1,7 +1,7 @@
 // A treap: a search tree by key whose nodes also form a heap by a priority drawn
 // from a fixed pseudo-random sequence, which keeps the expected depth logarithmic
 // whatever the order of the keys, and the shape the same from run to run.
-#include "ut_btr_tree.h"
+#include "ut/ut_btr_tree.h"
 
 #include <vector>
 

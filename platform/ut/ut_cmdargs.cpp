@@ -1,4 +1,4 @@
-#include "ut_cmdargs.h"
+#include "ut/ut_cmdargs.h"
 
 #include <cctype>
 #include <cerrno>

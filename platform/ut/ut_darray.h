@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ut_assert.h"
+#include "ut/ut_assert.h"
 
 template <class T> class UT_DARRAY {
 public:

@@ -1,4 +1,4 @@
-#include "ut_hash.h"
+#include "ut/ut_hash.h"
 
 UT_HASH::UT_HASH(unsigned int buckets, int flag) : buckets_(buckets ? buckets : 1), flag_(flag) {}
 

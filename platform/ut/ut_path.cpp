@@ -1,4 +1,4 @@
-#include "ut_path.h"
+#include "ut/ut_path.h"
 
 std::string UT_PATH::GetRoot(const char* path) {
     return path ? GetRoot(std::string_view(path)) : std::string();

@@ -1,4 +1,4 @@
-#include "ut_sort.h"
+#include "ut/ut_sort.h"
 
 #include <algorithm>
 #include <cstring>

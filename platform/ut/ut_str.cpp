@@ -1,4 +1,4 @@
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 #include <cstdarg>
 #include <cstdio>

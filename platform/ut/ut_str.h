@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 class UT_STR {
 public:

@@ -1,4 +1,4 @@
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "port_msg.h"
-#include "ut_assert.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_assert.h"
+#include "ut/ut_str.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 void UT_STROBJ::append(const char* text) {
     if (text)

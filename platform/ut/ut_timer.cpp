@@ -1,4 +1,4 @@
-#include "ut_timer.h"
+#include "ut/ut_timer.h"
 
 #include <chrono>
 #include <cstdio>

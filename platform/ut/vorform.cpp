@@ -1,4 +1,4 @@
-#include "vorform.h"
+#include "ut/vorform.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 // The formatted text, taken from a process-wide pool that keeps each distinct
 // text once and never frees it: the caller never frees it and may keep it.

@@ -9,7 +9,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 // Load counts are handed on as 16-bit numbers: a count outside them fails the parse
 // rather than moving a different number of loads.

@@ -3,7 +3,7 @@
 #include "basmamgr.h"
 #include "basmmcct.h"
 #include "basmmfactory.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmacct";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -5,8 +5,8 @@
 
 #include "basmalutmp.h"
 #include "basmamgr.h"
-#include "port_msg.h"
-#include "ut_cmdargs.h"
+#include "port/port_msg.h"
+#include "ut/ut_cmdargs.h"
 
 static const char KOR_UNIT[] = "basmacov";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -4,8 +4,8 @@
 #include "basmmcct.h"
 #include "basmmdoodle.h"
 #include "basmmfrag.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmacplx";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -4,16 +4,15 @@
 // as soon as the last load of a signal has been processed.
 //
 // Model operations used: MM_SIG::get_single_drive_pin and its load walk, MM_FRAG's
-// pin walks; Port_Env::GetEnv, UT_STR::StrToL.
+// pin walks; Port_Env::GetInt32.
 #include <algorithm>
-#include <climits>
 
 #include "basmadynam.h"
 #include "basmawalk.h"
 #include "basmmcct.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmacuts";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -228,16 +227,7 @@ void MA_DYNAM::init_cutlists() {
 }
 
 void MA_DYNAM::read_multi_limit() {
-    const char* text = Port_Env::GetEnv("VOR_MAP_MULTI_OUT_CUT_LIMIT");
-    if (!text)
-        return;
-    char* end = nullptr;
-    const long value = UT_STR::StrToL(text, &end, 10);
-    if (value == 0 && end == text)
-        KOR_MSG->issueFatal(2, "Couldn't parse VOR_MAP_MULTI_OUT_CUT_LIMIT");
-    multi_limit = static_cast<std::int32_t>(value > INT32_MAX   ? INT32_MAX
-                                            : value < INT32_MIN ? INT32_MIN
-                                                                : value);
+    Port_Env::GetInt32("VOR_MAP_MULTI_OUT_CUT_LIMIT", multi_limit, KOR_MSG);
 }
 
 // Every cut of the sub-circuit lives in the pool, which is released at once.

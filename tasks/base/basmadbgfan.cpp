@@ -10,7 +10,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmadbgfan_msg_init;
 

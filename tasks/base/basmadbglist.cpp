@@ -4,7 +4,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmadbglist_msg_init;
 

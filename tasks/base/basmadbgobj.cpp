@@ -8,7 +8,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmadebug";
 static const char KOR_UNIT_REVISION[] = "1.1";

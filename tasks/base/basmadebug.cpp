@@ -9,10 +9,10 @@
 #include "basmmfrag.h"
 #include "basmmsig.h"
 #include "basmmtoken.h"
-#include "port_file.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
-#include "vorform.h"
+#include "port/port_file.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmadebug";
 static const char KOR_UNIT_REVISION[] = "1.1";

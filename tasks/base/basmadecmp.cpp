@@ -10,7 +10,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmadecmp";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -17,9 +17,9 @@
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmadlycal";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -13,10 +13,10 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdm_property.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_property.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmadrc";
 static const char KOR_UNIT_REVISION[] = "1.1";

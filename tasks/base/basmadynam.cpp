@@ -14,7 +14,7 @@
 #include "basmadynam.h"
 #include "basmawalk.h"
 #include "basmmcct.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static Port_MsgDispatcherInit basmadynam_msg_init;
 

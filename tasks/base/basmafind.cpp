@@ -5,9 +5,9 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "port_msg.h"
-#include "ut_str.h"
-#include "vorform.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/vorform.h"
 
 static Port_MsgDispatcherInit basmafind_msg_init;
 

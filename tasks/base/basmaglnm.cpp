@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "basmmlnwrap.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmaglnm";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -23,11 +23,11 @@
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "pc/pc_constraint.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
-#include "vorform.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmaglut";
 static const char KOR_UNIT_REVISION[] = "1.1";

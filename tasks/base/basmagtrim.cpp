@@ -20,11 +20,11 @@
 #include "basmmlnwrap.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmagtrim";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -16,9 +16,9 @@
 #include "basmmfactory.h"
 #include "basmmfrag.h"
 #include "basmmlnwrap.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmagxref";
 static const char KOR_UNIT_REVISION[] = "1.1";

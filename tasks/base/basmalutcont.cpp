@@ -18,11 +18,11 @@
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "pc/pc_constraint.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
-#include "vorform.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmalutcont";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -16,9 +16,9 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmpin.h"
-#include "port_msg.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
 
 static const char KOR_UNIT[] = "basmalutmap";
 static const char KOR_UNIT_REVISION[] = "1.1";

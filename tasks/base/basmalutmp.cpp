@@ -11,8 +11,8 @@
 
 #include "basmawalk.h"
 #include "basmmcct.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmalutmp";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -35,8 +35,8 @@
 #include "basmmplist.h"
 #include "basmmsig.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmamffc";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -1,29 +1,14 @@
 #include "basmamgr.h"
 
-#include <array>
+#include <string>
+#include <vector>
 
-#include "basmabufinv.h"
-#include "basmacct.h"
 #include "basmacmdtab.h"
-#include "basmacov.h"
-#include "basmacplx.h"
-#include "basmadbgfan.h"
-#include "basmadbglist.h"
-#include "basmadbgobj.h"
-#include "basmadebug.h"
-#include "basmadecmp.h"
-#include "basmadrc.h"
-#include "basmafind.h"
-#include "basmagrpt.h"
-#include "basmaguide.h"
-#include "basmalutcmd.h"
-#include "basmalutmap.h"
-#include "basmamsg.h"
-#include "basmatie.h"
-#include "basmatrim.h"
 #include "basmatskmgr.h"
+#include "basmmcheck.h"
 #include "pm/pm.h"
-#include "port_msg.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmamgr";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -53,95 +38,6 @@ PM_DEVKEY* MA_MAPMGR::dvkData_ = nullptr;
 
 namespace {
 
-template <class T> TC_TASK* make_task() {
-    return new T;
-}
-
-// Rows are never added, moved or removed; a command fills in its creator when built.
-const std::array<MA_COMMAND_ROW, 81> command_table = {{
-    {1, "create_factory", make_task<MA_CREATE_FACTORY_TASK>},
-    {2, "delete_factory", make_task<MA_DELETE_FACTORY_TASK>},
-    {3, "create_cct", make_task<MA_CREATE_CCT_TASK>},
-    {4, "delete_cct", make_task<MA_DELETE_CCT_TASK>},
-    {5, "build_cct", make_task<MA_BUILD_CCT_TASK>},
-    {6, "read_cct", make_task<MA_READ_CCT_TASK>},
-    {7, "write_cct", make_task<MA_WRITE_CCT_TASK>},
-    {8, "write_lnm", make_task<MA_WRITE_LNM_TASK>},
-    {9, "find_frag", make_task<MA_FIND_FRAG_TASK>},
-    {10, "dump_frag", make_task<MA_DUMP_FRAG_TASK>},
-    {11, "sort_frags_by_name", make_task<MA_SORT_FRAGS_BY_NAME_TASK>},
-    {12, "find_sig", make_task<MA_FIND_SIG_TASK>},
-    {13, "dump_sig", make_task<MA_DUMP_SIG_TASK>},
-    {14, "sort_sigs_by_name", make_task<MA_SORT_SIGS_BY_NAME_TASK>},
-    {15, "sort_loads_by_name", make_task<MA_SORT_LOADS_BY_NAME_TASK>},
-    {16, "sort_drivers_by_name", make_task<MA_SORT_DRIVERS_BY_NAME_TASK>},
-    {17, "dump_cct", make_task<MA_DUMP_CCT_TASK>},
-    {18, "simulate_cct", make_task<MA_SIMULATE_CCT_TASK>},
-    {19, "collapse_lut", make_task<MA_COLLAPSE_LUT_TASK>},
-    {20, "decompose_lut", make_task<MA_DECOMPOSE_LUT_TASK>},
-    {21, "add_complex", make_task<MA_ADD_COMPLEX_TASK>},
-    {22, "push_frag", make_task<MA_PUSH_FRAG_TASK>},
-    {23, "pop_complex", make_task<MA_POP_COMPLEX_TASK>},
-    {24, "replace_complex", make_task<MA_REPLACE_COMPLEX_TASK>},
-    {25, "create_doodle", make_task<MA_CREATE_DOODLE_TASK>},
-    {26, "add_doodle_frag", make_task<MA_ADD_DOODLE_FRAG_TASK>},
-    {27, "add_doodle_sig", make_task<MA_ADD_DOODLE_SIG_TASK>},
-    {28, "connect_doodle_pin", make_task<MA_CONNECT_DOODLE_PIN_TASK>},
-    {29, "sort_loads", make_task<MA_SORT_LOADS_TASK>},
-    {30, "push_forward", make_task<MA_PUSH_FORWARD_TASK>},
-    {31, "push_backward", make_task<MA_PUSH_BACKWARD_TASK>},
-    {32, "push_bufinv", make_task<MA_PUSH_BUFINV_TASK>},
-    {33, "add_buffer", make_task<MA_ADD_BUFFER_TASK>},
-    {34, "replicate_lut", make_task<MA_REPLICATE_LUT_TASK>},
-    {35, "cover", make_task<MA_COVER_TASK>},
-    {36, "trim", make_task<MA_TRIM_TASK>},
-    {37, "set_no_clip", make_task<MA_SET_NO_CLIP_TASK>},
-    {38, "trim_frag", make_task<MA_TRIM_FRAG_TASK>},
-    {39, "trim_sig", make_task<MA_TRIM_SIG_TASK>},
-    {40, "trim_anno", make_task<MA_TRIM_ANNO_TASK>},
-    {41, "add_constant", make_task<MA_ADD_CONSTANT_TASK>},
-    {42, "merge_constants", make_task<MA_MERGE_CONSTANTS_TASK>},
-    {43, "gather_constants", make_task<MA_GATHER_CONSTANTS_TASK>},
-    {44, "compact_lut", make_task<MA_COMPACT_LUT_TASK>},
-    {45, "sort_lut", make_task<MA_SORT_LUT_TASK>},
-    {46, "process_lutmaps", make_task<MA_PROCESS_LUTMAPS_TASK>},
-    {47, "read_qdm", make_task<MA_READ_QDM_TASK>},
-    {48, "write_qdm", make_task<MA_WRITE_QDM_FILE_TASK>},
-    {49, "decompose_cct", make_task<MA_DECOMPOSE_CCT_TASK>},
-    {50, "compact_cct", make_task<MA_COMPACT_CCT_TASK>},
-    {51, "convert_to_model", make_task<MA_CONV_TO_MODEL_TASK>},
-    {52, "convert_to_lut", make_task<MA_CONV_TO_LUT_TASK>},
-    {53, "insert_inverter", make_task<MA_INSERT_INV_TASK>},
-    {54, "abort_on_error", make_task<MA_ABORT_ON_ERROR_TASK>},
-    {55, "test_error", make_task<MA_TEST_LOC_ERR_TASK>},
-    {56, "print_status", make_task<MA_PRINT_STATUS_TASK>},
-    {57, "logical_drc", make_task<MA_LOGICAL_DRC_TASK>},
-    {58, "cct_summary", make_task<MA_SUMMARY_TASK>},
-    {59, "timer", make_task<MA_TIMER_TASK>},
-    {60, "read_physical", make_task<MA_READ_PHYS_TASK>},
-    {61, "clone_complex", make_task<MA_CLONE_COMPLEX_TASK>},
-    {62, "do_base_guide", make_task<MA_GUIDE_TASK>},
-    {63, "guide_report", make_task<MA_GUIDE_REPORT_TASK>},
-    {64, "tie_off", make_task<MA_TIE_OFF_TASK>},
-    {65, "dump_fanin_by_frag", make_task<MA_DUMP_FANIN_BY_FRAG_TASK>},
-    {66, "dump_fanin_by_sig", make_task<MA_DUMP_FANIN_BY_SIG_TASK>},
-    {67, "dump_fanout_by_frag", make_task<MA_DUMP_FANOUT_BY_FRAG_TASK>},
-    {68, "dump_fanout_by_sig", make_task<MA_DUMP_FANOUT_BY_SIG_TASK>},
-    {69, "list_sigs_by_type", make_task<MA_LIST_SIGS_BY_TYPE_TASK>},
-    {70, "list_frags_by_type", make_task<MA_LIST_FRAGS_BY_TYPE_TASK>},
-    {71, "list_module_ports", make_task<MA_LIST_MODULE_PORTS_TASK>},
-    {72, "mark_frag", make_task<MA_MARK_FRAG_TASK>},
-    {73, "clear_marked_frags", make_task<MA_CLEAR_MARKED_FRAGS_TASK>},
-    {74, "current_cct", make_task<MA_CURRENT_CCT_TASK>},
-    {75, "dumpf", make_task<MA_DUMPF_TASK>},
-    {76, "dumps", make_task<MA_DUMPS_TASK>},
-    {77, "write_marked_frags", make_task<MA_WRITE_MARKED_FRAGS_TASK>},
-    {78, "set_frag", make_task<MA_SET_FRAG_TASK>},
-    {79, "set_sig", make_task<MA_SET_SIG_TASK>},
-    {80, "source", make_task<MA_SOURCE_TASK>},
-    {81, "dump_file", make_task<MA_DUMP_FILE_TASK>},
-}};
-
 // Stores a context value that may be registered once.
 template <class T> void init_once(T*& member, T* value) {
     if (member && value)
@@ -150,16 +46,30 @@ template <class T> void init_once(T*& member, T* value) {
         member = value;
 }
 
-} // namespace
+// The problems a failed check names; the count tells how many more there were.
+const std::size_t CHECK_PROBLEMS_SHOWN = 5;
 
-std::span<const MA_COMMAND_ROW> ma_command_table() {
-    return command_table;
+// Checks every circuit after a command; the first problems end the run.
+void check_after_command(TC_TASK& task) {
+    const std::vector<std::string> problems = mm_check_all_ccts();
+    if (problems.empty())
+        return;
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < CHECK_PROBLEMS_SHOWN; ++i)
+        text += "\n    " + problems[i];
+    KOR_MSG->issueFatal(2, "circuit check failed after command %s (%zu found):%s\n",
+                        task.get_name(), problems.size(), text.c_str());
 }
 
+} // namespace
+
 MA_MAPMGR::MA_MAPMGR() : tskmgr_(new MA_TSKMGR) {
-    for (const MA_COMMAND_ROW& row : command_table)
+    for (const MA_COMMAND_ROW& row : ma_command_table())
         if (row.create)
             tskmgr_->add_task(row.create());
+    // A debugging aid for developers and the tests: KOR_CHECK set checks every circuit.
+    if (Port_Env::GetEnv("KOR_CHECK"))
+        tskmgr_->set_after_command_hook(check_after_command);
 }
 
 MA_MAPMGR::~MA_MAPMGR() {

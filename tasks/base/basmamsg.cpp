@@ -2,8 +2,8 @@
 #include "basmamsg.h"
 
 #include "basmamgr.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmamsg";
 static const char KOR_UNIT_REVISION[] = "1.1";

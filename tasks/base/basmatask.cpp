@@ -4,8 +4,8 @@
 #include "basmmdoodle.h"
 #include "basmmfactory.h"
 #include "basmmfrag.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmatask_msg_init;
 

@@ -17,8 +17,8 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmxref.h"
-#include "port_msg.h"
-#include "ut_darray.h"
+#include "port/port_msg.h"
+#include "ut/ut_darray.h"
 
 static const char KOR_UNIT[] = "basmatie";
 static const char KOR_UNIT_REVISION[] = "1.1";

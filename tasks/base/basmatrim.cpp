@@ -10,9 +10,9 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_cmdargs.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_cmdargs.h"
 
 static const char KOR_UNIT[] = "basmatrim";
 static const char KOR_UNIT_REVISION[] = "1.1";

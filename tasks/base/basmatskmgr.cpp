@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <string>
 
-#include "ut_str.h"
-#include "ut_stream.h"
+#include "ut/ut_str.h"
+#include "ut/ut_stream.h"
 
 static const char tskmgr_default_script_text[] = "exit \n";
 const char* tskmgr_default_script = tskmgr_default_script_text;

@@ -8,7 +8,7 @@
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
 #include "bdd_test_util.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 using namespace bdd_test;
 

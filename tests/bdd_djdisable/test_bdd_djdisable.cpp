@@ -5,7 +5,7 @@
 
 #include "basmmbdd.h"
 #include "bdd_test_util.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 TEST(BddPeel, WritesTheTables) {
     struct CASE {

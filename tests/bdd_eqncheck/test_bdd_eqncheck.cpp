@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "basmmbdd.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_strobj.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_strobj.h"
 
 TEST(BddEqnCheck, WritersReadTheirTextBack) {
     ASSERT_NE(Port_Env::GetEnv("VOR_MAP_CHECK_EQN_STRING"), nullptr);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "basmmbdd.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 TEST(BddVerbose, TracesDemotion) {
     std::unique_ptr<MM_BDD_FUNC> f(MM_BDD_FUNC::read_from_name("(<0>*<1>)"));

@@ -8,7 +8,7 @@
 #include "basmmdecmptree.h"
 #include "basmmdjdfunc.h"
 #include "bdd_test_util.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 using namespace bdd_test;
 using FUNC = std::unique_ptr<MM_BDD_FUNC>;

@@ -9,8 +9,8 @@
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
 #include "bdd_test_util.h"
-#include "port_msg.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "ut/ut_strobj.h"
 
 using namespace bdd_test;
 using ::testing::ExitedWithCode;

@@ -9,7 +9,7 @@
 #include "pc/pc_constraint.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "basmmanno.h"
 #include "basmmsignug.h"
 #include "cct_fixture.h"
-#include "qdh_mapcorr.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 using ::testing::ExitedWithCode;
 

@@ -16,9 +16,9 @@
 #include "pc/pc_constmgr.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 using ::testing::ExitedWithCode;
 

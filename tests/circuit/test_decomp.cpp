@@ -18,10 +18,10 @@
 #include "basmmpinref.h"
 #include "basmmtmgr.h"
 #include "cct_fixture.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "qdm_builder.h"
-#include "qdm_io.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_io.h"
 #include "test_scale.h"
 
 namespace {

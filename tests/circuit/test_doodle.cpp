@@ -8,7 +8,7 @@
 #include "basmmsignug.h"
 #include "doodle_fixture.h"
 #include "model_fixture.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
 

@@ -8,7 +8,7 @@
 #include "basmmlut.h"
 #include "dump_fixture.h"
 #include "model_fixture.h"
-#include "port_file.h"
+#include "port/port_file.h"
 
 using ::testing::ExitedWithCode;
 

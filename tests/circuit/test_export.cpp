@@ -18,8 +18,8 @@
 #include "import_fixture.h"
 #include "modular_fixture.h"
 #include "phys_fixture.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
 #include "qdm_test_util.h"
 #include "test_nugget.h"
 

@@ -8,7 +8,7 @@
 #include "basmmfactory.h"
 #include "basmmmodel.h"
 #include "pc/pc_constmgr.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

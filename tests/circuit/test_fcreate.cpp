@@ -12,7 +12,7 @@
 #include "basmmrule.h"
 #include "cct_fixture.h"
 #include "logical_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 using ::testing::ExitedWithCode;
 

@@ -6,7 +6,7 @@
 #include "basmmpinref.h"
 #include "cct_fixture.h"
 #include "pc/pc_constraint.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
 

@@ -7,10 +7,10 @@
 #include "basmmpinref.h"
 #include "logical_fixture.h"
 #include "model_fixture.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
+#include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
 

@@ -6,8 +6,8 @@
 
 #include "basmmanno.h"
 #include "model_fixture.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 using ::testing::ExitedWithCode;
 

@@ -16,7 +16,7 @@
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
 #include "phys_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 using ::testing::ExitedWithCode;
 

@@ -14,8 +14,8 @@
 #include "basmmsignug.h"
 #include "cct_fixture.h"
 #include "import_fixture.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
 #include "qdm_test_util.h"
 
 using ::testing::ElementsAre;

@@ -16,10 +16,10 @@
 #include "basmmtswrap.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "basmmnug.h"
 #include "cct_fixture.h"
 #include "dump_fixture.h"
-#include "port_msg.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
 

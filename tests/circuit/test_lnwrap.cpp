@@ -6,8 +6,8 @@
 
 #include "basmmlnwrap.h"
 #include "basmmtype.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

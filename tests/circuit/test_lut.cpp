@@ -9,7 +9,7 @@
 #include "basmmbdd.h"
 #include "basmmlut.h"
 #include "sim_fixture.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

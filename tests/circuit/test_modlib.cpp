@@ -11,8 +11,8 @@
 #include "basmmmodel.h"
 #include "basmmrule.h"
 #include "pm/pm.h"
-#include "port_msg.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

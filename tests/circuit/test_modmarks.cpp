@@ -9,9 +9,9 @@
 #include "basmmmapcct.h"
 #include "basmmsignug.h"
 #include "cct_fixture.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "basmmlnm.h"
 #include "modular_fixture.h"
-#include "qdh_mapcorr.h"
+#include "qdh/qdh_mapcorr.h"
 
 using ::testing::ExitedWithCode;
 

@@ -6,7 +6,7 @@
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "cct_fixture.h"
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 TEST(PinRef, PhysicalInversionAndSingleReference) {
     MM_PINREF_LIST list(4);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "basmmplist.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

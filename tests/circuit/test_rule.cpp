@@ -7,7 +7,7 @@
 #include "basmmrule.h"
 #include "basmmtoken.h"
 #include "model_fixture.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
 

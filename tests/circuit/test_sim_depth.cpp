@@ -5,7 +5,7 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "sim_fixture.h"
 #include "test_scale.h"
 

@@ -12,10 +12,10 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
-#include "port_env.h"
-#include "port_msg.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
 #include "sim_fixture.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "sim_fixture.h"
 
 namespace {

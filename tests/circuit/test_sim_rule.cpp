@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 #include "sim_fixture.h"
 
 namespace {

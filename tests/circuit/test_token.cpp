@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "basmmtoken.h"
-#include "port_file.h"
-#include "ut_strobj.h"
+#include "port/port_file.h"
+#include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
 

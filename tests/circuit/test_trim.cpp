@@ -9,7 +9,7 @@
 #include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "model_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "trim_fixture.h"
 
 using ::testing::ExitedWithCode;

@@ -5,7 +5,7 @@
 #include "basmmpinnug.h"
 #include "basmmtsref.h"
 #include "model_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "trim_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
 #include "cct_fixture.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 using ::testing::ExitedWithCode;
 

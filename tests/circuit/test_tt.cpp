@@ -12,7 +12,7 @@
 #include "basmmtt.h"
 #include "bdd_test_util.h"
 #include "test_scale.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 using namespace bdd_test;
 using ::testing::ExitedWithCode;

@@ -4,8 +4,8 @@
 
 #include "basmmxref.h"
 #include "cct_fixture.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "basmamffc.h"
 #include "basmamgr.h"
 #include "basmatask.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "tgood";
 static const char KOR_UNIT_REVISION[] = "1.0";

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 struct RandomDesignOptions {
     int logic = 14;  // gates, buffers, ROMs and buses

@@ -10,9 +10,9 @@
 
 #include "flow_cells.h"
 #include "flow_check.h"
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_record.h"
 #include "qdm_test_util.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "basmmrule.h"
 #include "basmmtoken.h"
 #include "fuzz_harness.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "basmagsrc.h"
 #include "fuzz_harness.h"
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 namespace {
 

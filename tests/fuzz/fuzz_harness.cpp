@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 // Runs body(arg); answers false when the input was rejected by a fatal
 // message or an abort. Objects the body left on its frames are abandoned.

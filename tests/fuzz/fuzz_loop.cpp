@@ -12,7 +12,7 @@
 #include "basmamgr.h"
 #include "basmatskmgr.h"
 #include "fuzz_harness.h"
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "basmmlnwrap.h"
 #include "basmmmodel.h"
 #include "fuzz_harness.h"
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

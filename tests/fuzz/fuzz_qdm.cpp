@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_harness.h"
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_json.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_json.h"
 
 namespace {
 

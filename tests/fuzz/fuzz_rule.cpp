@@ -4,7 +4,7 @@
 #include "basmmmodel.h"
 #include "basmmrule.h"
 #include "fuzz_harness.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // trim it, is trimmed, and is annotated into a new physical view of the same
 // design, which must then write.
 #include "fuzz_harness.h"
-#include "qdm_builder.h"
-#include "qdm_io.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_io.h"
 #include "tmd_build.h"
 
 namespace {

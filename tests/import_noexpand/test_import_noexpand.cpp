@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 TEST(ImportNoPreExpand, ListsGrowOnlyAsTheWalkFillsThem) {
     Port_MsgCapture capture;

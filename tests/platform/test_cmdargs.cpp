@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ut_cmdargs.h"
+#include "ut/ut_cmdargs.h"
 
 TEST(CmdArgs, SwitchesCollectTheWordsUpToTheNextSwitch) {
     const char* words[] = {"-cl", "6", "-fp", "a.ucf", "b.ucf", "-u", "-cl", "-3", "-gm", "exact"};

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ut_darray.h"
+#include "ut/ut_darray.h"
 
 TEST(UtDarray, AppendsGetsAndSetsBeyondItsFirstCapacity) {
     UT_DARRAY<int*> a(2);

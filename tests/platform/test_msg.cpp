@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "test_files.h"
-#include "ut_assert.h"
+#include "ut/ut_assert.h"
 
 static const char KOR_UNIT[] = "testmsg";
 static const char KOR_UNIT_REVISION[] = "1.0";

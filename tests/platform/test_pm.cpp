@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "pm/pm.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "port_env.h"
-#include "port_string.h"
-#include "ut_path.h"
-#include "ut_str.h"
-#include "vorform.h"
+#include "port/port_env.h"
+#include "port/port_string.h"
+#include "ut/ut_path.h"
+#include "ut/ut_str.h"
+#include "ut/vorform.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "port_file.h"
-#include "port_msg.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
 #include "test_files.h"
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 static const char KOR_UNIT[] = "teststream";
 static const char KOR_UNIT_REVISION[] = "1.0";

@@ -6,7 +6,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "tc/tc_task.h"
 
 namespace {
@@ -237,4 +237,20 @@ TEST(TaskManager, FatalInsideATaskStillWritesEarlierPutsOutput) {
     std::ifstream in(path);
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(out, "kept");
+}
+
+TEST(TaskManager, AfterCommandHookSeesEveryCallWhateverItsStatus) {
+    TC_TSKMGR mgr;
+    auto* ok = new ScriptedTask("ok");
+    auto* refused = new ScriptedTask("refused");
+    refused->parse_status = 1;
+    auto* failed = new ScriptedTask("failed");
+    failed->execute_status = 1;
+    mgr.add_task("ok", ok);
+    mgr.add_task("refused", refused);
+    mgr.add_task("failed", failed);
+    std::vector<std::string> seen;
+    mgr.set_after_command_hook([&seen](TC_TASK& task) { seen.push_back(task.get_name()); });
+    EXPECT_EQ(eval_text(mgr, "ok; catch refused; catch failed; set x 1; ok"), TCL_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ok", "refused", "failed", "ok"}));
 }

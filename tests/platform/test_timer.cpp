@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fake_clock.h"
-#include "ut_timer.h"
+#include "ut/ut_timer.h"
 
 TEST(UtTimer, DeltasRunFromTheLastReset) {
     UT_TIMER::set_test_clocks(fake_clock::read_cpu, fake_clock::read_real);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ut_btr_tree.h"
+#include "ut/ut_btr_tree.h"
 
 namespace {
 

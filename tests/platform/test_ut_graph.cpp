@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "ut_graph.h"
+#include "ut/ut_graph.h"
 
 namespace {
 

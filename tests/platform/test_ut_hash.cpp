@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ut_hash.h"
-#include "ut_sort.h"
+#include "ut/ut_hash.h"
+#include "ut/ut_sort.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "basmmbdd.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace bdd_test {
 

@@ -19,7 +19,7 @@
 #include "basmmsig.h"
 #include "dump_text.h"
 #include "lut_sim.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 struct GenGate {
     std::vector<std::int32_t> ins; // signal indices

@@ -12,9 +12,9 @@
 #include "basmmtoken.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 #include "test_files.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 // A design with the view "MAPEXPANDED" holding two tagged primitives, whose
 // tag manager is installed as the expanded view's (once per process).

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "pm/pm.h"
-#include "qdm.h"
-#include "qdm_io.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
 
 namespace flowcheck {
 

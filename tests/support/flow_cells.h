@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flow_sim.h"
-#include "qdm_property.h"
+#include "qdm/qdm_property.h"
 
 namespace flowcheck {
 

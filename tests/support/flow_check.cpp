@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "flow_checker.h"
-#include "qdm_io.h"
+#include "qdm/qdm_io.h"
 
 namespace flowcheck {
 

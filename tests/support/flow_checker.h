@@ -14,8 +14,8 @@
 
 #include "flow_cells.h"
 #include "flow_sim.h"
-#include "qdm.h"
-#include "qdm_record.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_record.h"
 
 namespace flowcheck {
 

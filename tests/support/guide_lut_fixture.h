@@ -9,8 +9,8 @@
 #include "basmaglut.h"
 #include "basmaguide.h"
 #include "lutmap_fixture.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 struct GuideLutFixture : LutmapFixture {
     Qdm_Builder b;

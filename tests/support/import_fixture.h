@@ -12,8 +12,8 @@
 #include "basmmnug.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 // Trash: a block with TRASH. Terminal: a primitive or a block without children.
 // A terminal block with FAIL makes no frag, one with LUTMAP a phantom, one with MODEL a

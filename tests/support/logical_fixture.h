@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "basmmfrag.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
-#include "ut_strobj.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
+#include "ut/ut_strobj.h"
 
 struct LogicalFixture {
     Qdm_Builder b;

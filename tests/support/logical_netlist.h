@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 struct LogicalNetlistStats {
     std::int32_t terminals = 0; // primitive blocks

@@ -16,7 +16,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 class LutSim {
 public:

@@ -7,7 +7,7 @@
 
 #include "basmmlutmap.h"
 #include "lut_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 struct LutmapFixture : LutCctFixture {
     // A phantom of the pm type on the named input signals ("" for an unconnected

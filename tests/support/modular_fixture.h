@@ -16,10 +16,10 @@
 #include "basmmanno.h"
 #include "basmmtmgr.h"
 #include "model_fixture.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "qdm/qdm_builder.h"
 
 struct ModularFixture : ModelFixture {
     Qdm_Builder b;

@@ -12,10 +12,10 @@
 #include "basmmtmgr.h"
 #include "basmmxref.h"
 #include "cct_fixture.h"
-#include "qdh_mapcorr.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "qdm/qdm_builder.h"
 
 struct PhysFixture {
     Qdm_Builder b;

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "port_msg.h"
-#include "qdm.h"
-#include "qdm_io.h"
+#include "port/port_msg.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
 #include "test_files.h"
 
 inline std::string qdm_good(const char* name) {

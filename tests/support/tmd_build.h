@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "qdh_tmd.h"
-#include "qdm.h"
+#include "qdh/qdh_tmd.h"
+#include "qdm/qdm.h"
 
 // A reference standing for one logical block, pin or network.
 class TmdHolderRef : public Tmd_Ref {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "basmmxref.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 #include "sim_fixture.h"
 
 // Logical networks and blocks of one design, made on demand by name.

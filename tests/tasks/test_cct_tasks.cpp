@@ -13,8 +13,8 @@
 #include "basmmcct.h"
 #include "basmmsig.h"
 #include "flow_check.h"
-#include "port_msg.h"
-#include "qdm.h"
+#include "port/port_msg.h"
+#include "qdm/qdm.h"
 #include "test_files.h"
 
 using ::testing::ExitedWithCode;

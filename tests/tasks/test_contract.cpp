@@ -7,7 +7,7 @@
 #include "basmamgr.h"
 #include "basmatask.h"
 #include "basmatskmgr.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "basmacov.h"
 #include "basmamgr.h"
 #include "cover_fixture.h"
-#include "ut_cmdargs.h"
+#include "ut/ut_cmdargs.h"
 
 namespace {
 

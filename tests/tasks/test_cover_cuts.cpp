@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cover_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -93,7 +93,7 @@ TEST(CoverProperty, RandomNetlistsKeepTheirFunctions) {
                     for (const std::string& name : survivors)
                         ASSERT_NE(fx.named(name.c_str()), nullptr) << name;
                     ASSERT_EQ(changed_sigs(before, fx.cct), std::vector<std::string>{});
-                    ASSERT_EQ(check_cct(fx.cct), std::vector<std::string>{});
+                    ASSERT_EQ(mm_check_cct(fx.cct), std::vector<std::string>{});
                 }
 }
 
@@ -127,7 +127,7 @@ TEST(CoverProperty, ConstantConeLeavesARefusedCollapse) {
     ASSERT_EQ(fx.named("y"), y);
     EXPECT_EQ(y->get_num_load_pins(), 0);
     EXPECT_EQ(changed_sigs(before, fx.cct), std::vector<std::string>{});
-    EXPECT_EQ(check_cct(fx.cct), std::vector<std::string>{});
+    EXPECT_EQ(mm_check_cct(fx.cct), std::vector<std::string>{});
 }
 
 } // namespace

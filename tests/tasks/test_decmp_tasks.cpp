@@ -6,7 +6,7 @@
 
 #include "basmamgr.h"
 #include "lut_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

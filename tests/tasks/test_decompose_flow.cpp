@@ -27,8 +27,8 @@
 
 #include "basmamgr.h"
 #include "flow_check.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 #include "test_files.h"
 
 using ::testing::ExitedWithCode;

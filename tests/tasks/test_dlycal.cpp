@@ -11,7 +11,7 @@
 #include "basmmdly.h"
 #include "cell_fixture.h"
 #include "dump_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "test_scale.h"
 
 namespace {

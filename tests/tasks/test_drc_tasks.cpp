@@ -8,9 +8,9 @@
 #include "basmamgr.h"
 #include "lut_fixture.h"
 #include "model_fixture.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

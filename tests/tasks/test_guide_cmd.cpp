@@ -18,13 +18,13 @@
 #include "basmamgr.h"
 #include "cct_fixture.h"
 #include "pm/pm.h"
-#include "port_msg.h"
-#include "qdh_modular.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_modular.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 #include "test_files.h"
-#include "ut_cmdargs.h"
-#include "ut_stream.h"
+#include "ut/ut_cmdargs.h"
+#include "ut/ut_stream.h"
 
 using ::testing::ExitedWithCode;
 

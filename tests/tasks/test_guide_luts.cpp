@@ -10,7 +10,7 @@
 #include "guide_lut_fixture.h"
 #include "lut_sim.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 using ::testing::ExitedWithCode;
 

@@ -13,11 +13,11 @@
 #include "basmagrpt.h"
 #include "basmamgr.h"
 #include "cct_fixture.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
-#include "ut_cmdargs.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
+#include "ut/ut_cmdargs.h"
 
 using ::testing::ExitedWithCode;
 

@@ -12,10 +12,10 @@
 #include "basmmfragnug.h"
 #include "basmmpinnug.h"
 #include "lut_fixture.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
 #include "trim_fixture.h"
 
 namespace {

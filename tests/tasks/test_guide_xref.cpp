@@ -13,9 +13,9 @@
 #include "basmmfragnug.h"
 #include "basmmnug.h"
 #include "cct_fixture.h"
-#include "qdh_prim.h"
-#include "qdm_builder.h"
-#include "ut_str.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm_builder.h"
+#include "ut/ut_str.h"
 
 using ::testing::ExitedWithCode;
 

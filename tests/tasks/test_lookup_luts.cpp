@@ -6,7 +6,7 @@
 
 #include "basmmmodel.h"
 #include "debug_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "basmmanno.h"
 #include "lutmap_fixture.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

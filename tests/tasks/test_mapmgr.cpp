@@ -11,7 +11,7 @@
 #include "basmamgr.h"
 #include "basmatskmgr.h"
 #include "pm/pm.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

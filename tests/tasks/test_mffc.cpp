@@ -11,7 +11,7 @@
 #include "pc/pc_areagroup.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "basmamgr.h"
 #include "fake_clock.h"
-#include "port_msg.h"
-#include "ut_timer.h"
+#include "port/port_msg.h"
+#include "ut/ut_timer.h"
 
 using ::testing::ExitedWithCode;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "basmamgr.h"
-#include "ln.h"
-#include "port_msg.h"
+#include "ln/ln.h"
+#include "port/port_msg.h"
 
 using ::testing::ExitedWithCode;
 

@@ -14,7 +14,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "test_files.h"
 
 namespace {

@@ -35,9 +35,9 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "test_files.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

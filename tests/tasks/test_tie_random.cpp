@@ -30,7 +30,7 @@
 #include "cct_fixture.h"
 #include "dump_text.h"
 #include "test_files.h"
-#include "ut_strobj.h"
+#include "ut/ut_strobj.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "basmmanno.h"
 #include "basmmlut.h"
 #include "model_fixture.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 using ::testing::ExitedWithCode;
 

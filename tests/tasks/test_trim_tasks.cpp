@@ -8,7 +8,7 @@
 #include "basmmanno.h"
 #include "logical_fixture.h"
 #include "lut_fixture.h"
-#include "ut_cmdargs.h"
+#include "ut/ut_cmdargs.h"
 
 using ::testing::ExitedWithCode;
 

@@ -40,6 +40,8 @@ public:
     ~MM_CCT() override;
 
     static MM_CCT* find_cct_by_tag(std::int32_t tag);
+    // The largest circuit tag given so far; tags are never reused.
+    static std::int32_t get_max_cct_tag();
     std::int32_t get_max_frag_tag() const;
     std::int32_t get_max_sig_tag() const;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ut_darray.h"
+#include "ut/ut_darray.h"
 
 class MM_BDD_NODE;
 class MM_DJD_NODE;

@@ -3,7 +3,7 @@
 // that call them.
 #pragma once
 
-#include "ln.h"
+#include "ln/ln.h"
 
 class MM_CCT;
 class MM_PIN;

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "basmmtype.h"
-#include "ln.h"
-#include "lnd_util.h"
-#include "qdh_prim.h"
-#include "qdm.h"
-#include "qdm_property.h"
+#include "ln/ln.h"
+#include "ln/lnd_util.h"
+#include "qdh/qdh_prim.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_property.h"
 
 // One forwarder per object class: the same call on each.
 // clang-format off

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "basmmplist.h"
-#include "qdm.h"
-#include "ut_hash.h"
+#include "qdm/qdm.h"
+#include "ut/ut_hash.h"
 
 class MM_BDD_FUNC;
 class MM_FRAG;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ut_hash.h"
+#include "ut/ut_hash.h"
 
 class MM_TAGGED {
 public:

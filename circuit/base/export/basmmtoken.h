@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ut_stream.h"
+#include "ut/ut_stream.h"
 
 class UT_STROBJ;
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "qdh_tmd.h"
+#include "qdh/qdh_tmd.h"
 #include "tmd/tmd_design.h"
-#include "ut_darray.h"
+#include "ut/ut_darray.h"
 
 class MM_FRAG;
 class MM_PIN;

@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "port_string.h"
-#include "ut_btr_tree.h"
+#include "port/port_string.h"
+#include "ut/ut_btr_tree.h"
 
 class MM_SIG;
 class MM_FRAG;

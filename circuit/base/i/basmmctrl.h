@@ -2,7 +2,7 @@
 // output pin can take, in the order 0, 1, Z, written together.
 #pragma once
 
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 struct MM_CONTROL {
     signed char never_0;

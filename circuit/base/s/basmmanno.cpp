@@ -6,10 +6,10 @@
 #include "basmmtmgr.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmanno";
 static const char KOR_UNIT_REVISION[] = "1.1";

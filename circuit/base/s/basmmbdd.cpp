@@ -9,8 +9,8 @@
 
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
-#include "port_env.h"
-#include "port_msg.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmbdd";
 static const char KOR_UNIT_REVISION[] = "1.1";

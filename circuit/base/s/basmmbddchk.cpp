@@ -6,8 +6,8 @@
 
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
-#include "port_msg.h"
-#include "ut_btr_tree.h"
+#include "port/port_msg.h"
+#include "ut/ut_btr_tree.h"
 
 static const char KOR_UNIT[] = "basmmbdd";
 static const char KOR_UNIT_REVISION[] = "1.1";

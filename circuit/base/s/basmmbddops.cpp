@@ -5,7 +5,7 @@
 
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmbdd";
 static const char KOR_UNIT_REVISION[] = "1.1";

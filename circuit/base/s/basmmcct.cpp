@@ -21,11 +21,11 @@
 #include "basmmtoken.h"
 #include "basmmtswrap.h"
 #include "basmmxref.h"
-#include "port_file.h"
-#include "port_msg.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmcct";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -123,6 +123,10 @@ MM_CCT::~MM_CCT() {
 
 MM_CCT* MM_CCT::find_cct_by_tag(std::int32_t tag) {
     return cct_tag_hash().find(tag);
+}
+
+std::int32_t MM_CCT::get_max_cct_tag() {
+    return cct_tag_hash().get_max_tag();
 }
 
 std::int32_t MM_CCT::get_max_frag_tag() const {

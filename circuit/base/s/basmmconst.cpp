@@ -12,9 +12,9 @@
 #include "pc/pc_constmgr.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
 
 static const char KOR_UNIT[] = "basmmconst";
 static const char KOR_UNIT_REVISION[] = "1.1";

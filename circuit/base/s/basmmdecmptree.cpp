@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "basmmdecmptree.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmdecmptree";
 static const char KOR_UNIT_REVISION[] = "1.1";

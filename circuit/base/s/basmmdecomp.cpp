@@ -26,10 +26,10 @@
 #include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmtmgr.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmlapse";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -19,11 +19,10 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
-#include "vorform.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmmdeduce";
 static const char KOR_UNIT_REVISION[] = "1.1";
@@ -93,6 +92,8 @@ struct DRIVE {
     bool may_float = false;
 
     bool any_strong_or_wired() const { return strong0 || strong1 || wired0 || wired1; }
+    bool may0() const { return strong0 || wired0 || weak0; }
+    bool may1() const { return strong1 || wired1 || weak1; }
 };
 
 DRIVE drive_of(MM_PIN_NUGGET* pin, const MM_FRAG* frag) {
@@ -126,6 +127,43 @@ bool is_conflict(const DRIVE& acc, const DRIVE& pin) {
         return false;
     return acc.strong0 || acc.strong1 || pin.strong0 || pin.strong1 || (acc.wired0 && pin.wired1) ||
            (acc.wired1 && pin.wired0);
+}
+
+// Folds one more driver into the drive of the drivers before it: pulls lose against
+// drivers on the other side, a side that always drives masks the other's floating, and
+// strong wins over wired of the same value.
+void fold_drive(DRIVE& acc, DRIVE pin) {
+    if (!acc.may_float) {
+        if ((acc.strong0 || acc.wired0) && !acc.weak1)
+            pin.weak1 = false;
+        if ((acc.strong1 || acc.wired1) && !acc.weak0)
+            pin.weak0 = false;
+    }
+    if (!pin.may_float) {
+        if ((pin.strong0 || pin.wired0) && !pin.weak1)
+            acc.weak1 = false;
+        if ((pin.strong1 || pin.wired1) && !pin.weak0)
+            acc.weak0 = false;
+    }
+    if (!acc.may_float && acc.any_strong_or_wired())
+        pin.may_float = false;
+    if (!pin.may_float && pin.any_strong_or_wired())
+        acc.may_float = false;
+    if (acc.strong0)
+        pin.wired0 = false;
+    if (acc.strong1)
+        pin.wired1 = false;
+    if (pin.strong0)
+        acc.wired0 = false;
+    if (pin.strong1)
+        acc.wired1 = false;
+    acc.strong0 |= pin.strong0;
+    acc.strong1 |= pin.strong1;
+    acc.wired0 |= pin.wired0;
+    acc.wired1 |= pin.wired1;
+    acc.weak0 |= pin.weak0;
+    acc.weak1 |= pin.weak1;
+    acc.may_float |= pin.may_float;
 }
 
 } // namespace
@@ -168,16 +206,11 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
         sn->set_never_Z(pin->is_never_Z());
     } else if (n >= 2) {
         DRIVE acc;
-        bool sig_may0 = false;
-        bool sig_may1 = false;
         bool all_float = true;
         PLIST_ITER it;
         sig->push_drive_pin_iter(it);
         for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it)) {
-            MM_PIN_NUGGET* pn = get_nugget(p);
-            DRIVE pin = drive_of(pn, p->get_frag());
-            const bool pin_may0 = pin.strong0 || pin.wired0 || pin.weak0;
-            const bool pin_may1 = pin.strong1 || pin.wired1 || pin.weak1;
+            const DRIVE pin = drive_of(get_nugget(p), p->get_frag());
             if (!pin.may_float)
                 all_float = false;
             if (is_conflict(acc, pin)) {
@@ -186,50 +219,17 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
                 sn->set_conflict_reported();
                 break;
             }
-            if (!acc.may_float && !pin.may_float && sig_may0 != sig_may1 && pin_may0 != pin_may1 &&
-                sig_may0 != pin_may0 && !sn->is_short_reported()) {
+            if (!acc.may_float && !pin.may_float && acc.may0() != acc.may1() &&
+                pin.may0() != pin.may1() && acc.may0() != pin.may0() && !sn->is_short_reported()) {
                 KOR_MSG->issueWarning("Short on signal %s detected.\n",
                                       name_or_null(sig->get_name()));
                 sn->set_short_reported();
             }
-            // Pulls lose against drivers on the other side.
-            if (!acc.may_float) {
-                if ((acc.strong0 || acc.wired0) && !acc.weak1)
-                    pin.weak1 = false;
-                if ((acc.strong1 || acc.wired1) && !acc.weak0)
-                    pin.weak0 = false;
-            }
-            if (!pin.may_float) {
-                if ((pin.strong0 || pin.wired0) && !pin.weak1)
-                    acc.weak1 = false;
-                if ((pin.strong1 || pin.wired1) && !pin.weak0)
-                    acc.weak0 = false;
-            }
-            // A side that always drives masks the other side's floating.
-            if (!acc.may_float && acc.any_strong_or_wired())
-                pin.may_float = false;
-            if (!pin.may_float && pin.any_strong_or_wired())
-                acc.may_float = false;
-            // Strong wins over wired of the same value.
-            if (acc.strong0)
-                pin.wired0 = false;
-            if (acc.strong1)
-                pin.wired1 = false;
-            if (pin.strong0)
-                acc.wired0 = false;
-            if (pin.strong1)
-                acc.wired1 = false;
-            acc.strong0 |= pin.strong0;
-            acc.strong1 |= pin.strong1;
-            acc.wired0 |= pin.wired0;
-            acc.wired1 |= pin.wired1;
-            acc.weak0 |= pin.weak0;
-            acc.weak1 |= pin.weak1;
-            sig_may0 = acc.strong0 || acc.wired0 || acc.weak0;
-            sig_may1 = acc.strong1 || acc.wired1 || acc.weak1;
-            acc.may_float |= pin.may_float;
+            fold_drive(acc, pin);
         }
         sig->pop_drive_pin_iter(it);
+        const bool sig_may0 = acc.may0();
+        const bool sig_may1 = acc.may1();
 
         // A constant never flips to the other constant.
         if (sig->is_stuck_at_0() && !sig->no_clip()) {
@@ -612,18 +612,9 @@ void MM_CCT::simulate_from_frag(MM_FRAG* frag) {
 
 // The depth limit of the first passes: 100 unless the environment says otherwise.
 static std::int32_t read_sim_recursion_limit() {
-    const char* text = Port_Env::GetEnv("VOR_MAP_SIM_RECURSION_LIMIT");
-    if (!text)
-        return 100;
-    char* end = nullptr;
-    long value = UT_STR::StrToL(text, &end, 10);
-    if (value == 0 && end == text)
-        KOR_MSG->issueFatal(2, "Couldn't parse VOR_MAP_SIM_RECURSION_LIMIT");
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    if (value < INT32_MIN)
-        value = INT32_MIN;
-    const std::int32_t limit = static_cast<std::int32_t>(value);
+    std::int32_t limit = 100;
+    if (!Port_Env::GetInt32("VOR_MAP_SIM_RECURSION_LIMIT", limit, KOR_MSG))
+        return limit;
     KOR_MSG->issueStatus("sim_recursion_limit %d\n", limit);
     return limit;
 }

@@ -13,8 +13,8 @@
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
 #include "basmmdjdfunc.h"
-#include "ut_strobj.h"
-#include "vorform.h"
+#include "ut/ut_strobj.h"
+#include "ut/vorform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "basmmdjdnode.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmdjdnode";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -9,7 +9,7 @@
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmdly";
 static const char KOR_UNIT_REVISION[] = "1.1";

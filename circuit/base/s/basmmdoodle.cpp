@@ -17,7 +17,7 @@
 #include "basmmsignug.h"
 #include "basmmxref.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmdoodle";
 static const char KOR_UNIT_REVISION[] = "1.1";

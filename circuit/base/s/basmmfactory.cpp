@@ -5,9 +5,9 @@
 #include "basmmnug.h"
 #include "pc/pc_constmgr.h"
 #include "pm/pm.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmfactory";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -17,9 +17,9 @@
 #include "basmmproxy.h"
 #include "basmmrule.h"
 #include "basmmtype.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmfcreate";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -15,8 +15,8 @@
 #include "basmmtype.h"
 #include "basmmxref.h"
 #include "pc/pc_constraint.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmfrag";
 static const char KOR_UNIT_REVISION[] = "1.1";

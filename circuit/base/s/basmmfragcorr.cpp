@@ -12,9 +12,9 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmpinnug.h"
-#include "port_msg.h"
-#include "qdh_tagmgr.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_tagmgr.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmfragcorr";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -6,10 +6,10 @@
 #include "basmmlnwrap.h"
 #include "basmmplist.h"
 #include "basmmtype.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
-#include "vorform.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmmfragtext";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -9,7 +9,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "pc/pc_constraint.h"
-#include "qdh_prim.h"
+#include "qdh/qdh_prim.h"
 
 // Presence properties count whatever their value.
 static bool has_prop(const Qdm_PropertyHolderDerived* object, const char* name) {

@@ -15,11 +15,11 @@
 #include "basmmsig.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmfwrite";
 static const char KOR_UNIT_REVISION[] = "1.1";

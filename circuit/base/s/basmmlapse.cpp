@@ -20,9 +20,9 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtype.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
 
 static const char KOR_UNIT[] = "basmmlapse";
 static const char KOR_UNIT_REVISION[] = "1.1";

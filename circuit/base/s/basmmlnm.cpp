@@ -26,14 +26,14 @@
 #include "basmmsignug.h"
 #include "basmmtmgr.h"
 #include "basmmxref.h"
-#include "port_env.h"
-#include "port_file.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
-#include "qdh_modular.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "ut_str.h"
+#include "port/port_env.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_modular.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmlnm";
 static const char KOR_UNIT_REVISION[] = "1.1";

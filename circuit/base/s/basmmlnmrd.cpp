@@ -17,9 +17,9 @@
 #include "basmmpin.h"
 #include "basmmpinnug.h"
 #include "basmmsig.h"
-#include "port_msg.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
 
 static const char KOR_UNIT[] = "basmmlnmrd";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -2,12 +2,12 @@
 // database's primitive view, property copies and the design-file operations.
 #include "basmmlnwrap.h"
 
-#include "port_env.h"
-#include "port_file.h"
-#include "port_msg.h"
-#include "qdh_fileconv.h"
-#include "ut_str.h"
-#include "ut_stream.h"
+#include "port/port_env.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_fileconv.h"
+#include "ut/ut_str.h"
+#include "ut/ut_stream.h"
 
 static const char KOR_UNIT[] = "basmmlnwrap";
 static const char KOR_UNIT_REVISION[] = "1.1";

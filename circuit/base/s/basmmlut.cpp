@@ -15,10 +15,10 @@
 #include "basmmsig.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
-#include "port_msg.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
-#include "vorform.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmmlut";
 static const char KOR_UNIT_REVISION[] = "1.1";

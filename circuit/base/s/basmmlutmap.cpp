@@ -3,8 +3,8 @@
 
 #include "basmmtoken.h"
 #include "basmmtype.h"
-#include "port_msg.h"
-#include "vorform.h"
+#include "port/port_msg.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmmlutmap";
 static const char KOR_UNIT_REVISION[] = "1.1";

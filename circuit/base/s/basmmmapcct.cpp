@@ -21,12 +21,12 @@
 #include "basmmsignug.h"
 #include "basmmtmgr.h"
 #include "basmmxref.h"
-#include "port_env.h"
-#include "port_msg.h"
-#include "qdh_mapcorr.h"
-#include "qdh_modular.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdh/qdh_modular.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
 
 static const char KOR_UNIT[] = "basmmmapcct";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -8,9 +8,9 @@
 #include "basmmruler.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
-#include "port_msg.h"
-#include "ut_hash.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_hash.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmmodel";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -5,9 +5,9 @@
 #include "basmmrule.h"
 #include "basmmtype.h"
 #include "pm/pm.h"
-#include "port_file.h"
-#include "port_msg.h"
-#include "ut_assert.h"
+#include "port/port_file.h"
+#include "port/port_msg.h"
+#include "ut/ut_assert.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The circuit nugget's walks, forwarded to its circuit.
 #include "basmmnug.h"
 #include "basmmcct.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static Port_MsgDispatcherInit basmmnug_msg_init;
 

@@ -1,8 +1,8 @@
 #include "basmmpinref.h"
 
 #include "basmmtoken.h"
-#include "port_msg.h"
-#include "qdh_tagmgr.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_tagmgr.h"
 
 static Port_MsgDispatcherInit basmmpinref_msg_init;
 

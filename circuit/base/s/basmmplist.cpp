@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "port_msg.h"
-#include "ut_assert.h"
-#include "ut_sort.h"
+#include "port/port_msg.h"
+#include "ut/ut_assert.h"
+#include "ut/ut_sort.h"
 
 static const char KOR_UNIT[] = "basmmplist";
 static const char KOR_UNIT_REVISION[] = "1.1";

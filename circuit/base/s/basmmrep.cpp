@@ -10,7 +10,7 @@
 #include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
-#include "port_env.h"
+#include "port/port_env.h"
 
 bool MM_CCT::can_replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) const {
     if (!MM_LUT_NUGGET::cast(nugget_->get_nugget(frag)))

@@ -6,8 +6,8 @@
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "basmmtoken.h"
-#include "port_msg.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmrule";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -9,7 +9,7 @@
 #include "basmmsig.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmruler";
 static const char KOR_UNIT_REVISION[] = "1.1";

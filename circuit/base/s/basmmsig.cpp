@@ -7,7 +7,7 @@
 #include "basmmsignug.h"
 #include "basmmtoken.h"
 #include "basmmxref.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmsig";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmtag";
 static const char KOR_UNIT_REVISION[] = "1.1";

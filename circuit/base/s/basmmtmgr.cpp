@@ -1,6 +1,6 @@
 #include "basmmtmgr.h"
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmtmgr";
 static const char KOR_UNIT_REVISION[] = "1.1";

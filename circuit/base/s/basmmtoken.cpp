@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 
-#include "port_msg.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
 
 static const char KOR_UNIT[] = "basmmtoken";
 static const char KOR_UNIT_REVISION[] = "1.1";

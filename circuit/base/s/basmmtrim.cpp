@@ -19,11 +19,11 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmxref.h"
-#include "port_env.h"
-#include "port_msg.h"
+#include "port/port_env.h"
+#include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_property.h"
-#include "ut_str.h"
+#include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmmtrim";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -4,8 +4,8 @@
 #include "basmmsig.h"
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
 
 static const char KOR_UNIT[] = "basmmtslayer";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmtsref";
 static const char KOR_UNIT_REVISION[] = "1.1";

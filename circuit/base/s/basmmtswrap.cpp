@@ -11,8 +11,8 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
 
 static const char KOR_UNIT[] = "basmmtswrap";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "basmmtt.h"
-#include "port_msg.h"
+#include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmtt";
 static const char KOR_UNIT_REVISION[] = "1.1";

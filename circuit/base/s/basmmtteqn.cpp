@@ -11,10 +11,10 @@
 
 #include "basmmbdd.h"
 #include "basmmtt.h"
-#include "port_msg.h"
-#include "ut_str.h"
-#include "ut_strobj.h"
-#include "vorform.h"
+#include "port/port_msg.h"
+#include "ut/ut_str.h"
+#include "ut/ut_strobj.h"
+#include "ut/vorform.h"
 
 static const char KOR_UNIT[] = "basmmtt";
 static const char KOR_UNIT_REVISION[] = "1.1";

@@ -1,8 +1,8 @@
 #include "basmmtype.h"
 
-#include "port_msg.h"
-#include "ut_btr_tree.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "ut/ut_btr_tree.h"
+#include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmmtype_msg_init;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "basmmfrag.h"
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "ut_str.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmmxref_msg_init;
 

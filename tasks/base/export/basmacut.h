@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ut_darray.h"
+#include "ut/ut_darray.h"
 
 class MA_CUT;
 class MM_SIG;

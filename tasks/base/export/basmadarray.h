@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ut_darray.h"
+#include "ut/ut_darray.h"
 
 class LUT_INFO;
 class MM_FRAG;

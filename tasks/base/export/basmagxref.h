@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ut_btr_tree.h"
+#include "ut/ut_btr_tree.h"
 
 class MM_CCT;
 class MM_FRAG;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "basmatask.h"
-#include "port_msg.h"
-#include "ut_stream.h"
+#include "port/port_msg.h"
+#include "ut/ut_stream.h"
 
 class MM_CCT;
 class MM_FRAG;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "basmatask.h"
-#include "ut_timer.h"
+#include "ut/ut_timer.h"
 
 // `abort_on_error [words...]`: ends the run in an orderly way when the report
 // stream counted errors, internal errors or fatals.

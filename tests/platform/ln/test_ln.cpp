@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ln.h"
-#include "lnd_util.h"
-#include "port_msg.h"
+#include "ln/ln.h"
+#include "ln/lnd_util.h"
+#include "port/port_msg.h"
 
 namespace {
 

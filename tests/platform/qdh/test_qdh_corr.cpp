@@ -2,9 +2,9 @@
 // inversions and network merges, and their life in the file.
 #include <gtest/gtest.h>
 
-#include "qdh_mapcorr.h"
-#include "qdm_builder.h"
-#include "qdm_io.h"
+#include "qdh/qdh_mapcorr.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_io.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Modular-design records and the file converter.
 #include <gtest/gtest.h>
 
-#include "qdh_fileconv.h"
-#include "qdh_modular.h"
-#include "qdm_builder.h"
+#include "qdh/qdh_fileconv.h"
+#include "qdh/qdh_modular.h"
+#include "qdm/qdm_builder.h"
 #include "qdm_test_util.h"
 
 TEST(QdhModular, RecordsReadFromAFile) {

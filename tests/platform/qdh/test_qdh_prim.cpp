@@ -2,11 +2,11 @@
 // view, and the tag manager.
 #include <gtest/gtest.h>
 
-#include "port_msg.h"
-#include "qdh_prim.h"
-#include "qdh_tagmgr.h"
-#include "qdm_builder.h"
-#include "qdm_io.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_prim.h"
+#include "qdh/qdh_tagmgr.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_io.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "logical_netlist.h"
-#include "qdm_io.h"
+#include "qdm/qdm_io.h"
 
 namespace {
 

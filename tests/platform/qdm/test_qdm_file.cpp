@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "qdh_fileconv.h"
-#include "qdm_builder.h"
-#include "qdm_record.h"
+#include "qdh/qdh_fileconv.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_record.h"
 #include "qdm_test_util.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qdm_json.h"
+#include "qdm/qdm_json.h"
 
 namespace {
 

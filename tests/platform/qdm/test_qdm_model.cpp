@@ -1,7 +1,7 @@
 // The native store's rules: connection roles, joined networks, properties and
 // view replacement.
-#include "qdm_builder.h"
-#include "qdm_record.h"
+#include "qdm/qdm_builder.h"
+#include "qdm/qdm_record.h"
 #include "qdm_test_util.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "port_msg.h"
-#include "qdh_tmd.h"
-#include "qdm_builder.h"
+#include "port/port_msg.h"
+#include "qdh/qdh_tmd.h"
+#include "qdm/qdm_builder.h"
 #include "test_files.h"
 #include "tmd_build.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qdm_builder.h"
+#include "qdm/qdm_builder.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "qdm.h"
-#include "qdm_io.h"
-#include "qdm_record.h"
-#include "ut_graph.h"
+#include "qdm/qdm.h"
+#include "qdm/qdm_io.h"
+#include "qdm/qdm_record.h"
+#include "ut/ut_graph.h"
 
 namespace {
 
