@@ -7,6 +7,7 @@
 
 #include "basmmtoken.h"
 #include "port/port_file.h"
+#include "test_files.h"
 #include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;
@@ -14,7 +15,7 @@ using ::testing::ExitedWithCode;
 namespace {
 
 std::string temp_file(const std::string& name, const std::string& text) {
-    std::string path = ::testing::TempDir() + "kor_token_" + name;
+    std::string path = kor_test::shared_temp_path("kor_token_" + name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -131,7 +132,7 @@ TEST(TokenStream, WritersAreByteExact) {
     }
     EXPECT_STREQ(out.get_text(), "// a \n        -3 -2147483648 ");
 
-    const std::string path = ::testing::TempDir() + "kor_token_written";
+    const std::string path = kor_test::shared_temp_path("kor_token_written");
     MM_TOKEN_STREAM* file = new MM_TOKEN_STREAM(UT_STREAM::NEW_FILE);
     ASSERT_TRUE(Port_File::open(path.c_str(), file, 1));
     file->write_indent(1);

@@ -8,6 +8,7 @@
 
 #include "pm/pm.h"
 #include "port/port_msg.h"
+#include "test_files.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(Personality, DeviceKeyRecordsTheFilePathWhenThereIsOne) {
 }
 
 TEST_F(Personality, AModuleThatFailsToLoadWarnsWithTheLoaderText) {
-    std::string dir = ::testing::TempDir() + "pm_badmod";
+    std::string dir = kor_test::shared_temp_path("pm_badmod");
     mkdir(dir.c_str(), 0755);
     std::ofstream(dir + "/parts.lst") << "TBAD tbad\n";
     std::ofstream(dir + "/kordev_tbad.so") << "not a shared object\n";

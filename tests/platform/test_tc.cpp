@@ -8,6 +8,7 @@
 
 #include "port/port_msg.h"
 #include "tc/tc_task.h"
+#include "test_files.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(TaskManager, AReplacedTaskIsKeptAndTheNewOneRuns) {
 
 TEST(TaskManager, ScriptFileIsEvaluatedAndAMissingOneFails) {
     TC_TSKMGR mgr;
-    std::string path = ::testing::TempDir() + "tc_script.tcl";
+    std::string path = kor_test::shared_temp_path("tc_script.tcl");
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("set a 3\nexpr {$a * 2}\n", f);
@@ -216,7 +217,7 @@ TEST(TaskManager, PutsAndTaskOutputKeepCallOrder) {
 }
 
 TEST(TaskManager, FatalInsideATaskStillWritesEarlierPutsOutput) {
-    std::string path = ::testing::TempDir() + "tc_fatal_out.txt";
+    std::string path = kor_test::shared_temp_path("tc_fatal_out.txt");
     EXPECT_EXIT(
         {
             int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "basmamgr.h"
+#include "test_files.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void stdin_from_pipe(const std::string& text) {
 }
 
 void stdin_from_file(const std::string& text) {
-    std::string path = ::testing::TempDir() + "loop_input.txt";
+    std::string path = kor_test::shared_temp_path("loop_input.txt");
     std::ofstream(path) << text;
     int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);

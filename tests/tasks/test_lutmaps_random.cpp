@@ -202,7 +202,7 @@ std::string pack(const MapCircuit& c, const std::vector<std::size_t>& order,
 TEST(LutmapRandom, ValidMapsPackIntoOneTableEachWhateverThePhantomOrder) {
     const std::uint32_t seed0 = env_number("KOR_LUTMAP_SEED0", 1);
     const std::uint32_t seeds = env_number("KOR_LUTMAP_SEEDS", 40);
-    const std::string file = ::testing::TempDir() + "lutmap_random.mmm";
+    const std::string file = kor_test::shared_temp_path("lutmap_random.mmm");
     for (std::uint32_t seed = seed0; seed < seed0 + seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const MapCircuit c = MapGen(seed).make();
