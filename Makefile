@@ -37,10 +37,13 @@ test: format-check werror asan
 	cd build/werror && ctest --output-on-failure -j$(CORES)
 	cd build/asan && ctest --output-on-failure -j$(CORES)
 
-# Re-runs every end-to-end scenario of tests/scripts and rewrites its expected
-# .out/.err/.status files from the run: review the change with git diff.
+# Re-runs every test that compares with a golden file, with KOR_UPDATE_GOLDENS set
+# so that each rewrites its golden from the run: the scenarios (tests/scripts), the
+# qdmtool summaries, the generated files (*.regenerate, tests/golden.cmake) and the
+# C++ tests named *Golden* (kor_test::expect_golden). Review the change with git diff.
+GOLDEN_TESTS := ^script\.|^qdmtool\.summary\.|\.regenerate$$|Golden
 update-goldens: werror
-	cd build/werror && KOR_UPDATE_GOLDENS=1 ctest -R '^script\.' -j$(CORES)
+	cd build/werror && KOR_UPDATE_GOLDENS=1 ctest -R '$(GOLDEN_TESTS)' -j$(CORES)
 
 # `make run` runs kormap with RUN_ARGS, then, in build/werror/run/ (emptied first,
 # so that no result lands in the source tree), the stage example and the main job:

@@ -10,20 +10,13 @@
 #include "basmmpinref.h"
 #include "dump_fixture.h"
 #include "model_fixture.h"
+#include "test_files.h"
 
 using ::testing::ExitedWithCode;
 
 namespace {
 
 const std::string golden_dir = KOR_SOURCE_DIR "/tests/circuit/golden/";
-
-// Compares with the golden file; KOR_REGENERATE_GOLDEN=1 rewrites it instead.
-void expect_golden(const std::string& name, const std::string& text) {
-    std::string path = golden_dir + name;
-    if (const char* regen = std::getenv("KOR_REGENERATE_GOLDEN"); regen && *regen == '1')
-        kor_test::write_all(path, text);
-    EXPECT_EQ(text, kor_test::read_all(path)) << "golden file " << path;
-}
 
 // The registered model of that type, made on first use.
 MM_MODEL* model(const char* type, std::vector<std::string> ins, std::vector<std::string> outs,
@@ -138,7 +131,7 @@ void expect_same_but_pin_order(const std::string& first, const std::string& agai
 TEST(Dump, SmallCircuitMatchesGoldenAndIsAFixedPoint) {
     SmallCircuit t;
     std::string first = dump_text(t.cct);
-    expect_golden("small.mmm", first);
+    kor_test::expect_golden(golden_dir + "small.mmm", first);
     std::string again = reread(first, t.logic.prim_design);
     expect_same_but_pin_order(first, again);
     EXPECT_EQ(reread(again, t.logic.prim_design), again);

@@ -27,6 +27,7 @@ foreach(name clean unclaimed_stray kinds empty_top)
     add_test(NAME qdmtool.summary.${name}
         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool>
                 -DFILE=${QDM_DATA}/summary/${name}.qdb -DSUMMARY=${QDM_DATA}/summary/${name}.out
+                -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qdmtool_summary_${name}.out
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
 endforeach()
 add_test(NAME qdmtool.help

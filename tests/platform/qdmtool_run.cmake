@@ -3,8 +3,9 @@
 # With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file.
 # With EXPECT: run "qdmtool check FILE", require exit status 1, a match of EXPECT
 # on stderr and nothing on stdout.
-# With SUMMARY: run "qdmtool summary FILE", require exit status 0, stdout equal to
-# the file SUMMARY and nothing on stderr.
+# With SUMMARY: run "qdmtool summary FILE" into WORK, require exit status 0, nothing
+# on stderr and the golden file SUMMARY (see golden.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/../golden.cmake)
 if(HELP)
     execute_process(COMMAND ${TOOL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
@@ -12,12 +13,12 @@ if(HELP)
         message(FATAL_ERROR "unexpected: status ${rc}, stderr '${err}', stdout:\n${out}")
     endif()
 elseif(SUMMARY)
-    execute_process(COMMAND ${TOOL} summary ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+    execute_process(COMMAND ${TOOL} summary ${FILE} RESULT_VARIABLE rc OUTPUT_FILE ${WORK}
                     ERROR_VARIABLE err)
-    file(READ ${SUMMARY} expected)
-    if(NOT rc EQUAL 0 OR NOT "${err}" STREQUAL "" OR NOT "${out}" STREQUAL "${expected}")
-        message(FATAL_ERROR "unexpected: status ${rc}, stderr '${err}', stdout:\n${out}")
+    if(NOT rc EQUAL 0 OR NOT "${err}" STREQUAL "")
+        message(FATAL_ERROR "unexpected: status ${rc}, stderr '${err}'")
     endif()
+    kor_golden(${SUMMARY} ${WORK})
 elseif(WORK)
     configure_file(${FILE} ${WORK} COPYONLY)
     execute_process(COMMAND ${TOOL} canon ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err)

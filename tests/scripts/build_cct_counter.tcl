@@ -1,3 +1,5 @@
+#@ copy: ../../examples/counter/counter.qdb
+#@ show: counter.qdb out.qdb mapexp.qdm
 set factory [create_factory]
 set cct [create_cct $factory]
 build_cct $cct counter.qdb

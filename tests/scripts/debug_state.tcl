@@ -1,3 +1,5 @@
+#@ copy: data/debug.mmm
+#@ show: dbg.txt
 # The debug state and the dump file: the current circuit, marks listed in tag
 # order, cleared marks, and the transcript the dump file keeps.
 read_cct [create_doodle] debug.mmm

@@ -1,3 +1,3 @@
-set c [create_doodle]
-read_cct $c dly_chain.mmm
-puts [dev_delay $c chain]
+#@ args: --device TGOOD -s @SRC@/data/dly_chain.tcl
+#@ env: KOR_DEVICE_PATH=@B@/tests/devmod
+#@ copy: data/dly_chain.mmm

@@ -1,3 +1,4 @@
+#@ copy: data/two_luts.mmm
 # A dump read into a doodle circuit, simulated, shown, written, read back and
 # written again: the two writings agree.
 proc text_of {file} {

@@ -1,3 +1,4 @@
+#@ copy: data/two_luts.mmm
 # A dump that ends inside its signals ends the run with a fatal message.
 set whole [open two_luts.mmm]
 set cut [open cut.mmm w]

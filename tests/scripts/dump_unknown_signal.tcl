@@ -1,3 +1,4 @@
+#@ copy: data/two_luts.mmm
 # A pin line that names a signal tag the dump does not hold is refused by the
 # reader, naming the pin line.
 set whole [open two_luts.mmm]

@@ -1,3 +1,5 @@
+#@ copy: data/fan.mmm
+#@ show: dbg.txt
 # Fan-in and fan-out dumps over reconvergence and a loop, on standard output and
 # in the dump file: levels 1, the default, the whole cone, and marks from a signal.
 read_cct [create_doodle] fan.mmm

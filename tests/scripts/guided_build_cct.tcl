@@ -1,3 +1,8 @@
+#@ args: -s @SCRIPT@ -gf g1.wcd
+#@ env: KOR_DEVICE_PATH=@B@/tests/devmod
+#@ env: VOR_MAP_VERBOSE_GUIDE_REPORT=1
+#@ copy: ../../examples/guided/d2.qdb data/g1.lnm
+#@ show: mapexp.qdm
 # Guided mapping of a design that the script imports itself: no design is
 # registered with the run, so the target is the circuit's own logical design.
 set f [create_factory]

@@ -1,3 +1,5 @@
+#@ copy: data/lutmap_invalid.mmm
+#@ show: out.mmm
 set c [create_doodle]
 read_cct $c lutmap_invalid.mmm
 simulate_cct $c

@@ -1,3 +1,5 @@
+#@ copy: data/lutmap_overlap.mmm
+#@ show: out.mmm
 set c [create_doodle]
 read_cct $c lutmap_overlap.mmm
 simulate_cct $c

@@ -1,3 +1,5 @@
+#@ copy: data/lutmap_repair.mmm
+#@ show: out.mmm
 set c [create_doodle]
 read_cct $c lutmap_repair.mmm
 simulate_cct $c

@@ -1,3 +1,5 @@
+#@ copy: data/lutmap_valid.mmm
+#@ show: out.mmm
 set c [create_doodle]
 read_cct $c lutmap_valid.mmm
 simulate_cct $c

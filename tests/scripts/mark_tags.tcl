@@ -1,3 +1,4 @@
+#@ copy: data/mark_tags.mmm
 # Frag tags beyond 16 bits and below 1 are marked and listed as they are; marks
 # whose frags the current circuit lacks are listed as <none>.
 read_cct [create_doodle] mark_tags.mmm

@@ -2,62 +2,71 @@
 # Runs one scenario: kormap KORMAP, scenario folder SRC, scenario NAME, build folder B,
 # the mapped-design checker FLOWCHECK.
 #
-#   NAME.out     expected stdout (required)
-#   NAME.err     expected stderr (default: empty)
-#   NAME.status  expected exit status (default: 0)
-#   NAME.args    the command line, one line (default: -s @SRC@/NAME.tcl)
-#   NAME.env     VAR=VALUE lines added to the environment
-#   NAME.pipe    standard input, through a pipe
-#   NAME.stdin   standard input, as a regular file (default: /dev/null)
-#   NAME.copy    files of SRC, one a line, copied into the work folder first
-#   NAME.show    files of the work folder, one a line, whose text follows
-#                stdout as "== FILE" and its lines ("== FILE missing" if none)
-#   NAME.limit   a file-size limit for kormap in KiB: a write beyond it fails as
-#                on a full disk ("N"), or its signal kills kormap in the write ("N kill")
-#   NAME.summary design files of the work folder, one a line, whose `qdmtool
-#                summary` follows stdout (after the shown files) as
-#                "== summary FILE" and its lines
+# NAME.tcl is the scenario: it opens with directive lines, then its script.
+#   #@ args: WORDS      the command line (default: -s @SCRIPT@; "#@ args:" alone: none)
+#   #@ env: VAR=VALUE   added to the environment, one a line
+#   #@ copy: FILES      files of SRC copied into the work folder first
+#   #@ show: FILES      files of the work folder whose text the transcript shows,
+#                       each as "== FILE" and its lines ("== FILE missing" if none)
+#   #@ summary: FILES   design files of the work folder whose `qdmtool summary` the
+#                       transcript shows after the shown files, as "== summary FILE"
+#   #@ limit: N [kill]  a file-size limit for kormap in KiB: a write beyond it fails
+#                       as on a full disk, or with "kill" its signal kills kormap
+# copy, show and summary may repeat; their files keep their order. @SCRIPT@ is the
+# script after the directive lines (kormap counts its lines from there and names it
+# @SRC@/NAME.tcl). Standard input is NAME.pipe through a pipe, NAME.stdin as a
+# regular file, or /dev/null.
+#
+# NAME.ok is the expected transcript: standard output; "== stderr" and standard
+# error when it is not empty; "== status N" when the exit status is not 0; then the
+# shown files and summaries. A standard output or error that ends without a line end
+# is followed by the line "\ no line end".
 # Each shown or summarised .qdb or .lnm that holds a FRAGCOVERED view must pass
 # flowcheck, whose report fails the scenario otherwise.
 #
-# @SRC@ and @B@ in args and env stand for the two folders; in the outputs the
+# @SRC@ and @B@ in directives stand for the two folders; in the transcript the
 # folders are shown as @SRC@ and @B@, message line numbers as N wherever a
 # message begins (a message without a line end is followed by the next one on its
 # line), and the times of timer lines as T.
 #
-# With KOR_UPDATE_GOLDENS set, the run's outputs become the expected ones: NAME.out
-# is rewritten, NAME.err and NAME.status too, or removed when they would hold the
-# default (`make update-goldens`, for a reviewed change of expected output).
+# With KOR_UPDATE_GOLDENS set, the run's transcript becomes NAME.ok: `make
+# update-goldens` sets it for every golden-file test, for a reviewed change of
+# expected output (CONTRIBUTING.md, "Update goldens").
 set -u
 kormap=$1 src=$2 name=$3 b=$4 flowcheck=$5
 work=$b/tests/scripts/work/$name
+script=$work.tcl
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-subst() { sed -e "s|@SRC@|$src|g" -e "s|@B@|$b|g"; }
+subst() { sed -e "s|@SRC@|$src|g" -e "s|@B@|$b|g" -e "s|@SCRIPT@|$script|g"; }
 mask() {
-    sed -E -e "s|$b|@B@|g" -e "s|$src|@SRC@|g" \
+    sed -E -e "s|$script|$src/$name.tcl|g" -e "s|$b|@B@|g" -e "s|$src|@SRC@|g" \
         -e 's/(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/g' \
         -e 's/CPU Time: [0-9.]+ s, Real Time: [0-9.]+ s\./CPU Time: T, Real Time: T./g'
 }
 
-if [ -f "$src/$name.copy" ]; then
-    while IFS= read -r file; do
-        [ -n "$file" ] && cp "$src/$file" .
-    done < "$src/$name.copy"
-fi
-if [ -f "$src/$name.args" ]; then
-    read -r -a args < <(subst < "$src/$name.args")
-else
-    args=(-s "$src/$name.tcl")
-fi
-if [ -f "$src/$name.env" ]; then
-    while IFS= read -r line; do
-        [ -n "$line" ] && export "$line"
-    done < <(subst < "$src/$name.env")
-fi
+# The directives, then the script without them.
+args=(-s "$script") env=() copy=() show=() summary=() limit=()
+skip=0
+while IFS= read -r line; do
+    [[ $line =~ ^#@\ ([a-z]+):\ ?(.*)$ ]] || break
+    skip=$((skip + 1))
+    value=$(subst <<< "${BASH_REMATCH[2]}")
+    case ${BASH_REMATCH[1]} in
+        args) read -r -a args <<< "$value" ;;
+        env) env+=("$value") ;;
+        copy) read -r -a words <<< "$value" && copy+=("${words[@]}") ;;
+        show) read -r -a words <<< "$value" && show+=("${words[@]}") ;;
+        summary) read -r -a words <<< "$value" && summary+=("${words[@]}") ;;
+        limit) read -r -a limit <<< "$value" ;;
+        *) echo "$name.tcl: unknown directive '$line'" && exit 1 ;;
+    esac
+done < "$src/$name.tcl"
+tail -n +$((skip + 1)) "$src/$name.tcl" > "$script"
 
-limit=()
-[ -f "$src/$name.limit" ] && read -r -a limit < "$src/$name.limit"
+for file in "${copy[@]}"; do cp "$src/$file" .; done
+for line in "${env[@]}"; do export "$line"; done
+
 # kormap's standard error comes on descriptor 3: the shell's own note of a
 # kormap killed by a signal goes to descriptor 2, and is dropped.
 run_kormap() (
@@ -79,53 +88,45 @@ else
     status=$?
 fi
 
-if [ -f "$src/$name.show" ]; then
-    while IFS= read -r file; do
-        [ -z "$file" ] && continue
+# The transcript, in the work folder's parent so that the shown files are kormap's.
+part() {
+    cat "$1"
+    [ -s "$1" ] && [ "$(tail -c 1 "$1")" != "" ] && printf '\n\\ no line end\n'
+    true
+}
+transcript=$work.ok
+{
+    mask < stdout.raw > "$work.stdout" && part "$work.stdout"
+    mask < stderr.raw > "$work.stderr"
+    [ -s "$work.stderr" ] && echo "== stderr" && part "$work.stderr"
+    [ "$status" != 0 ] && echo "== status $status"
+    for file in "${show[@]}"; do
         if [ -f "$file" ]; then
             echo "== $file"
             cat "$file"
         else
             echo "== $file missing"
         fi
-    done < "$src/$name.show" >> stdout.raw
-fi
-if [ -f "$src/$name.summary" ]; then
-    while IFS= read -r file; do
-        [ -z "$file" ] && continue
+    done | mask
+    for file in "${summary[@]}"; do
         echo "== summary $file"
         "$(dirname "$kormap")/qdmtool" summary "$file" 2>&1
-    done < "$src/$name.summary" >> stdout.raw
-fi
-mask < stdout.raw > stdout.txt
-mask < stderr.raw > stderr.txt
-expected_status=0
-[ -f "$src/$name.status" ] && expected_status=$(cat "$src/$name.status")
-[ -f "$src/$name.err" ] && cp "$src/$name.err" stderr.expected || : > stderr.expected
+    done | mask
+} > "$transcript"
 
 if [ -n "${KOR_UPDATE_GOLDENS:-}" ]; then
-    cp stdout.txt "$src/$name.out"
-    if [ -s stderr.txt ]; then cp stderr.txt "$src/$name.err"; else rm -f "$src/$name.err"; fi
-    if [ "$status" != 0 ]; then echo "$status" > "$src/$name.status"; else rm -f "$src/$name.status"; fi
+    cp "$transcript" "$src/$name.ok"
     exit 0
 fi
 
 ok=0
-diff -u "$src/$name.out" stdout.txt || { echo "== stdout differs"; ok=1; }
-diff -u stderr.expected stderr.txt || { echo "== stderr differs"; ok=1; }
-if [ "$status" != "$expected_status" ]; then
-    echo "== exit status $status, expected $expected_status"
+diff -u "$src/$name.ok" "$transcript" || { echo "== transcript differs"; ok=1; }
+for file in "${show[@]}" "${summary[@]}"; do
+    case "$file" in *.qdb | *.lnm) ;; *) continue ;; esac
+    grep -q '"name": "FRAGCOVERED"' "$file" 2> /dev/null || continue
+    "$flowcheck" "$file" > flowcheck.txt 2>&1 && continue
+    cat flowcheck.txt
+    echo "== flowcheck $file failed"
     ok=1
-fi
-for list in "$src/$name.show" "$src/$name.summary"; do
-    [ -f "$list" ] || continue
-    while IFS= read -r file; do
-        case "$file" in *.qdb | *.lnm) ;; *) continue ;; esac
-        grep -q '"name": "FRAGCOVERED"' "$file" 2> /dev/null || continue
-        "$flowcheck" "$file" > flowcheck.txt 2>&1 && continue
-        cat flowcheck.txt
-        echo "== flowcheck $file failed"
-        ok=1
-    done < "$list"
 done
 exit $ok

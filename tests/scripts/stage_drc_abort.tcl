@@ -1,3 +1,4 @@
+#@ copy: data/drc.mmm
 # The errors of the check stop the run.
 set f [create_factory]
 set c [create_cct $f]

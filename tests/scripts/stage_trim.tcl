@@ -1,3 +1,5 @@
+#@ copy: data/stages.mmm
+#@ show: trimmed.mmm
 # Trims the unobserved cone and the constant source, gathers the constants and
 # pushes the buffers and the inverter.
 set c [create_doodle]

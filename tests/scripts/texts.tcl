@@ -1,3 +1,5 @@
+#@ copy: data/texts.mmm data/sourced_ok.tcl data/sourced_bad.tcl
+#@ show: dbg.txt
 # Every text of the debug commands, on standard output and in the dump file;
 # refusals are caught so that the script goes on.
 set c [create_doodle]

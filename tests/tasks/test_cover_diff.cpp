@@ -7,7 +7,7 @@
 // keeps, per cover, the number of warnings and a 64-bit FNV-1a digest of the
 // signals they name, the LUT count and the length and digest of the dump, which
 // keeps it small; the dumps are left in the test temp folder, to be compared with
-// those of the recording commit. KOR_REGENERATE_GOLDEN=1 rewrites the golden files
+// those of the recording commit. KOR_UPDATE_GOLDENS=1 rewrites the golden files
 // (only on purpose: they are the reference).
 #include <gtest/gtest.h>
 
@@ -94,9 +94,7 @@ TEST_P(CoverDiff, DumpsEqualTheGoldenOnes) {
             if (k < 8 || limit != 0)
                 text += covered(n, k, limit);
     const std::string path = golden_dir + "cover_" + GetParam().name + ".txt";
-    if (const char* regen = std::getenv("KOR_REGENERATE_GOLDEN"); regen && *regen == '1')
-        kor_test::write_all(path, text);
-    EXPECT_EQ(text, kor_test::read_all(path)) << "golden file " << path;
+    kor_test::expect_golden(path, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,2 @@
+#@ args: --device XC0000
+#@ env: KOR_DEVICE_PATH=

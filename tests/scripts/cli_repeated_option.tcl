@@ -1,0 +1,1 @@
+#@ args: --design a.qdb --design b.qdb

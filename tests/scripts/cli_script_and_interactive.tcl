@@ -1,0 +1,1 @@
+#@ args: -s a.tcl -i

@@ -1,0 +1,1 @@
+#@ args: -s x.tcl stray

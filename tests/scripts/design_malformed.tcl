@@ -1,0 +1,1 @@
+#@ args: --design @SRC@/data/bad_json.qdb -i

@@ -1,0 +1,1 @@
+#@ args: --design nope.qdb -i

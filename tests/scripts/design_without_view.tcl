@@ -1,0 +1,1 @@
+#@ args: --design @SRC@/data/no_view.qdb -i

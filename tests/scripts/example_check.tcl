@@ -1,0 +1,2 @@
+#@ args: -s @SRC@/../../examples/check.tcl
+#@ show: dbg.txt

@@ -1,0 +1,1 @@
+#@ args: -s @SRC@/../../examples/first.tcl

@@ -1,0 +1,2 @@
+#@ args: -s @SRC@/../../examples/map_stages.tcl
+#@ show: mapped.mmm

@@ -1,0 +1,4 @@
+#@ args: --device TGOOD --design d2.qdb --output out2.qdb -s guided.tcl -gf g1.wcd -gm fast
+#@ env: KOR_DEVICE_PATH=@B@/tests/devmod
+#@ env: VOR_MAP_VERBOSE_GUIDE_REPORT=1
+#@ copy: ../../examples/guided/d2.qdb ../../examples/guided/guided.tcl data/g1.lnm

@@ -1,0 +1,3 @@
+#@ args: --design counter.qdb -s @SRC@/../../examples/counter/dump.tcl
+#@ copy: ../../examples/counter/counter.qdb
+#@ show: counter.qdb

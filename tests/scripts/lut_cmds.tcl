@@ -1,0 +1,2 @@
+#@ args: -i
+#@ copy: data/luts.mmm

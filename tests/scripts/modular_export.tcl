@@ -1,0 +1,3 @@
+#@ args: --design modular.qdb
+#@ copy: data/modular.qdb
+#@ show: modular.qdb modular_map.qdb

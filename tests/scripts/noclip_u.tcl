@@ -1,0 +1,3 @@
+#@ args: -u -s @SRC@/data/noclip.tcl
+#@ copy: data/noclip.mmm
+#@ show: noclip_out.mmm

@@ -1,0 +1,2 @@
+#@ args: --design counter.qdb --output nodir/out.qdb
+#@ copy: ../../examples/counter/counter.qdb

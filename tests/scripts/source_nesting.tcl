@@ -1,0 +1,2 @@
+#@ args: -s self.tcl
+#@ copy: data/self.tcl
