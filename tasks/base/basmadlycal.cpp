@@ -17,6 +17,7 @@
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
@@ -115,26 +116,20 @@ std::int32_t MA_DLYCAL::get_topoidx(MM_SIG* sig) {
 void MA_DLYCAL::init_pins() {
     if (!cct_)
         return;
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct_))
         for (std::int32_t i = 0, n = frag->get_num_in_pins(); i < n; ++i)
             frag->get_in_pin_by_count(i)->unset_cycle_start();
-    cct_->pop_frag_iter(it);
 }
 
 // A record left by an earlier calculate is replaced, not leaked.
 void MA_DLYCAL::attach_records() {
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         MM_DLY* old = sig->get_dly();
         auto* rec = new MM_DLY;
         rec->sig = sig;
         sig->set_dly(rec);
         delete old;
     }
-    cct_->pop_sig_iter(it);
 }
 
 namespace {
@@ -238,16 +233,13 @@ void MA_DLYCAL::calculate() {
     init_pins();
     attach_records();
     init_topoidx();
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(cct_)) {
         if (!is_boundary(frag))
             continue;
         for (std::int32_t i = 0, n = frag->get_num_in_pins(); i < n; ++i)
             if (MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig())
                 start_walk(sig);
     }
-    cct_->pop_frag_iter(it);
     visits_.reset();
 }
 
@@ -260,9 +252,7 @@ void MA_DLYCAL::report(const char* label) {
     double sum = 0.0;
     double max = 0.0;
     MM_SIG* max_sig = nullptr;
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         double d = record_of(sig, "report")->delay;
         if (d <= least_counted_delay)
             continue;
@@ -273,7 +263,6 @@ void MA_DLYCAL::report(const char* label) {
             max_sig = sig;
         }
     }
-    cct_->pop_sig_iter(it);
     double average = count ? sum / count : 0.0;
     if (max > least_counted_delay) {
         Port_MsgManData::debugStub("%s: Combinational  delay: max - %0.1f avg - %0.4f\n",
@@ -290,13 +279,10 @@ void MA_DLYCAL::report(const char* label) {
 void MA_DLYCAL::cleanup() {
     if (!cct_)
         return;
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         if (MM_DLY* rec = sig->get_dly()) {
             sig->set_dly(nullptr);
             delete rec;
         }
     }
-    cct_->pop_sig_iter(it);
 }

@@ -29,11 +29,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "basmawalk.h"
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
@@ -51,7 +51,7 @@ const char* name_of(const char* name) {
 // Whether the frag of every load pin of sig passes the test; stops at the
 // first that does not.
 template <class IN_CONE> bool feeds_only(const MM_SIG* sig, IN_CONE in_cone) {
-    return !ma_any_load_pin(sig, [&](MM_PIN* load) { return !in_cone(load->get_frag()); });
+    return !mm_any_load_pin(sig, [&](MM_PIN* load) { return !in_cone(load->get_frag()); });
 }
 
 // The frags of a cone, hashed.
@@ -105,7 +105,7 @@ public:
         if (outside_loads_.count(sig))
             return;
         std::int32_t outside = 0;
-        ma_any_load_pin(sig, [&](MM_PIN* load) {
+        mm_any_load_pin(sig, [&](MM_PIN* load) {
             outside += frag_set_.contains(load->get_frag()) ? 0 : 1;
             return false;
         });
@@ -480,9 +480,7 @@ void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, 
             *min = level;
     };
     MIN_DEPTH below(frags);
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_drive_pin(it); pin; pin = sig->get_next_drive_pin(it)) {
+    for (MM_PIN* pin : mm_drive_pins(sig)) {
         MM_FRAG* frag = pin->get_frag();
         if (!verify_pack_constraints(frag)) {
             take(depth);
@@ -502,7 +500,6 @@ void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, 
                 take(depth + offset);
         }
     }
-    sig->pop_drive_pin_iter(it);
 }
 
 // A location, a block name or an area group ties the LUT to its place.
