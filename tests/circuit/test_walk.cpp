@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,81 @@ TEST(Walk, EarlyStopWalksStopAtTheFirstHit) {
         EXPECT_TRUE(mm_any_in_pin(c.loads[2], [&](MM_PIN* p) { return p->get_sig() == c.a; }));
         EXPECT_CCT_OK(c.cct);
     }
+}
+
+// y is driven by g (reading a and b) and by h (reading y itself); a is driven
+// by f, whose input is unconnected.
+struct Drivers : CctFixture {
+    MM_SIG* y = sig("y");
+    MM_SIG* a = sig("a");
+    MM_SIG* b = sig("b");
+    MM_FRAG* f = frag("f", {"I0"});
+    MM_FRAG* g = frag("g");
+    MM_FRAG* h = frag("h", {"I0"});
+    Drivers() {
+        connect(out(f), a);
+        connect(in(g, 0), a);
+        connect(in(g, 1), b);
+        connect(out(g), y);
+        connect(in(h, 0), y);
+        connect(out(h), y);
+    }
+};
+
+struct TRACE_FRAME : MM_DRIVER_FRAME {};
+
+// Records each hook; refuses h and goes back along every connected input once.
+struct TRACE {
+    MM_DRIVER_WALK<TRACE_FRAME>& walk;
+    std::vector<std::string> log;
+    std::vector<MM_SIG*> seen;
+
+    bool take_driver(TRACE_FRAME& fr, MM_PIN* pin) {
+        const bool take = std::string(pin->get_frag()->get_name()) != "h";
+        log.push_back(std::string(take ? "take " : "pass ") + pin->get_frag()->get_name() + "@" +
+                      fr.sig->get_name());
+        return take;
+    }
+    void input(TRACE_FRAME&, MM_PIN* pin) {
+        MM_SIG* s = pin->get_sig();
+        log.push_back(std::string("in ") + (s ? s->get_name() : "-"));
+        if (s && std::find(seen.begin(), seen.end(), s) == seen.end()) {
+            seen.push_back(s);
+            walk.push(s);
+        }
+    }
+    void driver_done(TRACE_FRAME& fr) { log.push_back(std::string("done ") + fr.frag->get_name()); }
+    void leave(TRACE_FRAME& fr, TRACE_FRAME* parent) {
+        log.push_back(std::string("leave ") + fr.sig->get_name() + (parent ? " to " : "") +
+                      (parent ? parent->sig->get_name() : ""));
+    }
+};
+
+TEST(DriverWalk, HooksSeeDriversAndInputsDepthFirstInListOrder) {
+    Drivers c;
+    MM_DRIVER_WALK<TRACE_FRAME> walk;
+    TRACE trace{walk, {}, {c.y}};
+    walk.push(c.y);
+    walk.run(trace);
+    EXPECT_EQ(trace.log, (std::vector<std::string>{"take g@y", "in a", "take f@a", "in -", "done f",
+                                                   "leave a to y", "in b", "leave b to y", "done g",
+                                                   "pass h@y", "leave y"}));
+    // The walk's iterators are all popped: the lists can be walked and edited again.
+    EXPECT_CCT_OK(c.cct);
+}
+
+TEST(DriverWalk, FramesLeftOnTheStackAreReleased) {
+    Drivers c;
+    {
+        MM_DRIVER_WALK<TRACE_FRAME> walk;
+        walk.push(c.y);
+        walk.push(c.a);
+    }
+    int loads = 0;
+    for (MM_PIN* p : mm_load_pins(c.y))
+        loads += p != nullptr;
+    EXPECT_EQ(loads, 1);
+    EXPECT_CCT_OK(c.cct);
 }
 
 } // namespace
