@@ -7,8 +7,8 @@
 
 #include <new>
 
-#include "basmawalk.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmacut";
@@ -358,7 +358,7 @@ signed char MA_CUT::any_exterior_fanout_sigs(MM_SIG* sig) const {
 }
 
 bool MA_CUT::list_load_outputs(const MM_SIG* sig, std::vector<std::int32_t>& outputs) {
-    ma_any_load_output(sig, [&outputs](MM_SIG* out) {
+    mm_any_load_output(sig, [&outputs](MM_SIG* out) {
         outputs.push_back(out->get_tag());
         return false;
     });

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "basmadynam.h"
-#include "basmawalk.h"
 #include "basmmcct.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
@@ -273,7 +273,7 @@ DARRAY_MMSIGPTR* MA_DYNAM::list_fanin_sigs(MM_SIG* sig) {
     if (must_retain(drv->get_frag()))
         KOR_MSG->issueFatal(2, "list_fanin_topidxs(%d), must retain driver.\n", sig->get_tag());
     auto* fanins = new DARRAY_MMSIGPTR(4);
-    ma_any_in_pin(drv->get_frag(), [fanins](MM_PIN* pin) {
+    mm_any_in_pin(drv->get_frag(), [fanins](MM_PIN* pin) {
         MM_SIG* in = pin->get_sig();
         bool seen = !in;
         for (std::int32_t j = 0; !seen && j < fanins->get_count(); ++j)
@@ -384,7 +384,7 @@ void MA_DYNAM::delete_obsolete_fanin_cutlists(std::int32_t i) {
     MM_PIN* drv = sig->get_single_drive_pin();
     if (!drv)
         KOR_MSG->issueFatal(2, "Cannot find drive pin from sig %s.\n", sig->get_name());
-    ma_any_in_pin(drv->get_frag(), [this, i](MM_PIN* pin) {
+    mm_any_in_pin(drv->get_frag(), [this, i](MM_PIN* pin) {
         const std::int32_t t = pin->get_sig() ? get_topoidx(pin->get_sig()) : -1;
         if (t >= 0 && max_fanout_topoidx(t) == i)
             delete_cutlist(t);

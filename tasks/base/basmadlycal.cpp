@@ -17,6 +17,7 @@
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
@@ -115,66 +116,70 @@ std::int32_t MA_DLYCAL::get_topoidx(MM_SIG* sig) {
 void MA_DLYCAL::init_pins() {
     if (!cct_)
         return;
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct_))
         for (std::int32_t i = 0, n = frag->get_num_in_pins(); i < n; ++i)
             frag->get_in_pin_by_count(i)->unset_cycle_start();
-    cct_->pop_frag_iter(it);
 }
 
 // A record left by an earlier calculate is replaced, not leaked.
 void MA_DLYCAL::attach_records() {
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         MM_DLY* old = sig->get_dly();
         auto* rec = new MM_DLY;
         rec->sig = sig;
         sig->set_dly(rec);
         delete old;
     }
-    cct_->pop_sig_iter(it);
 }
 
 namespace {
 
-// One signal of the backward path: its drivers and, within the current
-// driver's frag, the next input pin to look at.
-struct WALK_FRAME {
-    MM_SIG* sig = nullptr;
+// One signal of the backward path at its level.
+struct WALK_FRAME : MM_DRIVER_FRAME {
     std::int32_t level = 0;
-    PLIST_ITER drivers;
-    MM_FRAG* frag = nullptr;
-    std::int32_t next_in = 0;
 };
 
-// Moves to the next combinational driver from pin on, marking the signal as
-// a start at each boundary driver passed; no frag when the drivers are done.
-void next_driver(WALK_FRAME& frame, MM_PIN* pin) {
-    for (; pin; pin = frame.sig->get_next_drive_pin(frame.drivers)) {
+// The walk goes through the combinational drivers, marking the signal as a
+// start at each boundary driver passed, and marks the inputs met again on
+// the current path as cycle starts.
+template <class VISITS> struct BACKWARD {
+    MM_DRIVER_WALK<WALK_FRAME>& walk;
+    VISITS& table;
+
+    void enter(MM_SIG* sig, std::int32_t level) { walk.push(sig).level = level; }
+    bool take_driver(WALK_FRAME& frame, MM_PIN* pin) {
         MM_FRAG* frag = pin->get_frag();
         if (!frag)
-            continue;
-        if (!is_boundary(frag)) {
-            frame.frag = frag;
-            frame.next_in = 0;
-            return;
-        }
+            return false;
+        if (!is_boundary(frag))
+            return true;
         record_of(frame.sig, "traverse_backward")->fixed = 1;
         if (track)
             Port_MsgManData::debugStub("Delay start at sig %s \n", name_of(frame.sig->get_name()));
+        return false;
     }
-    frame.frag = nullptr;
-}
-
-void enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, std::int32_t level) {
-    WALK_FRAME& frame = stack.emplace_back();
-    frame.sig = sig;
-    frame.level = level;
-    sig->push_drive_pin_iter(frame.drivers);
-    next_driver(frame, sig->get_first_drive_pin(frame.drivers));
-}
+    void input(WALK_FRAME& frame, MM_PIN* pin) {
+        MM_SIG* x = pin->get_sig();
+        if (!x)
+            return;
+        std::int32_t t = table.get(x);
+        if (t >= 0 && t <= frame.level) {
+            pin->set_cycle_start();
+            if (track)
+                Port_MsgManData::debugStub("Cycle start at frag %s, pin %s.\n",
+                                           name_of(frame.frag->get_name()),
+                                           name_of(pin->get_name()));
+        } else if (t == -1) {
+            table.set(x, frame.level + 1);
+            if (track)
+                Port_MsgManData::debugStub("Going back further along %s.\n",
+                                           name_of(x->get_name()));
+            enter(x, frame.level + 1);
+        }
+    }
+    void driver_done(WALK_FRAME&) {}
+    void leave(WALK_FRAME& frame, WALK_FRAME*) { table.set(frame.sig, table.get_finished()); }
+};
 
 } // namespace
 
@@ -182,38 +187,10 @@ void enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, std::int32_t level) {
 void MA_DLYCAL::traverse_backward(MM_SIG* sig, std::int32_t level) {
     if (!sig)
         return;
-    VISITS& table = visits();
-    std::deque<WALK_FRAME> stack;
-    enter(stack, sig, level);
-    while (!stack.empty()) {
-        WALK_FRAME& frame = stack.back();
-        if (!frame.frag) {
-            table.set(frame.sig, table.get_finished());
-            frame.sig->pop_drive_pin_iter(frame.drivers);
-            stack.pop_back();
-        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
-            MM_PIN* pin = frame.frag->get_in_pin_by_count(frame.next_in++);
-            MM_SIG* x = pin->get_sig();
-            if (!x)
-                continue;
-            std::int32_t t = table.get(x);
-            if (t >= 0 && t <= frame.level) {
-                pin->set_cycle_start();
-                if (track)
-                    Port_MsgManData::debugStub("Cycle start at frag %s, pin %s.\n",
-                                               name_of(frame.frag->get_name()),
-                                               name_of(pin->get_name()));
-            } else if (t == -1) {
-                table.set(x, frame.level + 1);
-                if (track)
-                    Port_MsgManData::debugStub("Going back further along %s.\n",
-                                               name_of(x->get_name()));
-                enter(stack, x, frame.level + 1);
-            }
-        } else {
-            next_driver(frame, frame.sig->get_next_drive_pin(frame.drivers));
-        }
-    }
+    MM_DRIVER_WALK<WALK_FRAME> walk;
+    BACKWARD<VISITS> hooks{walk, visits()};
+    hooks.enter(sig, level);
+    walk.run(hooks);
 }
 
 // One input signal of a boundary frag: its walk, then its delay.
@@ -238,16 +215,13 @@ void MA_DLYCAL::calculate() {
     init_pins();
     attach_records();
     init_topoidx();
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(cct_)) {
         if (!is_boundary(frag))
             continue;
         for (std::int32_t i = 0, n = frag->get_num_in_pins(); i < n; ++i)
             if (MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig())
                 start_walk(sig);
     }
-    cct_->pop_frag_iter(it);
     visits_.reset();
 }
 
@@ -260,9 +234,7 @@ void MA_DLYCAL::report(const char* label) {
     double sum = 0.0;
     double max = 0.0;
     MM_SIG* max_sig = nullptr;
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         double d = record_of(sig, "report")->delay;
         if (d <= least_counted_delay)
             continue;
@@ -273,7 +245,6 @@ void MA_DLYCAL::report(const char* label) {
             max_sig = sig;
         }
     }
-    cct_->pop_sig_iter(it);
     double average = count ? sum / count : 0.0;
     if (max > least_counted_delay) {
         Port_MsgManData::debugStub("%s: Combinational  delay: max - %0.1f avg - %0.4f\n",
@@ -290,13 +261,10 @@ void MA_DLYCAL::report(const char* label) {
 void MA_DLYCAL::cleanup() {
     if (!cct_)
         return;
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         if (MM_DLY* rec = sig->get_dly()) {
             sig->set_dly(nullptr);
             delete rec;
         }
     }
-    cct_->pop_sig_iter(it);
 }

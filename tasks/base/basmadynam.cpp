@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "basmadynam.h"
-#include "basmawalk.h"
 #include "basmmcct.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static Port_MsgDispatcherInit basmadynam_msg_init;
@@ -64,11 +64,8 @@ DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
 }
 
 void MA_DYNAM::compact_luts() {
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct_))
         cct_->compact_lut(frag);
-    cct_->pop_frag_iter(it);
 }
 
 void MA_DYNAM::cover_subccts(DARRAY_SIGLISTPTR* subccts) {
@@ -96,14 +93,11 @@ void MA_DYNAM::collapse_keepsols(DARRAY_MMSIGPTR* cover_list) {
 void MA_DYNAM::count_luts() {
     std::vector<MM_FRAG*> luts;
     MA_TAG_TABLE<std::int32_t> index(cct_->get_max_frag_tag(), cct_->get_num_frags(), -1);
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct_))
         if (frag->is_lut()) {
             index.set(frag->get_tag(), static_cast<std::int32_t>(luts.size()));
             luts.push_back(frag);
         }
-    cct_->pop_frag_iter(it);
     auto lut_driving = [&index](MM_PIN* pin) {
         MM_PIN* drv = pin->get_sig() ? pin->get_sig()->get_single_drive_pin() : nullptr;
         return drv ? index.get(drv->get_frag()->get_tag()) : -1;
@@ -113,7 +107,7 @@ void MA_DYNAM::count_luts() {
     std::vector<std::int32_t> depth(n, 0);
     std::vector<std::int32_t> ready;
     for (std::size_t j = 0; j < n; ++j) {
-        ma_any_in_pin(luts[j], [&](MM_PIN* pin) {
+        mm_any_in_pin(luts[j], [&](MM_PIN* pin) {
             waiting[j] += lut_driving(pin) >= 0 ? 1 : 0;
             return false;
         });
@@ -122,7 +116,7 @@ void MA_DYNAM::count_luts() {
     }
     auto settle = [&](std::size_t j) {
         std::int32_t deepest = 0;
-        ma_any_in_pin(luts[j], [&](MM_PIN* pin) {
+        mm_any_in_pin(luts[j], [&](MM_PIN* pin) {
             const std::int32_t d = lut_driving(pin);
             deepest = std::max(deepest, d >= 0 ? depth[static_cast<std::size_t>(d)] : 0);
             return false;
@@ -133,9 +127,9 @@ void MA_DYNAM::count_luts() {
     for (std::size_t next = 0; next < ready.size(); ++next) {
         const auto j = static_cast<std::size_t>(ready[next]);
         settle(j);
-        ma_any_out_pin(luts[j], [&](MM_PIN* out) {
+        mm_any_out_pin(luts[j], [&](MM_PIN* out) {
             if (out->get_sig())
-                ma_any_load_pin(out->get_sig(), [&](MM_PIN* load) {
+                mm_any_load_pin(out->get_sig(), [&](MM_PIN* load) {
                     const std::int32_t l = index.get(load->get_frag()->get_tag());
                     if (l >= 0 && --waiting[static_cast<std::size_t>(l)] == 0)
                         ready.push_back(l);
@@ -202,7 +196,7 @@ signed char MA_DYNAM::is_legal(MA_CUT* cut) {
 
 unsigned short MA_DYNAM::get_num_outsigs(MM_FRAG* frag) {
     unsigned short n = 0;
-    ma_any_out_pin(frag, [&n](MM_PIN* pin) {
+    mm_any_out_pin(frag, [&n](MM_PIN* pin) {
         n += pin->get_sig() ? 1 : 0;
         return false;
     });
@@ -234,14 +228,14 @@ signed char MA_DYNAM::compute_must_retain(MM_FRAG* frag) {
     MM_PIN* out = frag->get_single_out_pin();
     if (!out || !out->get_sig())
         return 1;
-    if (!ma_any_in_pin(frag, [](MM_PIN* pin) { return pin->get_sig() != nullptr; }))
+    if (!mm_any_in_pin(frag, [](MM_PIN* pin) { return pin->get_sig() != nullptr; }))
         return 1;
     // Collapsing cannot carry an input the function reads but no signal drives.
     return has_unconnected_used_input(frag);
 }
 
 signed char MA_DYNAM::has_unconnected_used_input(MM_FRAG* frag) const {
-    return ma_any_in_pin(frag, [frag](MM_PIN* pin) {
+    return mm_any_in_pin(frag, [frag](MM_PIN* pin) {
         return !pin->get_sig() && !frag->is_lut_var_redundant(pin->get_idx());
     });
 }
@@ -257,7 +251,7 @@ signed char MA_DYNAM::compute_must_retain(MM_SIG* sig) {
         return 1;
     if (sig->get_num_load_pins() == 0)
         return 1;
-    return ma_any_load_pin(sig, [this](MM_PIN* pin) {
+    return mm_any_load_pin(sig, [this](MM_PIN* pin) {
         return pin->no_collapse_lut() || must_retain(pin->get_frag());
     });
 }
@@ -343,11 +337,11 @@ signed char MA_DYNAM::is_sink(std::int32_t i) {
     MM_SIG* sig = get_toposig(i);
     if (sig->get_num_load_pins() == 0)
         return 1;
-    return ma_any_load_pin(sig, [this](MM_PIN* pin) {
+    return mm_any_load_pin(sig, [this](MM_PIN* pin) {
         MM_FRAG* frag = pin->get_frag();
         if (must_retain(frag))
             return true;
-        return ma_any_out_pin(frag, [this](MM_PIN* out) {
+        return mm_any_out_pin(frag, [this](MM_PIN* out) {
             return out->get_sig() && get_topoidx(out->get_sig()) == -1;
         });
     });
@@ -355,11 +349,11 @@ signed char MA_DYNAM::is_sink(std::int32_t i) {
 
 signed char MA_DYNAM::is_cycle(std::int32_t i) {
     MM_SIG* sig = get_toposig(i);
-    return ma_any_load_pin(sig, [this, i](MM_PIN* pin) {
+    return mm_any_load_pin(sig, [this, i](MM_PIN* pin) {
         MM_FRAG* frag = pin->get_frag();
         if (must_retain(frag))
             return false;
-        return ma_any_out_pin(frag, [this, i](MM_PIN* out) {
+        return mm_any_out_pin(frag, [this, i](MM_PIN* out) {
             const std::int32_t t = out->get_sig() ? get_topoidx(out->get_sig()) : -1;
             return t >= 0 && t <= i;
         });
@@ -373,7 +367,7 @@ std::int32_t MA_DYNAM::derive_mffcroot(std::int32_t i) {
     if (is_sink(i) || is_cycle(i) || must_retain(sig))
         return i;
     std::int32_t candidate = -1;
-    const bool split = ma_any_load_output(sig, [&](MM_SIG* out) {
+    const bool split = mm_any_load_output(sig, [&](MM_SIG* out) {
         const std::int32_t t = get_topoidx(out);
         if (t < 0)
             return false;
@@ -426,7 +420,7 @@ DARRAY_MMSIGPTR* MA_DYNAM::list_mffcsigs(std::int32_t r) {
 }
 
 signed char MA_DYNAM::is_mffcsource(std::int32_t i, std::int32_t r) {
-    return ma_any_load_output(get_toposig(i), [this, r](MM_SIG* out) {
+    return mm_any_load_output(get_toposig(i), [this, r](MM_SIG* out) {
         const std::int32_t t = get_topoidx(out);
         return t >= 0 && get_root(t) == r;
     });

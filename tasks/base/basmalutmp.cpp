@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "basmawalk.h"
 #include "basmmcct.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
 
@@ -69,7 +69,7 @@ MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
     if (cut->is_trivial()) {
         MM_FRAG* frag = driver_of(root_, "Cannot get drive pin from sig %s\n");
         reserve(frag->get_num_in_pins(), 1);
-        ma_any_in_pin(frag, [this](MM_PIN* pin) {
+        mm_any_in_pin(frag, [this](MM_PIN* pin) {
             if (pin->get_sig())
                 add_leafsig(pin->get_sig());
             return false;
@@ -193,7 +193,7 @@ void MA_LUT_DYNAM::derive_cut_solset(MA_CUT* cut) {
     if (cut->is_trivial()) {
         MM_FRAG* frag = driver_of(cut->get_root(), "Cannot get drive pin from sig %s\n");
         std::vector<MM_SIG*> seen;
-        ma_any_in_pin(frag, [&](MM_PIN* pin) {
+        mm_any_in_pin(frag, [&](MM_PIN* pin) {
             MM_SIG* in = pin->get_sig();
             if (in && std::find(seen.begin(), seen.end(), in) == seen.end())
                 seen.push_back(in);

@@ -29,11 +29,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "basmawalk.h"
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
@@ -51,7 +51,7 @@ const char* name_of(const char* name) {
 // Whether the frag of every load pin of sig passes the test; stops at the
 // first that does not.
 template <class IN_CONE> bool feeds_only(const MM_SIG* sig, IN_CONE in_cone) {
-    return !ma_any_load_pin(sig, [&](MM_PIN* load) { return !in_cone(load->get_frag()); });
+    return !mm_any_load_pin(sig, [&](MM_PIN* load) { return !in_cone(load->get_frag()); });
 }
 
 // The frags of a cone, hashed.
@@ -105,7 +105,7 @@ public:
         if (outside_loads_.count(sig))
             return;
         std::int32_t outside = 0;
-        ma_any_load_pin(sig, [&](MM_PIN* load) {
+        mm_any_load_pin(sig, [&](MM_PIN* load) {
             outside += frag_set_.contains(load->get_frag()) ? 0 : 1;
             return false;
         });
@@ -162,46 +162,14 @@ struct SUMMARY {
     std::vector<MM_SIG*> moved;
 };
 
-// One signal of a walk backwards through the cone: its drivers, the current
-// driver that may join and its next input pin. The cone walk counts the
+// One signal of a walk backwards through the cone. The cone walk counts the
 // signal's depth so far and records its summary; the shortest-path walk
 // counts the drivers that may join so far and keeps the least offset yet.
-struct WALK_FRAME {
-    MM_SIG* sig = nullptr;
-    PLIST_ITER drivers;
-    MM_FRAG* frag = nullptr;
-    std::int32_t next_in = 0;
+struct WALK_FRAME : MM_DRIVER_FRAME {
     std::int32_t count = 0;
     std::int32_t best = none;
     SUMMARY* summary = nullptr;
 };
-
-// A new frame for sig, moved by next to its first driver that may join.
-template <class NEXT>
-WALK_FRAME& enter(std::deque<WALK_FRAME>& stack, MM_SIG* sig, NEXT next,
-                  SUMMARY* summary = nullptr) {
-    WALK_FRAME& frame = stack.emplace_back();
-    frame.sig = sig;
-    frame.summary = summary;
-    sig->push_drive_pin_iter(frame.drivers);
-    next(frame, sig->get_first_drive_pin(frame.drivers));
-    return frame;
-}
-
-// The next driver, from pin on, that may join; the others are passed to
-// refused. No frag when the drivers are done.
-template <class REFUSED> void next_joining_driver(WALK_FRAME& frame, MM_PIN* pin, REFUSED refused) {
-    for (; pin; pin = frame.sig->get_next_drive_pin(frame.drivers)) {
-        MM_FRAG* frag = pin->get_frag();
-        if (MA_MFFC::verify_pack_constraints(frag)) {
-            frame.frag = frag;
-            frame.next_in = 0;
-            return;
-        }
-        refused(frame);
-    }
-    frame.frag = nullptr;
-}
 
 // The cone walk, as compute_mffc describes it, with replays.
 class CONE_WALK {
@@ -212,9 +180,13 @@ public:
     std::int32_t run(MM_SIG* sig);
 
 private:
-    // A driver that joins sets the depth to 1; one that may not join moves
-    // the signal to the inputs once the cone has frags.
-    void next_driver(WALK_FRAME& frame, MM_PIN* pin);
+    // The walk's hooks. A driver that joins sets the depth to 1; one that may
+    // not join moves the signal to the inputs once the cone has frags.
+    friend class MM_DRIVER_WALK<WALK_FRAME>;
+    bool take_driver(WALK_FRAME& frame, MM_PIN* pin);
+    void input(WALK_FRAME& frame, MM_PIN* pin);
+    void driver_done(WALK_FRAME&) {}
+    void leave(WALK_FRAME& frame, WALK_FRAME* parent);
     // A signal that feeds only the cone, taken out of the inputs: walked,
     // or replayed when its last walk would go the same way.
     void reach_inside(WALK_FRAME& frame, MM_SIG* sig);
@@ -227,7 +199,8 @@ private:
 
     CONE cone_;
     MA_MFFC::WALK_STATS* stats_;
-    std::deque<WALK_FRAME> stack_;
+    MM_DRIVER_WALK<WALK_FRAME> stack_;
+    std::int32_t depth_ = 0; // of the signal last left
     std::deque<SUMMARY> summaries_;
     std::unordered_map<MM_SIG*, SUMMARY*> last_walk_;
     std::unordered_set<MM_SIG*> on_stack_;
@@ -236,44 +209,42 @@ private:
 std::int32_t CONE_WALK::run(MM_SIG* sig) {
     summaries_.emplace_back();
     walk(sig, &summaries_.back());
-    std::int32_t depth = 0;
-    while (!stack_.empty()) {
-        WALK_FRAME& frame = stack_.back();
-        if (!frame.frag) {
-            depth = frame.summary->depth = frame.count;
-            last_walk_[frame.sig] = frame.summary;
-            on_stack_.erase(frame.sig);
-            frame.sig->pop_drive_pin_iter(frame.drivers);
-            stack_.pop_back();
-            if (!stack_.empty())
-                take_depth(stack_.back(), depth);
-        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
-            MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
-            if (!t)
-                continue;
-            if (cone_.feeds_only_cone(t)) {
-                cone_.remove_input(t);
-                reach_inside(frame, t);
-            } else {
-                cone_.watch_outside(t);
-                cone_.add_input(t);
-            }
-        } else {
-            next_driver(frame, frame.sig->get_next_drive_pin(frame.drivers));
-        }
-    }
-    return depth;
+    depth_ = 0;
+    stack_.run(*this);
+    return depth_;
 }
 
-void CONE_WALK::next_driver(WALK_FRAME& frame, MM_PIN* pin) {
-    next_joining_driver(frame, pin, [&](WALK_FRAME& f) {
-        if (!cone_.is_empty() && cone_.add_input(f.sig))
-            f.summary->items.push_back({f.sig, nullptr});
-    });
-    if (frame.frag) {
-        cone_.add_frag(frame.frag);
-        frame.count = 1;
+bool CONE_WALK::take_driver(WALK_FRAME& frame, MM_PIN* pin) {
+    MM_FRAG* frag = pin->get_frag();
+    if (!MA_MFFC::verify_pack_constraints(frag)) {
+        if (!cone_.is_empty() && cone_.add_input(frame.sig))
+            frame.summary->items.push_back({frame.sig, nullptr});
+        return false;
     }
+    cone_.add_frag(frag);
+    frame.count = 1;
+    return true;
+}
+
+void CONE_WALK::input(WALK_FRAME& frame, MM_PIN* pin) {
+    MM_SIG* t = pin->get_sig();
+    if (!t)
+        return;
+    if (cone_.feeds_only_cone(t)) {
+        cone_.remove_input(t);
+        reach_inside(frame, t);
+    } else {
+        cone_.watch_outside(t);
+        cone_.add_input(t);
+    }
+}
+
+void CONE_WALK::leave(WALK_FRAME& frame, WALK_FRAME* parent) {
+    depth_ = frame.summary->depth = frame.count;
+    last_walk_[frame.sig] = frame.summary;
+    on_stack_.erase(frame.sig);
+    if (parent)
+        take_depth(*parent, depth_);
 }
 
 void CONE_WALK::reach_inside(WALK_FRAME& frame, MM_SIG* sig) {
@@ -304,8 +275,7 @@ void CONE_WALK::walk(MM_SIG* sig, SUMMARY* summary) {
     on_stack_.insert(sig);
     if (stats_)
         ++stats_->walked;
-    enter(
-        stack_, sig, [this](WALK_FRAME& f, MM_PIN* pin) { next_driver(f, pin); }, summary);
+    stack_.push(sig).summary = summary;
 }
 
 // Backwards through the items, nested walks included, the first sight of a
@@ -361,54 +331,58 @@ private:
         if (offset < frame.best)
             frame.best = offset;
     }
-    // A driver that may not join is a level at the drivers joined so far.
-    static void next_driver(WALK_FRAME& frame, MM_PIN* pin) {
-        next_joining_driver(frame, pin, [](WALK_FRAME& f) { take(f, f.count); });
-        if (frame.frag)
-            ++frame.count;
+    // The walk's hooks. A driver that may not join is a level at the drivers
+    // joined so far.
+    friend class MM_DRIVER_WALK<WALK_FRAME>;
+    bool take_driver(WALK_FRAME& frame, MM_PIN* pin) {
+        if (!MA_MFFC::verify_pack_constraints(pin->get_frag())) {
+            take(frame, frame.count);
+            return false;
+        }
+        ++frame.count;
+        return true;
     }
-    void enter_new(std::deque<WALK_FRAME>& stack, MM_SIG* sig) {
+    void input(WALK_FRAME& frame, MM_PIN* pin);
+    void driver_done(WALK_FRAME&) {}
+    void leave(WALK_FRAME& frame, WALK_FRAME* parent) {
+        result_ = offsets_[frame.sig] = frame.best;
+        if (parent && result_ != none)
+            take(*parent, parent->count + result_);
+    }
+    void enter_new(MM_SIG* sig) {
         offsets_[sig] = none;
-        enter(stack, sig, next_driver);
+        stack_.push(sig);
     }
 
     FRAG_SET frags_;
     std::unordered_map<MM_SIG*, std::int32_t> offsets_; // none while being found
+    MM_DRIVER_WALK<WALK_FRAME> stack_;
+    std::int32_t result_ = none; // of the signal last left
 };
 
 std::int32_t MIN_DEPTH::offset(MM_SIG* sig) {
     auto known = offsets_.find(sig);
     if (known != offsets_.end())
         return known->second;
-    std::deque<WALK_FRAME> stack;
-    enter_new(stack, sig);
-    std::int32_t result = none;
-    while (!stack.empty()) {
-        WALK_FRAME& frame = stack.back();
-        if (!frame.frag) {
-            result = offsets_[frame.sig] = frame.best;
-            frame.sig->pop_drive_pin_iter(frame.drivers);
-            stack.pop_back();
-            if (!stack.empty() && result != none)
-                take(stack.back(), stack.back().count + result);
-        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
-            MM_SIG* t = frame.frag->get_in_pin_by_count(frame.next_in++)->get_sig();
-            if (!t)
-                continue;
-            if (!feeds_only_cone(t)) {
-                take(frame, frame.count);
-                continue;
-            }
-            known = offsets_.find(t);
-            if (known == offsets_.end())
-                enter_new(stack, t);
-            else if (known->second != none)
-                take(frame, frame.count + known->second);
-        } else {
-            next_driver(frame, frame.sig->get_next_drive_pin(frame.drivers));
-        }
+    enter_new(sig);
+    result_ = none;
+    stack_.run(*this);
+    return result_;
+}
+
+void MIN_DEPTH::input(WALK_FRAME& frame, MM_PIN* pin) {
+    MM_SIG* t = pin->get_sig();
+    if (!t)
+        return;
+    if (!feeds_only_cone(t)) {
+        take(frame, frame.count);
+        return;
     }
-    return result;
+    auto known = offsets_.find(t);
+    if (known == offsets_.end())
+        enter_new(t);
+    else if (known->second != none)
+        take(frame, frame.count + known->second);
 }
 
 // A flip-flop pin that is missing counts as unconnected.
@@ -480,9 +454,7 @@ void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, 
             *min = level;
     };
     MIN_DEPTH below(frags);
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_drive_pin(it); pin; pin = sig->get_next_drive_pin(it)) {
+    for (MM_PIN* pin : mm_drive_pins(sig)) {
         MM_FRAG* frag = pin->get_frag();
         if (!verify_pack_constraints(frag)) {
             take(depth);
@@ -502,7 +474,6 @@ void MA_MFFC::compute_min_depth(MM_SIG* sig, DARRAY_FRAGS* frags, DARRAY_SIGS*, 
                 take(depth + offset);
         }
     }
-    sig->pop_drive_pin_iter(it);
 }
 
 // A location, a block name or an area group ties the LUT to its place.

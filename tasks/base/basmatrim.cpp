@@ -10,6 +10,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "ut/ut_cmdargs.h"
@@ -220,15 +221,12 @@ static void gather_constants_cct(MM_CCT* cct) {
         cct->set_no_clip(sig);
         sig->set_no_merge();
     }
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* sig = cct->get_first_sig(it); sig; sig = cct->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct)) {
         if (cct->can_merge_constant_sigs(sig, logic0))
             cct->merge_constant_sigs(sig, logic0);
         else if (cct->can_merge_constant_sigs(sig, logic1))
             cct->merge_constant_sigs(sig, logic1);
     }
-    cct->pop_sig_iter(it);
 }
 
 static const char gather_constants_usage[] = "usage: gather_constants <cct_tag>\n";

@@ -13,6 +13,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 
 namespace {
 
@@ -44,17 +45,13 @@ private:
     }
 
     void gather() {
-        PLIST_ITER it;
-        cct_->push_sig_iter(it);
-        for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it))
+        for (MM_SIG* sig : mm_sigs(cct_))
             sigs_.insert(sig);
-        cct_->pop_sig_iter(it);
-        cct_->push_frag_iter(it);
-        for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
+        for (MM_FRAG* frag : mm_frags(cct_)) {
             frags_.insert(frag);
             gather_pins(frag);
         }
-        cct_->pop_frag_iter(it);
+        PLIST_ITER it;
         cct_->push_phantom_iter(it);
         for (MM_FRAG* ph = cct_->get_first_phantom(it); ph; ph = cct_->get_next_phantom(it)) {
             frags_.insert(ph);
@@ -92,9 +89,7 @@ private:
     }
 
     void check_sigs() {
-        PLIST_ITER it;
-        cct_->push_sig_iter(it);
-        for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+        for (MM_SIG* sig : mm_sigs(cct_)) {
             if (cct_->find_sig_by_tag(sig->get_tag()) != sig)
                 report("sig not found by tag", sig->get_name());
             if (cct_->find_sig_by_name(sig->get_name()) != sig)
@@ -102,7 +97,6 @@ private:
             check_sig_pins(sig, true);
             check_sig_pins(sig, false);
         }
-        cct_->pop_sig_iter(it);
     }
 
     // The frag's pins: its own, each on a signal of the circuit that lists it (a phantom's
@@ -141,9 +135,7 @@ private:
     }
 
     void check_frags() {
-        PLIST_ITER it;
-        cct_->push_frag_iter(it);
-        for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
+        for (MM_FRAG* frag : mm_frags(cct_)) {
             if (cct_->find_frag_by_tag(frag->get_tag()) != frag)
                 report("frag not found by tag", frag->get_name());
             if (cct_->find_frag_by_name(frag->get_name()) != frag)
@@ -153,7 +145,6 @@ private:
             check_pins(frag, false);
             check_frag_anno(frag);
         }
-        cct_->pop_frag_iter(it);
     }
 
     void check_phantoms() {
@@ -167,15 +158,12 @@ private:
         }
         cct_->pop_phantom_iter(it);
         // Each signal counts the phantom pins on it.
-        PLIST_ITER sit;
-        cct_->push_sig_iter(sit);
-        for (MM_SIG* sig = cct_->get_first_sig(sit); sig; sig = cct_->get_next_sig(sit)) {
+        for (MM_SIG* sig : mm_sigs(cct_)) {
             auto found = phantom_counts_.find(sig);
             if (sig->get_num_phantom_connections() !=
                 (found == phantom_counts_.end() ? 0 : found->second))
                 report("phantom connections miscounted on", sig->get_name());
         }
-        cct_->pop_sig_iter(sit);
     }
 
     void gather_annos() {

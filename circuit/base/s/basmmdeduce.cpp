@@ -19,6 +19,7 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
@@ -307,15 +308,12 @@ void MM_CCT_NUGGET::deduce_sig_observe(MM_SIG* sig) {
         return;
     }
     sn->set_redundant(1);
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_load_pin(it); p; p = sig->get_next_load_pin(it)) {
+    for (MM_PIN* p : mm_load_pins(sig)) {
         if (!p->is_redundant() && !bi_load_is_defunct(p)) {
             sn->set_redundant(0);
             break;
         }
     }
-    sig->pop_load_pin_iter(it);
 }
 
 // ---------------------------------------------------------------- frag simulation
@@ -331,73 +329,62 @@ void MM_CCT_NUGGET::simulate_frag(MM_FRAG* frag) {
 }
 
 static void simulate_drivers(MM_CCT_NUGGET* nugget, MM_SIG* sig) {
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it))
+    for (MM_PIN* p : mm_drive_pins(sig))
         nugget->simulate_frag(p->get_frag());
-    sig->pop_drive_pin_iter(it);
 }
 
 static void simulate_loads(MM_CCT_NUGGET* nugget, MM_SIG* sig) {
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_load_pin(it); p; p = sig->get_next_load_pin(it))
+    for (MM_PIN* p : mm_load_pins(sig))
         nugget->simulate_frag(p->get_frag());
-    sig->pop_load_pin_iter(it);
 }
 
 // ---------------------------------------------------------------- the work stack
 
 namespace {
 
-// The next pin of the frame's walk over a signal's drive or load pins, or over a
-// frag's input or output pins; null at the end, with the walk's iterator popped.
-MM_PIN* next_sig_pin(MM_SIM_FRAME& f, bool drive) {
+// One of the pin lists of a signal or a frag, as a frame walks it.
+template <class OWNER> struct PIN_LIST {
+    void (OWNER::*push)(PLIST_ITER&) const;
+    MM_PIN* (OWNER::*first)(PLIST_ITER&) const;
+    MM_PIN* (OWNER::*next)(PLIST_ITER&) const;
+    void (OWNER::*pop)(PLIST_ITER&) const;
+};
+
+constexpr PIN_LIST<MM_SIG> drive_pins{&MM_SIG::push_drive_pin_iter, &MM_SIG::get_first_drive_pin,
+                                      &MM_SIG::get_next_drive_pin, &MM_SIG::pop_drive_pin_iter};
+constexpr PIN_LIST<MM_SIG> load_pins{&MM_SIG::push_load_pin_iter, &MM_SIG::get_first_load_pin,
+                                     &MM_SIG::get_next_load_pin, &MM_SIG::pop_load_pin_iter};
+constexpr PIN_LIST<MM_FRAG> out_pins{&MM_FRAG::push_out_pin_iter, &MM_FRAG::get_first_out_pin,
+                                     &MM_FRAG::get_next_out_pin, &MM_FRAG::pop_out_pin_iter};
+constexpr PIN_LIST<MM_FRAG> in_pins{&MM_FRAG::push_in_pin_iter, &MM_FRAG::get_first_in_pin,
+                                    &MM_FRAG::get_next_in_pin, &MM_FRAG::pop_in_pin_iter};
+
+// The next pin of the frame's walk over one pin list of owner; null at the end,
+// with the walk's iterator popped. The walk outlives the step that starts it, so
+// its iterator lives in the frame, not in a range.
+template <class OWNER>
+MM_PIN* next_pin(MM_SIM_FRAME& f, const OWNER* owner, const PIN_LIST<OWNER>& list) {
     MM_PIN* pin;
     if (!f.walk_started) {
         f.walk_started = true;
-        if (drive) {
-            f.sig->push_drive_pin_iter(f.it);
-            pin = f.sig->get_first_drive_pin(f.it);
-        } else {
-            f.sig->push_load_pin_iter(f.it);
-            pin = f.sig->get_first_load_pin(f.it);
-        }
+        (owner->*list.push)(f.it);
+        pin = (owner->*list.first)(f.it);
     } else {
-        pin = drive ? f.sig->get_next_drive_pin(f.it) : f.sig->get_next_load_pin(f.it);
+        pin = (owner->*list.next)(f.it);
     }
     if (!pin) {
-        if (drive)
-            f.sig->pop_drive_pin_iter(f.it);
-        else
-            f.sig->pop_load_pin_iter(f.it);
+        (owner->*list.pop)(f.it);
         f.walk_started = false;
     }
     return pin;
 }
 
+MM_PIN* next_sig_pin(MM_SIM_FRAME& f, bool drive) {
+    return next_pin(f, f.sig, drive ? drive_pins : load_pins);
+}
+
 MM_PIN* next_frag_pin(MM_SIM_FRAME& f, bool out) {
-    MM_PIN* pin;
-    if (!f.walk_started) {
-        f.walk_started = true;
-        if (out) {
-            f.frag->push_out_pin_iter(f.it);
-            pin = f.frag->get_first_out_pin(f.it);
-        } else {
-            f.frag->push_in_pin_iter(f.it);
-            pin = f.frag->get_first_in_pin(f.it);
-        }
-    } else {
-        pin = out ? f.frag->get_next_out_pin(f.it) : f.frag->get_next_in_pin(f.it);
-    }
-    if (!pin) {
-        if (out)
-            f.frag->pop_out_pin_iter(f.it);
-        else
-            f.frag->pop_in_pin_iter(f.it);
-        f.walk_started = false;
-    }
-    return pin;
+    return next_pin(f, f.frag, out ? out_pins : in_pins);
 }
 
 void push_frame(Step step, MM_SIG* sig, MM_FRAG* frag, bool with_backward, bool limited,
@@ -596,17 +583,12 @@ void MM_CCT::simulate_from_sig(MM_SIG* sig) {
 void MM_CCT::simulate_from_frag(MM_FRAG* frag) {
     MM_CCT_NUGGET* nugget = get_nugget(this);
     nugget->simulate_frag(frag);
-    PLIST_ITER it;
-    frag->push_in_pin_iter(it);
-    for (MM_PIN* p = frag->get_first_in_pin(it); p; p = frag->get_next_in_pin(it))
+    for (MM_PIN* p : mm_in_pins(frag))
         if (p->get_sig())
             nugget->deduce_sig_backward(p->get_sig());
-    frag->pop_in_pin_iter(it);
-    frag->push_out_pin_iter(it);
-    for (MM_PIN* p = frag->get_first_out_pin(it); p; p = frag->get_next_out_pin(it))
+    for (MM_PIN* p : mm_out_pins(frag))
         if (p->get_sig())
             nugget->deduce_sig_forward(p->get_sig(), 0);
-    frag->pop_out_pin_iter(it);
     nugget->simulate_pulled();
 }
 
@@ -620,11 +602,8 @@ static std::int32_t read_sim_recursion_limit() {
 }
 
 static void simulate_all_frags(MM_CCT* cct, MM_CCT_NUGGET* nugget) {
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         nugget->simulate_frag(f);
-    cct->pop_frag_iter(it);
 }
 
 static void simulate_limited_passes(MM_CCT* cct, MM_CCT_NUGGET* nugget, std::int32_t limit) {
@@ -666,12 +645,9 @@ static void simulate_limited_passes(MM_CCT* cct, MM_CCT_NUGGET* nugget, std::int
 // marks.
 static void fold_lut_constants(MM_CCT* cct, MM_CCT_NUGGET* nugget) {
     MM_LUT_NUGGET::set_fold_constants(1);
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         if (f->is_lut())
             nugget->simulate_frag(f);
-    cct->pop_frag_iter(it);
 }
 
 void MM_CCT::simulate() {

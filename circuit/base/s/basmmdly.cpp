@@ -2,13 +2,12 @@
 // own stack, so a path of any length is evaluated without deep recursion.
 #include "basmmdly.h"
 
-#include <deque>
-
 #include "basmmfrag.h"
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmdly";
@@ -69,42 +68,35 @@ double frag_delay(MM_FRAG* frag, unsigned short out_idx) {
     return result;
 }
 
-// One record being computed: its walk over the signal's drivers and, for
-// the current driver's frag, the next input whose record must be ready.
-struct Frame {
+// One record being computed: the greatest delay of its drivers so far.
+struct Frame : MM_DRIVER_FRAME {
     MM_DLY* rec = nullptr;
-    PLIST_ITER drivers;
-    MM_FRAG* frag = nullptr;
-    unsigned short out_idx = 0;
-    std::int32_t next_in = 0;
     double max = 0.0;
 };
 
-void next_driver(Frame& frame, MM_PIN* pin) {
-    const MM_SIG* sig = frame.rec->sig;
-    while (pin && !pin->get_frag())
-        pin = sig->get_next_drive_pin(frame.drivers);
-    frame.frag = pin ? pin->get_frag() : nullptr;
-    frame.out_idx = pin ? pin->get_idx() : 0;
-    frame.next_in = 0;
-}
+// The update walks back through the drivers whose records must be ready
+// before this one's.
+struct Update {
+    MM_DRIVER_WALK<Frame>& walk;
 
-// The dirty mark is cleared on entry, so that a record met again further
-// back on a cycle contributes the delay it has and the walk ends.
-void enter(std::deque<Frame>& stack, MM_DLY* rec) {
-    rec->dirty = 0;
-    Frame& frame = stack.emplace_back();
-    frame.rec = rec;
-    rec->sig->push_drive_pin_iter(frame.drivers);
-    next_driver(frame, rec->sig->get_first_drive_pin(frame.drivers));
-}
-
-void leave(std::deque<Frame>& stack) {
-    Frame& frame = stack.back();
-    frame.rec->delay = frame.max;
-    frame.rec->sig->pop_drive_pin_iter(frame.drivers);
-    stack.pop_back();
-}
+    // The dirty mark is cleared on entry, so that a record met again further
+    // back on a cycle contributes the delay it has and the walk ends.
+    void enter(MM_DLY* rec) {
+        rec->dirty = 0;
+        walk.push(rec->sig).rec = rec;
+    }
+    bool take_driver(Frame&, MM_PIN* pin) { return pin->get_frag() != nullptr; }
+    void input(Frame&, MM_PIN* pin) {
+        if (counts(pin) && needs_update(record_of(pin->get_sig())))
+            enter(record_of(pin->get_sig()));
+    }
+    void driver_done(Frame& frame) {
+        double d = frag_delay(frame.frag, frame.driver->get_idx());
+        if (d > frame.max)
+            frame.max = d;
+    }
+    void leave(Frame& frame, Frame*) { frame.rec->delay = frame.max; }
+};
 
 } // namespace
 
@@ -116,23 +108,10 @@ void MM_DLY::init() {
 void MM_DLY::update() {
     if (!needs_update(this))
         return;
-    std::deque<Frame> stack;
-    enter(stack, this);
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (!frame.frag) {
-            leave(stack);
-        } else if (frame.next_in < frame.frag->get_num_in_pins()) {
-            MM_PIN* pin = frame.frag->get_in_pin_by_count(frame.next_in++);
-            if (counts(pin) && needs_update(record_of(pin->get_sig())))
-                enter(stack, record_of(pin->get_sig()));
-        } else {
-            double d = frag_delay(frame.frag, frame.out_idx);
-            if (d > frame.max)
-                frame.max = d;
-            next_driver(frame, frame.rec->sig->get_next_drive_pin(frame.drivers));
-        }
-    }
+    MM_DRIVER_WALK<Frame> walk;
+    Update hooks{walk};
+    hooks.enter(this);
+    walk.run(hooks);
 }
 
 void MM_DLY::get_frag_delay(MM_FRAG* frag, unsigned short out_idx, double& delay) {
