@@ -25,6 +25,7 @@
 
 #include "basmalutmp.h"
 #include "basmmcheck.h"
+#include "bench_child.h"
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "cover_netlist.h"
@@ -163,7 +164,7 @@ std::string write_dump(const Design& d) {
 
 // The matrix; at full size every run is a child process, so that its peak memory
 // is its own.
-int matrix(bool small, const char* self) {
+int matrix(bool small, const std::string& self) {
     print_header();
     int failed = 0;
     for (const Design& d : designs(small)) {
@@ -175,7 +176,7 @@ int matrix(bool small, const char* self) {
                     failed += run(file, d.name, gates, k, mode) ? 1 : 0;
                     continue;
                 }
-                const std::string cmd = std::string(self) + " --run " + file + " " + d.name + " " +
+                const std::string cmd = self + " --run " + file + " " + d.name + " " +
                                         std::to_string(gates) + " " + std::to_string(k) + " " +
                                         mode;
                 failed += std::system(cmd.c_str()) != 0 ? 1 : 0;
@@ -196,11 +197,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_cover [--small]\n");
         return 2;
     }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        std::fprintf(stderr, "bench_cover: cannot find its own program file\n");
+    const std::string self = bench_self("bench_cover");
+    if (self.empty())
         return 2;
-    }
     std::printf("LUT cover of generated netlists (%d random vectors per check)\n",
                 vector_words * 64);
     return matrix(false, self);

@@ -26,6 +26,7 @@
 
 #include "basmamgr.h"
 #include "basmmcheck.h"
+#include "bench_child.h"
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
@@ -159,31 +160,6 @@ int make_design(std::int32_t blocks, const char* file) {
     return 0;
 }
 
-// A child's output lines; ok when it exited with 0.
-struct ChildRun {
-    bool ok = false;
-    std::vector<std::string> lines;
-    double wall = 0;
-};
-
-ChildRun run_child(const std::string& command) {
-    ChildRun r;
-    const auto start = std::chrono::steady_clock::now();
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return r;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        r.lines.push_back(text);
-    }
-    r.ok = pclose(out) == 0;
-    r.wall = seconds_since(start);
-    return r;
-}
-
 struct SizeResult {
     std::int32_t blocks = 0;
     std::vector<Phase> phases;
@@ -309,11 +285,9 @@ int main(int argc, char** argv) {
         sizes = {25000, 100000};
     if (million)
         sizes.push_back(1000000);
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        std::fprintf(stderr, "bench_flow: cannot find its own program file\n");
+    const std::string self = bench_self("bench_flow");
+    if (self.empty())
         return 2;
-    }
     std::string bin(self);
     bin.erase(bin.rfind('/'));
     const std::string script = std::string(KOR_SOURCE_DIR) + "/examples/flow/flow.tcl";

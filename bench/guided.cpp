@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_child.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
 
@@ -76,30 +77,9 @@ void change_gates(Qdm* qdm) {
                     });
 }
 
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    std::vector<std::string> lines; // the lines of stdout
-};
-
 // kormap in the folder with the arguments; its messages go to messages.txt.
-RunResult run_kormap(const std::string& kormap, const std::string& dir, const std::string& args) {
-    const std::string cmd = "cd " + dir + " && " + kormap + " " + args + " 2>>messages.txt";
-    RunResult r;
-    const auto start = std::chrono::steady_clock::now();
-    FILE* out = popen(cmd.c_str(), "r");
-    if (!out)
-        return r;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        r.lines.push_back(text);
-    }
-    r.ok = pclose(out) == 0;
-    r.seconds = seconds_since(start);
-    return r;
+ChildRun run_kormap(const std::string& kormap, const std::string& dir, const std::string& args) {
+    return run_child("cd " + dir + " && " + kormap + " " + args + " 2>>messages.txt");
 }
 
 // The number after the line's prefix, or -1.
@@ -135,8 +115,8 @@ int run_size(const std::string& bin, std::int32_t size) {
     std::ofstream(dir + "/guided.tcl") << guided_script;
 
     const std::string kormap = bin + "/kormap";
-    const RunResult first = run_kormap(kormap, dir, "--design d1.qdb --output g1.lnm -s map.tcl");
-    const RunResult second =
+    const ChildRun first = run_kormap(kormap, dir, "--design d1.qdb --output g1.lnm -s map.tcl");
+    const ChildRun second =
         run_kormap(kormap, dir, "--design d2.qdb --output out2.qdb -s guided.tcl -gf g1.wcd");
     const double guide_s = figure(second.lines, "bench: guide ") * 1e-6;
     const double report_s = figure(second.lines, "bench: report ") * 1e-6;
@@ -147,7 +127,7 @@ int run_size(const std::string& bin, std::int32_t size) {
     ok = ok && first.ok && second.ok && blocks > 0;
     std::printf(
         "| %7d | %7.2f | %8.3f | %8.3f | %11.2f | %7.0f | %7.0f | %7.2f %% | %7.0f | %8d |%s\n",
-        gates, first.seconds, guide_s, report_s, guide_s * 1e6 / gates, blocks, guided,
+        gates, first.wall, guide_s, report_s, guide_s * 1e6 / gates, blocks, guided,
         blocks > 0 ? guided * 100.0 / blocks : 0.0, after, messages, ok ? "" : " FAILED");
     std::fflush(stdout);
     if (ok)
@@ -168,11 +148,9 @@ int main(int argc, char** argv) {
         }
     if (sizes.empty())
         sizes = {25000, 50000, 100000};
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        std::fprintf(stderr, "bench_guided: cannot find its own program file\n");
+    const std::string self = bench_self("bench_guided");
+    if (self.empty())
         return 2;
-    }
     std::string bin(self);
     bin.erase(bin.rfind('/'));
     setenv("KOR_DEVICE_PATH", (bin + "/../tests/devmod").c_str(), 1);

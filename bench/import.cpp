@@ -13,6 +13,7 @@
 
 #include "basmmcct.h"
 #include "basmmfactory.h"
+#include "bench_child.h"
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
@@ -68,11 +69,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_import [--1m]\n");
         return 2;
     }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        std::fprintf(stderr, "bench_import: cannot find its own program file\n");
+    const std::string self = bench_self("bench_import");
+    if (self.empty())
         return 2;
-    }
     std::vector<std::int32_t> sizes = {10000, 100000};
     if (million)
         sizes.push_back(1000000);
@@ -85,6 +84,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout); // before the rows of the child processes
     int failed = 0;
     for (std::int32_t size : sizes)
-        failed += std::system((std::string(self) + " --run " + std::to_string(size)).c_str()) != 0;
+        failed += std::system((self + " --run " + std::to_string(size)).c_str()) != 0;
     return failed ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_child.h"
 #include "bench_memory.h"
 #include "bench_timer.h"
 #include "logical_netlist.h"
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_qdm_file [--1m]\n");
         return 2;
     }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+    const std::string self = bench_self("bench_qdm_file");
+    if (self.empty())
         return 2;
     std::vector<std::int32_t> sizes = {100000};
     if (million)
@@ -102,9 +103,8 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (std::int32_t size : sizes) {
         for (const char* kind : {"gates", "logical"}) {
-            const std::string run = std::string(self) + " --save " + kind + " " +
-                                    std::to_string(size) + " " + file + " && " + self + " --load " +
-                                    file;
+            const std::string run = self + " --save " + kind + " " + std::to_string(size) + " " +
+                                    file + " && " + self + " --load " + file;
             failed += std::system(run.c_str()) != 0;
             std::remove(file.c_str());
         }

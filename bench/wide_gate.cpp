@@ -12,6 +12,7 @@
 
 #include "basmmcct.h"
 #include "basmmfactory.h"
+#include "bench_child.h"
 #include "bench_timer.h"
 #include "port/port_msg.h"
 #include "qdm/qdm_builder.h"
@@ -67,11 +68,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_wide_gate\n");
         return 2;
     }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        std::fprintf(stderr, "bench_wide_gate: cannot find its own program file\n");
+    const std::string self = bench_self("bench_wide_gate");
+    if (self.empty())
         return 2;
-    }
     std::printf("Import of one N-input AND fed by N input pads (one process per width; "
                 "processor seconds)\n\n");
     std::printf("|  width | frags | import s | simulate s |\n");
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int status = 0;
     for (std::int32_t width : {256, 1024, 4096}) {
-        const std::string command = std::string(self) + " --run " + std::to_string(width);
+        const std::string command = self + " --run " + std::to_string(width);
         if (std::system(command.c_str()) != 0)
             status = 1;
     }
