@@ -8,13 +8,13 @@
 // get_single_out_pin and its pin walks; MM_SIG::no_merge, get_single_drive_pin,
 // get_num_load_pins, get_num_phantom_connections and its load walk;
 // MM_PIN::no_collapse_lut; MM_FRAG::is_lut_var_redundant.
-#include <algorithm>
 #include <vector>
 
 #include "basmadynam.h"
 #include "basmmcct.h"
 #include "basmmwalk.h"
 #include "port/port_msg.h"
+#include "ut/ut_graph.h"
 
 static Port_MsgDispatcherInit basmadynam_msg_init;
 
@@ -88,8 +88,7 @@ void MA_DYNAM::collapse_keepsols(DARRAY_MMSIGPTR* cover_list) {
     toposigs_ = nullptr;
 }
 
-// The LUT frags and the most of them on a path, in topological order from the
-// LUTs that no LUT feeds; a LUT on a loop counts from the LUTs already counted.
+// The LUT frags and the most of them on a path (a loop is cut as UT_GRAPH cuts it).
 void MA_DYNAM::count_luts() {
     std::vector<MM_FRAG*> luts;
     MA_TAG_TABLE<std::int32_t> index(cct_->get_max_frag_tag(), cct_->get_num_frags(), -1);
@@ -98,50 +97,21 @@ void MA_DYNAM::count_luts() {
             index.set(frag->get_tag(), static_cast<std::int32_t>(luts.size()));
             luts.push_back(frag);
         }
-    auto lut_driving = [&index](MM_PIN* pin) {
-        MM_PIN* drv = pin->get_sig() ? pin->get_sig()->get_single_drive_pin() : nullptr;
-        return drv ? index.get(drv->get_frag()->get_tag()) : -1;
-    };
-    const std::size_t n = luts.size();
-    std::vector<std::int32_t> waiting(n, 0);
-    std::vector<std::int32_t> depth(n, 0);
-    std::vector<std::int32_t> ready;
-    for (std::size_t j = 0; j < n; ++j) {
-        mm_any_in_pin(luts[j], [&](MM_PIN* pin) {
-            waiting[j] += lut_driving(pin) >= 0 ? 1 : 0;
-            return false;
-        });
-        if (waiting[j] == 0)
-            ready.push_back(static_cast<std::int32_t>(j));
-    }
-    auto settle = [&](std::size_t j) {
-        std::int32_t deepest = 0;
-        mm_any_in_pin(luts[j], [&](MM_PIN* pin) {
-            const std::int32_t d = lut_driving(pin);
-            deepest = std::max(deepest, d >= 0 ? depth[static_cast<std::size_t>(d)] : 0);
-            return false;
-        });
-        depth[j] = deepest + 1;
-        stats_.lut_depth = std::max(stats_.lut_depth, depth[j]);
-    };
-    for (std::size_t next = 0; next < ready.size(); ++next) {
-        const auto j = static_cast<std::size_t>(ready[next]);
-        settle(j);
-        mm_any_out_pin(luts[j], [&](MM_PIN* out) {
+    // The LUTs that read each LUT's outputs, once per load pin.
+    std::vector<std::vector<std::size_t>> loads(luts.size());
+    for (std::size_t i = 0; i < luts.size(); ++i)
+        mm_any_out_pin(luts[i], [&](MM_PIN* out) {
             if (out->get_sig())
                 mm_any_load_pin(out->get_sig(), [&](MM_PIN* load) {
                     const std::int32_t l = index.get(load->get_frag()->get_tag());
-                    if (l >= 0 && --waiting[static_cast<std::size_t>(l)] == 0)
-                        ready.push_back(l);
+                    if (l >= 0)
+                        loads[i].push_back(static_cast<std::size_t>(l));
                     return false;
                 });
             return false;
         });
-    }
-    for (std::size_t j = 0; j < n; ++j)
-        if (depth[j] == 0)
-            settle(j);
-    stats_.luts = static_cast<std::int32_t>(n);
+    stats_.luts = static_cast<std::int32_t>(luts.size());
+    stats_.lut_depth = static_cast<std::int32_t>(UT_GRAPH::longest_chain(loads));
 }
 
 void MA_DYNAM::dynam_cover() {
