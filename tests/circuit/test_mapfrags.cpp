@@ -15,6 +15,7 @@
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "pm/pm.h"
+#include "sig_values.h"
 
 namespace {
 
@@ -149,15 +150,6 @@ TEST(ShippedLibrary, IsFoundInTheSourceTreeWithoutDevicePath) {
               std::filesystem::canonical(std::string(KOR_SOURCE_DIR) + "/data/mapfrags.qda"));
 }
 
-// The may-values of a signal: "0", "1", "Z" for what may occur.
-std::string values(const MM_SIG* s) {
-    std::string t;
-    t += s->is_never_0() ? "" : "0";
-    t += s->is_never_1() ? "" : "1";
-    t += s->is_never_Z() ? "" : "Z";
-    return t;
-}
-
 TEST(ShippedLibrary, SimulatesOnAScratchCircuit) {
     unsetenv("KOR_DEVICE_PATH");
     new MM_FACTORY;
@@ -186,9 +178,9 @@ TEST(ShippedLibrary, SimulatesOnAScratchCircuit) {
     doodle.connect(pullup->find_out_pin_by_name("O"), pulled, 0);
 
     doodle.simulate();
-    EXPECT_EQ(values(ib_out), "1");
-    EXPECT_EQ(values(tb_out), "Z");
-    EXPECT_EQ(values(pulled), "1");
+    EXPECT_EQ(kor_test::may_values(ib_out), "1");
+    EXPECT_EQ(kor_test::may_values(tb_out), "Z");
+    EXPECT_EQ(kor_test::may_values(pulled), "1");
 }
 
 } // namespace

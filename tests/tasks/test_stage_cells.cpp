@@ -15,6 +15,7 @@
 #include "basmmpin.h"
 #include "basmmsig.h"
 #include "port/port_msg.h"
+#include "sig_values.h"
 #include "test_files.h"
 
 namespace {
@@ -64,14 +65,6 @@ struct CellStages {
     }
 };
 
-std::string values(const MM_SIG* s) {
-    std::string t;
-    t += s->is_never_0() ? "" : "0";
-    t += s->is_never_1() ? "" : "1";
-    t += s->is_never_Z() ? "" : "Z";
-    return t;
-}
-
 std::string driver_names(MM_SIG* s) {
     std::string t;
     PLIST_ITER it;
@@ -90,14 +83,14 @@ TEST(CellStages, TwoWayPadsGiveWayToTheDesignsDrivers) {
     CellStages t("two_way_pads.mmm");
     Port_MsgCapture capture;
     t.run({"simulate_cct"});
-    EXPECT_EQ(values(t.sig("p1")), "01Z");
-    EXPECT_EQ(values(t.sig("p2")), "1");
+    EXPECT_EQ(kor_test::may_values(t.sig("p1")), "01Z");
+    EXPECT_EQ(kor_test::may_values(t.sig("p2")), "1");
     t.run({"trim", "gather_constants", "push_bufinv"});
     EXPECT_EQ(capture.get_texts(Port_MsgLevel::Error), std::vector<std::string>{});
     ASSERT_NE(t.sig("p2"), nullptr);
     EXPECT_EQ(driver_names(t.sig("p2")), "ob bp2");
     EXPECT_EQ(t.pin("bp2", "SNK")->get_sig(), t.sig("p2"));
-    EXPECT_EQ(values(t.sig("p2")), "1");
+    EXPECT_EQ(kor_test::may_values(t.sig("p2")), "1");
 }
 
 // An inverted clear on the constant 0 clears, an inverted enable on the constant 1
