@@ -2,7 +2,9 @@
 #pragma once
 
 #include "basmmdoodle.h"
+#include "basmmnug.h"
 #include "cct_fixture.h"
+#include "test_nugget.h"
 
 struct DoodleFixture : CctFixture {
     MM_DOODLE_CCT* doodle = new MM_DOODLE_CCT();

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "basmmanno.h"
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmtmgr.h"
 #include "model_fixture.h"
 #include "port/port_msg.h"

@@ -3,7 +3,10 @@
 #include <functional>
 
 #include "basmmanno.h"
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmtmgr.h"
+#include "basmmtype.h"
 #include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;

@@ -4,6 +4,9 @@
 #include <functional>
 
 #include "basmmanno.h"
+#include "basmmfragnug.h"
+#include "basmmnug.h"
+#include "basmmpinnug.h"
 #include "basmmxref.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"

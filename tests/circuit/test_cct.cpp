@@ -3,11 +3,15 @@
 #include <functional>
 
 #include "basmmanno.h"
+#include "basmmhash.h"
+#include "basmmnug.h"
 #include "basmmsignug.h"
+#include "basmmxref.h"
 #include "cct_fixture.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"
+#include "test_nugget.h"
 
 using ::testing::ExitedWithCode;
 

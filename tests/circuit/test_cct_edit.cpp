@@ -7,10 +7,12 @@
 
 #include "basmmanno.h"
 #include "basmmbdd.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "model_fixture.h"
+#include "test_nugget.h"
 
 using ::testing::ExitedWithCode;
 

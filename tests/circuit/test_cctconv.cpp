@@ -3,6 +3,7 @@
 
 #include "basmmanno.h"
 #include "basmmmodel.h"
+#include "basmmnug.h"
 #include "basmmruler.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"

@@ -8,7 +8,10 @@
 #include "basmmanno.h"
 #include "basmmcheck.h"
 #include "basmmfragnug.h"
+#include "basmmhash.h"
+#include "basmmnug.h"
 #include "basmmplist.h"
+#include "basmmxref.h"
 #include "cct_fixture.h"
 
 namespace {

@@ -6,12 +6,14 @@
 
 #include "basmmanno.h"
 #include "basmmcomplex.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmsignug.h"
 #include "doodle_fixture.h"
 #include "dump_fixture.h"
 #include "sim_fixture.h"
+#include "sim_nugget.h"
 
 using ::testing::ExitedWithCode;
 

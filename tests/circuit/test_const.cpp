@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basmmlut.h"
+#include "basmmnug.h"
 #include "basmmsignug.h"
 #include "model_fixture.h"
 #include "pc/pc_areagroup.h"

@@ -14,6 +14,7 @@
 #include "basmmbdd.h"
 #include "basmmdecomp.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmtmgr.h"

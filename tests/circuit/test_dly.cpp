@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "basmmdly.h"
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmproxy.h"
+#include "basmmsignug.h"
 #include "model_fixture.h"
+#include "test_nugget.h"
 #include "test_scale.h"
 
 using ::testing::ExitedWithCode;

@@ -4,10 +4,13 @@
 
 #include "basmmcomplex.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
+#include "basmmruler.h"
 #include "basmmsignug.h"
 #include "doodle_fixture.h"
 #include "model_fixture.h"
+#include "test_nugget.h"
 #include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;

@@ -6,8 +6,12 @@
 
 #include "basmmanno.h"
 #include "basmmlut.h"
+#include "basmmlutmap.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmruler.h"
+#include "basmmsignug.h"
 #include "dump_fixture.h"
 #include "model_fixture.h"
 #include "test_files.h"

@@ -6,6 +6,7 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
+#include "basmmlutmap.h"
 #include "dump_fixture.h"
 #include "model_fixture.h"
 #include "port/port_file.h"

@@ -2,10 +2,14 @@
 
 #include <functional>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmxref.h"
 #include "cct_fixture.h"
 #include "pc/pc_constraint.h"
+#include "test_nugget.h"
 #include "ut/ut_strobj.h"
 
 using ::testing::ExitedWithCode;

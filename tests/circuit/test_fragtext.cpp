@@ -5,9 +5,12 @@
 #include <string>
 
 #include "basmmanno.h"
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "model_fixture.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"
+#include "test_nugget.h"
 
 using ::testing::ExitedWithCode;
 

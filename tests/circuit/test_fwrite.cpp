@@ -11,6 +11,8 @@
 #include "basmmcct.h"
 #include "basmmfactory.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmruler.h"
 #include "model_fixture.h"
 #include "modular_fixture.h"
 #include "pc/pc_constraint.h"

@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "basmmanno.h"
+#include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtmgr.h"
 #include "basmmtsref.h"

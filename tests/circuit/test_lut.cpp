@@ -8,6 +8,9 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmpinnug.h"
+#include "basmmsignug.h"
 #include "sim_fixture.h"
 #include "ut/ut_strobj.h"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "basmmfragnug.h"
+#include "basmmlutmap.h"
 #include "model_fixture.h"
 
 using ::testing::ExitedWithCode;

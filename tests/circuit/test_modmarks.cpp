@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basmmmapcct.h"
+#include "basmmnug.h"
 #include "basmmsignug.h"
 #include "cct_fixture.h"
 #include "port/port_msg.h"

@@ -8,6 +8,7 @@
 
 #include "basmmlnm.h"
 #include "basmmmodular.h"
+#include "basmmnug.h"
 #include "modular_fixture.h"
 
 using ::testing::ExitedWithCode;

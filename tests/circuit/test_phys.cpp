@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "basmmnug.h"
 #include "basmmphys.h"
 #include "phys_fixture.h"
+#include "test_nugget.h"
 
 using ::testing::ExitedWithCode;
 

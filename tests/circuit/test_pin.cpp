@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmtype.h"
 #include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;

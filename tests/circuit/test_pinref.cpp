@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "cct_fixture.h"

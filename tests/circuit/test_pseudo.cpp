@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basmmlnm.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtswrap.h"

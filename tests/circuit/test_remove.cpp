@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "basmmanno.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
+#include "test_nugget.h"
 #include "trim_fixture.h"
 
 using ::testing::ExitedWithCode;

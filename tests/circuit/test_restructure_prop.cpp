@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basmmlut.h"
 #include "lut_fixture.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "basmmmodel.h"
+#include "basmmnug.h"
 #include "basmmrule.h"
+#include "basmmsignug.h"
 #include "basmmtoken.h"
 #include "model_fixture.h"
 #include "ut/ut_strobj.h"

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
+#include "basmmruler.h"
+#include "basmmsignug.h"
 #include "model_fixture.h"
 
 using ::testing::ExitedWithCode;

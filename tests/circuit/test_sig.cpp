@@ -3,7 +3,9 @@
 #include <cstring>
 #include <functional>
 
+#include "basmmnug.h"
 #include "basmmsignug.h"
+#include "basmmxref.h"
 #include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;

@@ -5,8 +5,11 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmsignug.h"
 #include "port/port_msg.h"
 #include "sim_fixture.h"
+#include "sim_nugget.h"
 #include "test_scale.h"
 
 namespace {

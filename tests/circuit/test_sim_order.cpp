@@ -12,9 +12,13 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmpinnug.h"
+#include "basmmsignug.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "sim_fixture.h"
+#include "sim_nugget.h"
 #include "ut/ut_str.h"
 
 namespace {

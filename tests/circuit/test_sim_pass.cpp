@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
+#include "basmmsignug.h"
 #include "port/port_msg.h"
 #include "sim_fixture.h"
+#include "sim_nugget.h"
 
 namespace {
 

@@ -3,10 +3,15 @@
 
 #include <functional>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
+#include "basmmsignug.h"
+#include "basmmxref.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"
 #include "sim_fixture.h"
+#include "sim_nugget.h"
 
 namespace {
 

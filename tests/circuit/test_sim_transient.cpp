@@ -11,6 +11,9 @@
 
 #include "basmmbdd.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmpinnug.h"
+#include "basmmsignug.h"
 #include "dump_fixture.h"
 #include "model_fixture.h"
 

@@ -5,11 +5,13 @@
 #include <functional>
 
 #include "basmmanno.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "model_fixture.h"
 #include "port/port_msg.h"
+#include "sim_nugget.h"
 #include "trim_fixture.h"
 
 using ::testing::ExitedWithCode;

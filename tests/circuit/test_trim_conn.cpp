@@ -2,7 +2,10 @@
 // redundant connections of a signal to pins tied to device-global resources.
 #include <gtest/gtest.h>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
+#include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "model_fixture.h"
 #include "port/port_msg.h"

@@ -5,6 +5,9 @@
 
 #include "basmmanno.h"
 #include "basmmlut.h"
+#include "basmmnug.h"
+#include "basmmruler.h"
+#include "basmmsignug.h"
 #include "model_fixture.h"
 #include "trim_fixture.h"
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
+#include "basmmxref.h"
 #include "cct_fixture.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "basmmfragnug.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "basmmbdd.h"
-#include "basmmlut.h"
-#include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "lut_eval.h"
 #include "sim_fixture.h"
+
+class MM_LUT_NUGGET;
 
 struct LutCctFixture : SimFixture {
     // A signal driven by a frag that may put 0 or 1 on it.
@@ -29,10 +29,7 @@ struct LutCctFixture : SimFixture {
     // "" for an unconnected input), driving the signal `out_sig` ("" for none).
     MM_FRAG* lut(const char* name, const char* eqn, std::vector<std::string> ins,
                  const std::string& out_sig = "") {
-        MM_FRAG* f =
-            nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()), eqn));
-        name_frag(f, name);
-        nug->add_frag(f);
+        MM_FRAG* f = lut_frag(name, static_cast<unsigned short>(ins.size()), eqn);
         for (std::size_t i = 0; i < ins.size(); ++i)
             if (!ins[i].empty())
                 connect(in(f, static_cast<int>(i)), net(ins[i]));
@@ -41,13 +38,13 @@ struct LutCctFixture : SimFixture {
         return f;
     }
     // Marks the signal no_clip, so that whatever drives it is observed.
-    void observe(const char* name) { nug->get_nugget(net(name))->set_no_clip(); }
+    void observe(const char* name) { set_no_clip(net(name)); }
 
-    MM_LUT_NUGGET* lut_of(MM_FRAG* f) { return MM_LUT_NUGGET::cast(nug->get_nugget(f)); }
+    MM_LUT_NUGGET* lut_of(MM_FRAG* f);
     // Whether the table computes the equation over its inputs.
     bool computes(MM_FRAG* f, const char* eqn) {
         MM_BDD_FUNC* g = MM_BDD_FUNC::read_from_name(eqn);
-        MM_BDD_FUNC* mine = lut_of(f)->get_func();
+        MM_BDD_FUNC* mine = get_lut_func(f);
         if (g->get_num_vars() < mine->get_num_vars())
             g->expand_vars(mine->get_num_vars());
         const bool same = g->get_num_vars() == mine->get_num_vars() && mine->is_equivalent(g);
@@ -75,9 +72,7 @@ struct LutCctFixture : SimFixture {
         p->pop_pinref_iter(it);
         return t;
     }
-    void add_pinref(MM_PIN* p, unsigned tag, unsigned short idx, signed char inv = 0) {
-        nug->get_nugget(p)->add_pinref(static_cast<std::int32_t>(tag), idx, inv);
-    }
+    void add_pinref(MM_PIN* p, unsigned tag, unsigned short idx, signed char inv = 0);
 
     std::map<std::string, std::string> tables() {
         return lut_eval::eval_cct(cct, lut_eval::free_sig_names(cct));

@@ -1,44 +1,24 @@
 // Frags of library models and phantoms on a circuit, and signals with values.
 #pragma once
 
-#include "basmmlutmap.h"
 #include "basmmmodel.h"
-#include "basmmpinnug.h"
 #include "basmmrule.h"
-#include "basmmruler.h"
-#include "basmmsignug.h"
 #include "cct_fixture.h"
 
 // The values a signal may carry, as simulation leaves them.
 enum class Val { Z, V0, V1, Any };
 
 struct ModelFixture : CctFixture {
-    MM_FRAG* add(const char* name, MM_FRAG_NUGGET* nugget) {
-        MM_FRAG* f = nug->create_frag(nugget);
-        name_frag(f, name);
-        if (f->is_phantom())
-            nug->add_phantom(f);
-        else
-            nug->add_frag(f);
-        return f;
-    }
-    MM_FRAG* cell(const char* name, MM_MODEL* model) {
-        return add(name, new MM_RULE_NUGGET(model));
-    }
+    MM_FRAG* cell(const char* name, MM_MODEL* model) { return model_frag(name, model); }
     MM_SIG* valued(const char* name, Val v) {
         MM_SIG* s = sig(name);
         set_value(s, v);
         return s;
     }
-    void set_value(MM_SIG* s, Val v) {
-        MM_SIG_NUGGET* n = nug->get_nugget(s);
-        n->set_never_0(v == Val::Z || v == Val::V1);
-        n->set_never_1(v == Val::Z || v == Val::V0);
-        n->set_never_Z(v != Val::Z);
-    }
-    void invert(MM_PIN* pin) { nug->get_nugget(pin)->toggle(); }
-    MM_FRAG_NUGGET* fn(MM_FRAG* f) { return nug->get_nugget(f); }
-    void simulate(MM_FRAG* f) { fn(f)->simulate(f); }
+    void set_value(MM_SIG* s, Val v);
+    void invert(MM_PIN* pin);
+    MM_FRAG_NUGGET* fn(MM_FRAG* f);
+    void simulate(MM_FRAG* f);
 };
 
 // A model built in library order from its pin names: inputs, then outputs.

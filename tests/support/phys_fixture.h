@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basmmanno.h"
+#include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtmgr.h"

@@ -1,5 +1,5 @@
-// The frag kind of the tests and benchmarks: its type name, known pins and toggle
-// answers are the caller's.
+// The frag kind of the tests: its type name, known pins, toggle answers and model
+// type are the caller's.
 #pragma once
 
 #include <string>
@@ -8,16 +8,17 @@
 #include "basmmfragnug.h"
 #include "basmmtype.h"
 
-// A frag kind whose type name, known pins and toggle answers the test chooses.
+// A frag kind whose type name, known pins, toggle answers and model type the test chooses.
 class TEST_NUGGET : public MM_FRAG_NUGGET {
 public:
     TEST_NUGGET(const char* type, std::vector<std::string> ins, std::vector<std::string> outs,
-                signed char absorbs_toggle = 0)
-        : MM_FRAG_NUGGET(0, 0), type_(MM_TYPE_CACHE::find_create_type(type)), ins_(std::move(ins)),
+                signed char absorbs_toggle = 0, const char* model = "TEST")
+        : MM_FRAG_NUGGET(0, 0), type_(MM_TYPE_CACHE::find_create_type(type)),
+          model_(MM_TYPE_CACHE::find_create_type(model)), ins_(std::move(ins)),
           outs_(std::move(outs)), absorbs_(absorbs_toggle) {}
 
     const char* get_nugget_type() const override { return type_; }
-    const char* get_model_type() const override { return MM_TYPE_CACHE::find_create_type("TEST"); }
+    const char* get_model_type() const override { return model_; }
     unsigned short get_num_known_in_pins() const override { return count(ins_); }
     unsigned short get_num_known_out_pins() const override { return count(outs_); }
     const char* get_known_in_pin_name(unsigned short i) const override { return ins_[i].c_str(); }
@@ -31,6 +32,7 @@ private:
         return static_cast<unsigned short>(v.size());
     }
     const char* type_;
+    const char* model_;
     std::vector<std::string> ins_;
     std::vector<std::string> outs_;
     signed char absorbs_;

@@ -32,11 +32,7 @@ struct LogicalDesign {
         return blk;
     }
     // Binds the circuit's name record of `name` to the logical network of that name.
-    Qdh_PrimNetwork* bind(MM_CCT_NUGGET* nug, const std::string& name) {
-        Qdh_PrimNetwork* n = network(name);
-        nug->get_xref_cache()->find_create_xref(name.c_str())->set_network(n);
-        return n;
-    }
+    Qdh_PrimNetwork* bind(MM_CCT_NUGGET* nug, const std::string& name);
     // "NAME=value" ("NAME" for presence, "" for none) of the property on the object.
     static std::string prop(Qdm_PropertyHolder* holder, const char* name) {
         Qdm_Property* p = holder->GetPropertyByName(name);
@@ -58,16 +54,3 @@ struct LogicalDesign {
         return prop(block(blk)->GetNativeQdmBlock(), name);
     }
 };
-
-// May-values a test gives a signal directly.
-inline void set_may(CctFixture& fx, MM_SIG* s, MAY may) {
-    MM_SIG_NUGGET* n = fx.nug->get_nugget(s);
-    n->set_never_0(!may.v0);
-    n->set_never_1(!may.v1);
-    n->set_never_Z(!may.z);
-}
-
-inline const MAY MAY_0{true, false, false};
-inline const MAY MAY_1{false, true, false};
-inline const MAY MAY_01{true, true, false};
-inline const MAY MAY_Z{false, false, true};

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "basmmmodel.h"
-#include "basmmruler.h"
 #include "cover_fixture.h"
 #include "model_fixture.h"
 
@@ -22,9 +21,7 @@ struct CellCctFixture : CoverFixture {
     // connected to the signals (null leaves a pin unconnected).
     MM_FRAG* cell_of(const char* name, MM_MODEL* m, std::vector<MM_SIG*> ins,
                      std::vector<MM_SIG*> outs = {}) {
-        MM_FRAG* f = nug->create_frag(new MM_RULE_NUGGET(m));
-        name_frag(f, name);
-        nug->add_frag(f);
+        MM_FRAG* f = model_frag(name, m);
         for (std::size_t i = 0; i < ins.size(); ++i)
             if (ins[i])
                 connect(in(f, static_cast<int>(i)), ins[i]);

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "basmalutmp.h"
-#include "basmmlut.h"
-#include "basmmpinnug.h"
 #include "cct_fixture.h"
 #include "cover_netlist.h"
 
@@ -25,10 +23,8 @@ struct CoverFixture : CctFixture {
     MM_SIG* lut_onto(MM_SIG* s, std::vector<MM_SIG*> ins, std::string eqn = "") {
         if (eqn.empty())
             eqn = xor_of(ins.size());
-        MM_FRAG* f = nug->create_frag(
-            new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()), eqn.c_str()));
-        name_frag(f, ("L" + std::string(s->get_name())).c_str());
-        nug->add_frag(f);
+        MM_FRAG* f = lut_frag(("L" + std::string(s->get_name())).c_str(),
+                              static_cast<unsigned short>(ins.size()), eqn.c_str());
         for (std::size_t i = 0; i < ins.size(); ++i)
             if (ins[i])
                 connect(in(f, static_cast<int>(i)), ins[i]);

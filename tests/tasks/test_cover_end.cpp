@@ -5,7 +5,6 @@
 
 #include "basmmmodel.h"
 #include "basmmrule.h"
-#include "basmmruler.h"
 #include "cover_fixture.h"
 #include "dump_fixture.h"
 #include "pc/pc_constraint.h"
@@ -240,7 +239,7 @@ TEST(CoverEnd, FeedbackLoopIsCoveredThroughItsCyclePoint) {
         EXPECT_EQ(reads, "bayc");
         // y = x XOR b = a XOR q XOR b = a XOR y XOR c XOR b: the XOR of all four.
         MM_BDD_FUNC* xor4 = MM_BDD_FUNC::read_from_name(CoverFixture::xor_of(4).c_str());
-        EXPECT_TRUE(MM_LUT_NUGGET::cast(fx.nug->get_nugget(ly))->get_func()->is_equivalent(xor4));
+        EXPECT_TRUE(fx.get_lut_func(ly)->is_equivalent(xor4));
         delete xor4;
         EXPECT_EQ(fx.named("q"), nullptr);
         EXPECT_EQ(fx.named("x"), nullptr);
@@ -276,9 +275,7 @@ TEST(CoverEnd, FlipFlopBoundsTheConesAndItsOutputIsALeaf) {
     MM_SIG* x = fx.lut("x", {fx.input("a"), fx.input("b")});
     MM_SIG* y = fx.lut("y", {x, fx.input("c")});
     MM_SIG* s = fx.lut("s", {y, fx.input("d")});
-    MM_FRAG* ff = fx.nug->create_frag(new MM_RULE_NUGGET(dff));
-    fx.name_frag(ff, "ff");
-    fx.nug->add_frag(ff);
+    MM_FRAG* ff = fx.model_frag("ff", dff);
     fx.connect(fx.in(ff, 0), x);
     MM_SIG* q = fx.sig("q");
     fx.connect(fx.out(ff), q);

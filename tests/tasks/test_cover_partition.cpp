@@ -96,7 +96,7 @@ const RetainCase retain_cases[] = {
      true},
     {"FragOutputWithoutSignal",
      [](Retain& fx, MA_DYNAM& d) {
-         fx.nug->disconnect(fx.out(fx.driver(fx.x)));
+         fx.disconnect(fx.out(fx.driver(fx.x)));
          return d.must_retain(fx.cct->find_frag_by_name("Lx"));
      },
      true},

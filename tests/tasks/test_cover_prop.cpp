@@ -6,7 +6,6 @@
 
 #include <numeric>
 
-#include "basmmsignug.h"
 #include "cover_fixture.h"
 #include "pc/pc_constraint.h"
 #include "test_scale.h"
@@ -29,7 +28,7 @@ void build(CoverFixture& fx, std::uint64_t seed, std::int32_t max_inputs) {
     for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it)) {
         switch (pick(24)) {
         case 0:
-            fx.nug->get_nugget(f->get_out_pin_by_count(0)->get_sig())->set_no_merge();
+            f->get_out_pin_by_count(0)->get_sig()->set_no_merge();
             break;
         case 1:
             f->get_in_pin_by_count(0)->set_no_collapse_lut();
@@ -108,14 +107,14 @@ TEST(CoverProperty, ConstantConeLeavesARefusedCollapse) {
     MM_SIG* i2 = fx.input("i2");
     MM_SIG* i3 = fx.input("i3");
     for (MM_SIG* s : {p, i1, i2, i3})
-        fx.nug->get_nugget(s)->set_no_clip();
+        fx.set_no_clip(s);
     MM_SIG* z = fx.lut("z", {p}, "<0>");
     MM_SIG* c = fx.lut("c", {p, z}, "(<0>@<1>)");
-    fx.nug->get_nugget(c)->set_no_merge();
+    c->set_no_merge();
     MM_SIG* y = fx.lut("y", {i1, i2}, "(<0>@<1>)");
     MM_SIG* x = fx.lut("x", {y, c}, "(<0>*<1>)");
     MM_SIG* s = fx.lut("s", {x, i3}, "(<0>@<1>)");
-    fx.nug->get_nugget(s)->set_no_clip();
+    fx.set_no_clip(s);
     const auto before = exhaustive_values(fx.cct);
     MA_LUT_DYNAM d(fx.cct, "area", 0);
     d.cover(0, 4);

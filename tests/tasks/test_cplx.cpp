@@ -28,10 +28,7 @@ struct CplxFixture {
     }
     // A frag with inputs I0, I1 and output O drawn into the doodle.
     static MM_FRAG* draw(MM_CCT* cct, const char* name) {
-        MM_CCT_NUGGET* nug = cct->get_nugget(cct);
-        MM_FRAG* f = nug->create_frag(new TEST_NUGGET("RULE", {"I0", "I1"}, {"O"}));
-        nug->add_frag(f, name);
-        return f;
+        return add_test_frag(cct, name, {"I0", "I1"}, {"O"});
     }
 };
 
@@ -99,7 +96,7 @@ TEST(CplxTasks, RefusalsConnectNothing) {
     MM_FACTORY factory;
     MM_CCT ordinary(&factory);
     CplxFixture::draw(&ordinary, "F");
-    ordinary.get_nugget(&ordinary)->create_sig("A");
+    add_test_sig(&ordinary, "A");
     ASSERT_EQ(ordinary.get_tag(), 2);
     const char* const lines[] = {
         "connect_doodle_pin 1 F I7 A",
@@ -152,11 +149,10 @@ TEST(CplxTasks, PushPopReplaceAndClone) {
     CplxFixture t;
     MM_FACTORY factory;
     auto* cct = new MM_CCT(&factory);
-    MM_CCT_NUGGET* nug = cct->get_nugget(cct);
     MM_FRAG* g = CplxFixture::draw(cct, "G");
-    nug->connect(g->get_in_pin_by_count(0), nug->create_sig("a"));
-    nug->connect(g->get_in_pin_by_count(1), nug->create_sig("b"));
-    nug->connect(g->get_out_pin_by_count(0), nug->create_sig("o"));
+    connect_test_pin(cct, g->get_in_pin_by_count(0), add_test_sig(cct, "a"));
+    connect_test_pin(cct, g->get_in_pin_by_count(1), add_test_sig(cct, "b"));
+    connect_test_pin(cct, g->get_out_pin_by_count(0), add_test_sig(cct, "o"));
     for (const char* name : {"a", "b", "o"})
         cct->set_no_clip(cct->find_sig_by_name(name));
     // The model the copies of G are made of.

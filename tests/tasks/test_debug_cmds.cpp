@@ -8,7 +8,6 @@
 #include "basmadbgdump.h"
 #include "basmadebug.h"
 #include "basmatskmgr.h"
-#include "basmmsignug.h"
 #include "debug_fixture.h"
 #include "test_files.h"
 
@@ -103,11 +102,10 @@ TEST(Listings, ValueClassesAndFlags) {
     // Signals named for the values they may take; "none" may take none.
     const char* const sigs[] = {"v0", "v1", "vZ", "v01", "v0Z", "v1Z", "v01Z", "none"};
     for (const char* name : sigs) {
-        MM_SIG_NUGGET* n = t.nug->get_nugget(t.sig(name));
         const std::string may = std::string(name).substr(1);
-        n->set_never_0(may.find('0') == std::string::npos);
-        n->set_never_1(may.find('1') == std::string::npos);
-        n->set_never_Z(may.find('Z') == std::string::npos);
+        set_may(t, t.sig(name),
+                {may.find('0') != std::string::npos, may.find('1') != std::string::npos,
+                 may.find('Z') != std::string::npos});
     }
     for (const char* word : {"0", "1", "Z", "01", "0Z", "1Z", "01Z"}) {
         const std::string name = std::string("v") + word;
@@ -116,8 +114,8 @@ TEST(Listings, ValueClassesAndFlags) {
                   std::make_pair(0, "Listing matching sig(s)...\n" + tag + " - " + name + "\n"))
             << word;
     }
-    t.nug->get_nugget(t.cct->find_sig_by_name("v0"))->set_no_clip();
-    t.nug->get_nugget(t.cct->find_sig_by_name("v1"))->set_no_clip();
+    t.set_no_clip(t.cct->find_sig_by_name("v0"));
+    t.set_no_clip(t.cct->find_sig_by_name("v1"));
     EXPECT_EQ(t.say("list_sigs_by_type 0 no_clip"),
               std::make_pair(0, std::string("Listing matching sig(s)...\n1 - v0\n")));
     EXPECT_EQ(t.say("list_sigs_by_type 0 1"),
@@ -153,7 +151,7 @@ TEST(ObjectDumps, PatternsInTagOrderSkippingRemovedFrags) {
     MM_FRAG* gone = t.lut("ax", "1", {}, "s2");
     t.lut("ac", "1", {}, "s3");
     t.lut("ad", "1", {}, "s4");
-    t.nug->remove_frag(gone);
+    t.remove_frag(gone);
     const std::string sep = "***********************************\n";
     auto all = t.say("dumpf a*");
     EXPECT_EQ(all.first, 0);
@@ -186,7 +184,7 @@ TEST(SetFlags, RefusalsAndNoClip) {
     EXPECT_EQ(t.say("set_frag 1 no_trim"),
               std::make_pair(0, std::string("frag f(1) set to no_trim!\n")));
     EXPECT_TRUE(f->no_trim());
-    t.nug->get_nugget(t.net("o"))->set_no_clip();
+    t.set_no_clip(t.net("o"));
     const std::string o = InspectFixture::tag(t.net("o"));
     EXPECT_EQ(t.say("set_sig " + o + " no_clip"),
               std::make_pair(0, "signal o(" + o + ") set to no_clip!\n"));

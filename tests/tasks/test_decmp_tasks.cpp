@@ -38,10 +38,7 @@ struct DecmpFixture : LutCctFixture {
                 input(ins.back().c_str());
         }
         std::string out_sig = std::string("o_") + name;
-        MM_FRAG* f =
-            nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(n), xor_eqn(n).c_str()));
-        name_frag(f, name);
-        nug->add_frag(f);
+        MM_FRAG* f = lut_frag(name, static_cast<unsigned short>(n), xor_eqn(n).c_str());
         for (int i = 0; i < n; ++i)
             connect(in(f, i), net(ins[i]));
         connect(out(f), net(out_sig));

@@ -417,10 +417,8 @@ void random_circuit(CellCctFixture& t, std::mt19937& rng, int num_sigs) {
                     pins.push_back("D" + std::to_string(k));
                 f = t.frag(name.c_str(), pins, {"Q"});
             } else {
-                f = t.nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()),
-                                                         CoverFixture::xor_of(ins.size()).c_str()));
-                t.name_frag(f, name.c_str());
-                t.nug->add_frag(f);
+                f = t.lut_frag(name.c_str(), static_cast<unsigned short>(ins.size()),
+                               CoverFixture::xor_of(ins.size()).c_str());
             }
             for (std::size_t k = 0; k < ins.size(); ++k)
                 if (ins[k])

@@ -41,7 +41,7 @@ struct DrcFixture : ModelFixture {
     // A signal driven by a constant table.
     MM_SIG* driven(const char* name) {
         MM_SIG* s = valued(name, Val::V1);
-        MM_FRAG* src = add((std::string("src_") + name).c_str(), new MM_LUT_NUGGET(0, "1"));
+        MM_FRAG* src = lut_frag((std::string("src_") + name).c_str(), 0, "1");
         connect(out(src), s);
         return s;
     }
@@ -83,7 +83,7 @@ TEST(LogicalDrc, EveryCheckInFragOrder) {
     MM_FRAG* k2 = t.cell("k2", keys);
     for (int i = 0; i < 3; ++i)
         t.connect(t.in(k2, i), t.cct->find_sig_by_name("d"));
-    t.add("lut", new MM_LUT_NUGGET(1, "<0>"));
+    t.lut_frag("lut", 1, "<0>");
 
     Port_MsgCapture capture;
     EXPECT_EQ(t.drc(), 0);
@@ -137,7 +137,7 @@ TEST(LogicalDrc, SlowOutputsAreReportedOnce) {
         for (auto [type, blk] : row.frags) {
             MM_FRAG* f = t.pad(("f" + std::to_string(n++)).c_str(), type);
             if (blk)
-                t.fn(f)->set_orig_blk(QdmResolve(&ctx, blk));
+                t.set_orig_blk(f, QdmResolve(&ctx, blk));
         }
         Port_MsgCapture capture;
         EXPECT_EQ(t.drc(), 0);

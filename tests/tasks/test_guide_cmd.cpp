@@ -217,7 +217,7 @@ TEST_P(GuideDecision, Row) {
         t.modular(row.phase, row.pims);
         t.register_design();
     } else {
-        t.nug->set_lnd(t.lnd);
+        t.set_lnd(t.lnd);
     }
     if (row.host)
         host_switches(row.host);

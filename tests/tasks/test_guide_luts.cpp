@@ -149,7 +149,7 @@ std::vector<CONFLICT_ROW> conflict_rows() {
         {"1: an enclosed NOMERGE",
          [](Guided& t) {
              t.tree();
-             t.nug->get_nugget(t.net("n1"))->set_no_merge();
+             t.net("n1")->set_no_merge();
              t.guide_lut("g", {"a", "b", "c", "d"}, "y");
          },
          {nomerge},
@@ -221,7 +221,7 @@ std::vector<CONFLICT_ROW> conflict_rows() {
         {"a take-over after a conflict of the same call",
          [](Guided& t) {
              t.tree();
-             t.nug->get_nugget(t.net("n1"))->set_no_merge();
+             t.net("n1")->set_no_merge();
              t.map("m", "FMAP", {"a", "b", "c", "d"}, "y");
              t.guide_lut("g", {"a", "b", "c", "d"}, "y");
          },
@@ -316,7 +316,7 @@ TEST(GuideLuts, ANomergeOnTheOutputItselfIsNoConflict) {
         SCOPED_TRACE(exact ? "EXACT" : "LEVERAGE");
         Guided t;
         t.tree();
-        t.nug->get_nugget(t.net("y"))->set_no_merge();
+        t.net("y")->set_no_merge();
         t.guide_lut("g", {"a", "b", "c", "d"}, "y");
         t.cct->simulate();
         Port_MsgCapture capture;
@@ -335,7 +335,7 @@ TEST(GuideLuts, NothingIsGuidedAfterTheFirstConflict) {
         t.second();
         t.lut("l6", "(<0>+<1>)", {"g", "h"}, "y3");
         t.observe("y3");
-        t.nug->get_nugget(t.net("n1"))->set_no_merge();
+        t.net("n1")->set_no_merge();
         t.guide_lut("g0", {"g", "h"}, "y3");
         t.guide_lut("g1", {"a", "b", "c", "d"}, "y");
         t.guide_lut("g2", {"e", "f"}, "y2");
@@ -430,7 +430,7 @@ TEST(GuideFmapLuts, TheMatchedUserMapIsPackedFirst) {
         Guided t;
         t.tree();
         if (row.conflict)
-            t.nug->get_nugget(t.net("n1"))->set_no_merge();
+            t.net("n1")->set_no_merge();
         t.map("m1", "FMAP", {"", "", "", ""}, "y1");
         t.map("m2", "FMAP", {"", "", "", ""}, "y2");
         t.guide_lut("g1", {"a", "b", "c", "d"}, "y");
@@ -449,7 +449,7 @@ TEST(GuideFmapLuts, AnInvalidUserMapIsReported) {
     Guided t;
     t.tree();
     t.second();
-    t.nug->get_nugget(t.net("n1"))->set_no_merge();
+    t.net("n1")->set_no_merge();
     t.map("m", "F5MAP", {"a", "b", "c", "d", ""}, "y");
     t.guide_lut("g", {"e", "f"}, "y2");
     t.cct->simulate();

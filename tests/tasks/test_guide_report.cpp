@@ -25,18 +25,6 @@ namespace {
 
 using NAMES = std::vector<std::string>;
 
-// A frag kind with a model type of the test's choice.
-class MODEL_NUGGET : public TEST_NUGGET {
-public:
-    MODEL_NUGGET(const char* model, NAMES ins, NAMES outs)
-        : TEST_NUGGET("RULE", std::move(ins), std::move(outs)),
-          model_(MM_TYPE_CACHE::find_create_type(model)) {}
-    const char* get_model_type() const override { return model_; }
-
-private:
-    const char* model_;
-};
-
 // A guide design (both views, in one database) and a circuit.
 struct GuideFixture : CctFixture {
     Qdm_Builder b;
@@ -91,15 +79,13 @@ struct GuideFixture : CctFixture {
             in_pins.push_back("I" + std::to_string(i));
         for (std::size_t i = 0; i < outs.size(); ++i)
             out_pins.push_back("O" + std::to_string(i));
-        MM_FRAG* f = nug->create_frag(new MODEL_NUGGET(model, in_pins, out_pins));
-        name_frag(f, name);
-        nug->add_frag(f);
+        MM_FRAG* f = frag(name, in_pins, out_pins, "RULE", 0, model);
         if (pm_type)
-            nug->get_nugget(f)->set_pm_type(pm_type);
+            set_pm_type(f, pm_type);
         if (logical_type) {
             Qdm_Block* from = b.block(lroot, name);
             b.prop(from, "TYPE", logical_type);
-            nug->get_nugget(f)->set_orig_blk(QdmResolve(&ctx, from));
+            set_orig_blk(f, QdmResolve(&ctx, from));
         }
         for (std::size_t i = 0; i < ins.size(); ++i)
             if (!ins[i].empty())

@@ -9,8 +9,6 @@
 
 #include "basmaguide.h"
 #include "basmagxref.h"
-#include "basmmfragnug.h"
-#include "basmmpinnug.h"
 #include "lut_fixture.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_mapcorr.h"
@@ -19,16 +17,6 @@
 #include "trim_fixture.h"
 
 namespace {
-
-// A frag of a carry-chain model: trimmable (no connections), never touched by a replay.
-class CARRY_NUGGET : public TEST_NUGGET {
-public:
-    explicit CARRY_NUGGET(const char* model) : TEST_NUGGET("RULE", {"I0"}, {"O"}), model_(model) {}
-    const char* get_model_type() const override { return MM_TYPE_CACHE::find_create_type(model_); }
-
-private:
-    const char* model_;
-};
 
 // A circuit, a guide design with its logical and physical views and their
 // correlation, and a target logical view whose blocks the frags come from.
@@ -76,7 +64,7 @@ struct GuideFixture : LutCctFixture {
         corr.AddNetworkMerge(guide_net(kept)->GetNetwork(), guide_net(gone)->GetNetwork(), false);
     }
     MM_FRAG* made_from(MM_FRAG* f, Qdh_PrimBlock* target) {
-        nug->get_nugget(f)->set_orig_blk(target);
+        set_orig_blk(f, target);
         return f;
     }
     MM_FRAG* frag_of(Qdh_PrimBlock* target) {
@@ -96,13 +84,10 @@ TEST(GuideTrimming, TrimsTheFragsOfClippedBlocksThatTheCircuitAllows) {
     MM_FRAG* gone = t.made_from(t.frag("F"), t.member(CLIPPED, "f"));
     Qdh_PrimBlock* kept_blk = t.member(CLIPPED, "k");
     MM_FRAG* kept = t.made_from(t.frag("K"), kept_blk);
-    t.nug->get_nugget(kept)->set_no_trim();
-    for (const char* model : {"QVK_MUXCY", "QVK_XORCY", "QVK_MULT_AND"}) {
-        MM_FRAG* carry = t.nug->create_frag(new CARRY_NUGGET(model));
-        t.name_frag(carry, model);
-        t.nug->add_frag(carry);
-        t.made_from(carry, t.member(CLIPPED, model));
-    }
+    kept->set_no_trim();
+    // Frags of carry-chain models: trimmable (no connections), never touched by a replay.
+    for (const char* model : {"QVK_MUXCY", "QVK_XORCY", "QVK_MULT_AND"})
+        t.made_from(t.frag(model, {"I0"}, {"O"}, "RULE", 0, model), t.member(CLIPPED, model));
     t.member(CLIPPED, "nofrag");
     // A clipped block without a partner in the target, and a frag the guide kept.
     t.trashcan(CLIPPED)->AddChild(t.b.prim(t.guide_top, "lonely", 0, 1));
@@ -132,11 +117,11 @@ TEST(GuideConstants, PassesRepeatUntilOneRemovesNothing) {
     GuideFixture t;
     MM_SIG* c = t.sig("c");
     set_may(t, c, MAY_0);
-    t.nug->get_nugget(c)->set_redundant(0);
+    t.set_redundant(c, false);
     MM_FRAG* weak = t.made_from(t.driver("W", MAY_0, 1), t.member(CONSTANT, "w"));
     MM_FRAG* strong = t.made_from(t.driver("S", MAY_0), t.member(CONSTANT, "s"));
     for (MM_FRAG* f : {weak, strong}) {
-        t.nug->get_nugget(f)->set_0(1);
+        t.set_0(f, true);
         t.set_out(f, MAY_0);
         t.connect(t.out(f), c);
     }
@@ -205,9 +190,9 @@ TEST_P(GuidePushes, FollowTheGuidesMerges) {
     MM_FRAG* buf = t.made_from(t.lut("B", row.eqn, {"a"}, "n"), blk);
     MM_FRAG* load = t.lut("L", "!<0>", {"n"}, "o");
     if (row.pm_type)
-        t.nug->get_nugget(buf)->set_pm_type(row.pm_type);
+        t.set_pm_type(buf, row.pm_type);
     if (row.lock)
-        t.nug->get_nugget(t.in(load, 0))->set_pinlock(row.lock);
+        t.set_pinlock(t.in(load, 0), row.lock);
     t.observe("o");
     for (const auto& [kept, gone] : row.merges)
         t.merge(kept, gone);

@@ -10,8 +10,6 @@
 
 #include "basmaguide.h"
 #include "basmagxref.h"
-#include "basmmfragnug.h"
-#include "basmmnug.h"
 #include "cct_fixture.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"
@@ -52,7 +50,7 @@ struct FragMap : CctFixture {
     Qdh_PrimBlock* blk(const char* name) { return QdmResolve(&ctx, b.prim(top, name, 2, 2)); }
     MM_FRAG* made_from(const char* name, Qdh_PrimBlock* from) {
         MM_FRAG* f = frag(name);
-        nug->get_nugget(f)->set_orig_blk(from);
+        set_orig_blk(f, from);
         return f;
     }
     MM_FRAG* get(Qdh_PrimBlock* from) { return map->get_newlog_to_newphys_xref(cct, from); }

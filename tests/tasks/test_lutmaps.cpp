@@ -159,7 +159,7 @@ TEST(LutmapChecks, MessagesByLevel) {
         {"STR10 quiet",
          [](MapFixture& t) {
              t.tree();
-             t.nug->get_nugget(t.net("n1"))->set_no_merge();
+             t.net("n1")->set_no_merge();
              return t.map("m", "FMAP", {"a", "b", "c", "d"}, "y");
          },
          0,
@@ -306,13 +306,11 @@ TEST(LutmapPack, OneLutComputesTheEnclosedLogic) {
     phantom->set_pack_constraint(constraint);
     phantom->set_locked_pins();
     auto* blk = reinterpret_cast<Qdh_PrimBlock*>(&t);
-    t.nug->get_nugget(phantom)->set_orig_blk(blk);
+    t.set_orig_blk(phantom, blk);
     // The root's annotation, as the import gives it (a block of its own would be
     // looked into by the collapsing).
     MM_FRAG* l3 = t.cct->find_frag_by_name("l3");
-    auto* anno = new MM_ANNO(l3, nullptr);
-    t.nug->get_nugget(l3)->add_anno(anno);
-    t.nug->add_anno(anno);
+    MM_ANNO* anno = t.add_anno(new MM_ANNO(l3, nullptr));
     t.cct->simulate();
     const std::vector<std::string> free = {"a", "b", "c", "d"};
     const std::string before = lut_eval::eval_cct(t.cct, free)["y"];

@@ -391,13 +391,11 @@ MM_SIG* random_cone(CellCctFixture& t, std::mt19937& rng, int num_sigs) {
                          ? nullptr
                          : sigs[sigs.size() - 1 - rng() % std::min<std::size_t>(sigs.size(), 5)];
             const std::string name = "f" + std::to_string(i) + "_" + std::to_string(d);
-            MM_FRAG* f = rng() % 9 == 0 ? t.cell(name.c_str(), {})
-                                        : t.nug->create_frag(new MM_LUT_NUGGET(
-                                              static_cast<unsigned short>(ins.size()),
-                                              CoverFixture::xor_of(ins.size()).c_str()));
+            MM_FRAG* f = rng() % 9 == 0
+                             ? t.cell(name.c_str(), {})
+                             : t.lut_frag(name.c_str(), static_cast<unsigned short>(ins.size()),
+                                          CoverFixture::xor_of(ins.size()).c_str());
             if (f->is_lut()) {
-                t.name_frag(f, name.c_str());
-                t.nug->add_frag(f);
                 for (std::size_t k = 0; k < ins.size(); ++k)
                     if (ins[k])
                         t.connect(t.in(f, static_cast<int>(k)), ins[k]);
@@ -562,11 +560,8 @@ TEST(FlopCone, ReplaysMatchTheLiteralWalkOnRandomCones) {
                 std::vector<MM_SIG*> ins(1 + rng() % 3);
                 for (MM_SIG*& in : ins)
                     in = sigs[sigs.size() - 1 - rng() % std::min<std::size_t>(sigs.size(), 3)];
-                MM_FRAG* f =
-                    t.nug->create_frag(new MM_LUT_NUGGET(static_cast<unsigned short>(ins.size()),
-                                                         CoverFixture::xor_of(ins.size()).c_str()));
-                t.name_frag(f, frag.c_str());
-                t.nug->add_frag(f);
+                MM_FRAG* f = t.lut_frag(frag.c_str(), static_cast<unsigned short>(ins.size()),
+                                        CoverFixture::xor_of(ins.size()).c_str());
                 for (std::size_t k = 0; k < ins.size(); ++k)
                     t.connect(t.in(f, static_cast<int>(k)), ins[k]);
                 t.connect(t.out(f), s);

@@ -8,7 +8,6 @@
 
 #include "basmamgr.h"
 #include "basmmanno.h"
-#include "basmmlut.h"
 #include "model_fixture.h"
 #include "port/port_msg.h"
 
@@ -53,7 +52,7 @@ struct TieFixture : ModelFixture {
             connect(f->find_in_pin_by_name(pin.c_str()), s ? s : valued(pin.c_str(), Val::Any));
         }
         MM_SIG* q = sig((std::string(name) + "_q").c_str());
-        nug->get_nugget(q)->set_no_clip();
+        set_no_clip(q);
         connect(out(f), q);
         return f;
     }
@@ -144,11 +143,9 @@ TEST(TieOff, AnAnnotationGroupComesBackWhole) {
     MM_FRAG* a1 = t.cell_of("a1", "FDCE", {"D", "CE=VCC", "C"}, {"D", "CE", "C"});
     MM_FRAG* a2 = t.cell_of("a2", "FDCE", {"D", "CE=VCC", "C"}, {"D", "CE", "C"});
     auto* group = new MM_ANNO(static_cast<signed char>(0));
-    t.nug->add_anno(group);
-    for (MM_FRAG* f : {ff1, a1, a2}) {
+    for (MM_FRAG* f : {ff1, a1, a2})
         group->add_frag(f);
-        t.fn(f)->set_anno(group);
-    }
+    t.add_anno(group);
     EXPECT_EQ(t.tie_off().first, 0);
     auto names = t.frag_names();
     std::sort(names.begin(), names.end());
@@ -218,32 +215,28 @@ TEST(TieOff, TakenNamesGetASuffix) {
         MM_SIG* x = t.valued("x", Val::Any);
         std::vector<MM_FRAG*> taken;
         for (const char* name : c.taken_sigs) {
-            MM_FRAG* inv =
-                t.add((std::string("inv_") + name).c_str(), new MM_LUT_NUGGET(1, "!<0>"));
+            MM_FRAG* inv = t.lut_frag((std::string("inv_") + name).c_str(), 1, "!<0>");
             t.connect(t.in(inv, 0), x);
             t.connect(t.out(inv), t.sig(name));
-            MM_FRAG* load =
-                t.add((std::string("use_") + name).c_str(), new MM_LUT_NUGGET(1, "<0>"));
+            MM_FRAG* load = t.lut_frag((std::string("use_") + name).c_str(), 1, "<0>");
             t.connect(t.in(load, 0), t.cct->find_sig_by_name(name));
             MM_SIG* o = t.sig((std::string("o_") + name).c_str());
-            t.nug->get_nugget(o)->set_no_clip();
+            t.set_no_clip(o);
             t.connect(t.out(load), o);
         }
         for (const char* name : c.taken_frags) {
-            MM_FRAG* f = t.add(name, new MM_LUT_NUGGET(1, "!<0>"));
+            MM_FRAG* f = t.lut_frag(name, 1, "!<0>");
             t.connect(t.in(f, 0), x);
             MM_SIG* o = t.sig((std::string("o_") + name).c_str());
-            t.nug->get_nugget(o)->set_no_clip();
+            t.set_no_clip(o);
             t.connect(t.out(f), o);
             taken.push_back(f);
         }
         if (c.grouped) {
             auto* group = new MM_ANNO(static_cast<signed char>(0));
-            t.nug->add_anno(group);
-            for (MM_FRAG* f : {ff1, taken[0]}) {
+            for (MM_FRAG* f : {ff1, taken[0]})
                 group->add_frag(f);
-                t.fn(f)->set_anno(group);
-            }
+            t.add_anno(group);
         }
         t.cct->simulate();
         EXPECT_EQ(t.tie_off(),

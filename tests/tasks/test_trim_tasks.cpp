@@ -30,23 +30,16 @@ struct TrimFixture : LutCctFixture {
         return {status, mapmgr.get_result()};
     }
     // The frag implements the block, alone in its annotation.
-    void annotate(MM_FRAG* f, int blk) {
-        auto* anno = new MM_ANNO(f, fake_blk(blk));
-        nug->add_anno(anno);
-        nug->get_nugget(f)->add_anno(anno);
-    }
+    void annotate(MM_FRAG* f, int blk) { add_anno(new MM_ANNO(f, fake_blk(blk))); }
     // The frags implement the blocks together, in one GROUP annotation.
     MM_ANNO* group(std::initializer_list<MM_FRAG*> frags,
                    std::initializer_list<Qdh_PrimBlock*> blks) {
         auto* anno = new MM_ANNO(static_cast<signed char>(0));
-        nug->add_anno(anno);
-        for (MM_FRAG* f : frags) {
+        for (MM_FRAG* f : frags)
             anno->add_frag(f);
-            nug->get_nugget(f)->add_anno(anno);
-        }
         for (Qdh_PrimBlock* blk : blks)
             anno->add_logblk(blk);
-        return anno;
+        return add_anno(anno);
     }
     static bool holds(MM_ANNO* anno, Qdh_PrimBlock* blk) {
         bool found = false;
@@ -66,13 +59,6 @@ struct TrimFixture : LutCctFixture {
         anno->pop_logblk_iter(it);
         return found;
     }
-};
-
-// A frag that reports the model's trimming exception.
-class FUNKY_NUGGET : public SIM_NUGGET {
-public:
-    FUNKY_NUGGET() : SIM_NUGGET(1, 1) { mode = SimMode::Buf; }
-    signed char funky_no_trim() override { return 1; }
 };
 
 } // namespace
@@ -99,10 +85,10 @@ TEST(TrimTasks, TrimRemovesUnobservedAndConstantLogicAndFloatingConnections) {
     EXPECT_EQ(t.cct->find_frag_by_name("c1"), nullptr);
     EXPECT_EQ(t.cct->find_frag_by_name("c2"), nullptr);
     EXPECT_EQ(t.cct->find_frag_by_name("k"), nullptr);
-    MM_ANNO* clipped = t.nug->get_annos()->get_clipped_anno();
+    MM_ANNO* clipped = t.get_clipped_anno();
     EXPECT_TRUE(TrimFixture::holds(clipped, 0));
     EXPECT_TRUE(TrimFixture::holds(clipped, 1));
-    EXPECT_TRUE(TrimFixture::holds(t.nug->get_annos()->get_constant_anno(), 2));
+    EXPECT_TRUE(TrimFixture::holds(t.get_constant_anno(), 2));
     // k stays as a constant signal for the merges.
     MM_SIG* ks = t.cct->find_sig_by_name("k");
     ASSERT_NE(ks, nullptr);
@@ -145,9 +131,8 @@ TEST(TrimTasks, SetNoClipFollowsTheSwitchAndTheVariables) {
         TrimFixture t;
         // "both" has a driver and a load, "driven" only a load, "loaded" only a driver.
         MM_SIG* both = t.input("both");
-        MM_FRAG* funky = t.nug->create_frag(new FUNKY_NUGGET());
-        t.name_frag(funky, "F");
-        t.nug->add_frag(funky);
+        MM_FRAG* funky = t.sim_frag("F", 1, 1, SimMode::Buf);
+        t.set_funky(funky);
         t.connect(t.in(funky, 0), both);
         t.connect(t.out(funky), t.sig("loaded"));
         MM_FRAG* g = t.sim_frag("G", 1, 1, SimMode::Buf);
@@ -175,16 +160,9 @@ TEST(TrimTasks, GatherConstantsMergesOntoTheGlobalSignals) {
     t.lut("w", "<0>", {"one"}, "w");
     t.observe("y");
     t.observe("w");
-    for (const char* name : {"z1", "z2"}) {
-        MM_SIG_NUGGET* s = t.nug->get_nugget(t.cct->find_sig_by_name(name));
-        s->set_never_0(0);
-        s->set_never_1(1);
-        s->set_never_Z(1);
-    }
-    MM_SIG_NUGGET* one = t.nug->get_nugget(t.cct->find_sig_by_name("one"));
-    one->set_never_0(1);
-    one->set_never_1(0);
-    one->set_never_Z(1);
+    for (const char* name : {"z1", "z2"})
+        set_may(t, t.cct->find_sig_by_name(name), MAY_0);
+    set_may(t, t.cct->find_sig_by_name("one"), MAY_1);
 
     EXPECT_EQ(t.run("gather_constants $c"), std::make_pair(0, std::string()));
     EXPECT_EQ(t.cct->find_sig_by_name("z1"), nullptr);
@@ -263,16 +241,14 @@ TEST(TrimTasks, GroupsGoWholeOrStayAndTrimAnnoTakesAnUnobservedAnnotation) {
     t.group({g1, g2}, {blks[0], blks[1]});
     MM_ANNO* kept = t.group({h1, h2}, {blks[2]});
     MM_FRAG* lone = t.lut("lone", "<0>", {"a"}, "l");
-    auto* own = new MM_ANNO(lone, blks[3]);
-    t.nug->add_anno(own);
-    t.nug->get_nugget(lone)->add_anno(own);
+    t.add_anno(new MM_ANNO(lone, blks[3]));
     t.cct->simulate();
 
     EXPECT_EQ(t.run("trim_anno $c h1").first, 0); // refused: h2 is observed
     EXPECT_EQ(t.cct->find_frag_by_name("h1"), h1);
     EXPECT_EQ(t.run("trim_anno $c lone"), std::make_pair(0, std::string()));
     EXPECT_EQ(t.cct->find_frag_by_name("lone"), nullptr);
-    MM_ANNO* clipped = t.nug->get_annos()->get_clipped_anno();
+    MM_ANNO* clipped = t.get_clipped_anno();
     EXPECT_TRUE(TrimFixture::holds(clipped, blks[3]));
 
     EXPECT_EQ(t.run("trim $c").first, 0);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "basmmfactory.h"
+#include "basmmnug.h"
 #include "phys_fixture.h"
 
 TEST(FactoryNoStuckAt, TheFlagIsReadAtLoadOnly) {

@@ -1,6 +1,7 @@
 // With VOR_MAP_NO_STUCK_AT set at load: removed constants leave no STUCK_AT mark.
 #include <gtest/gtest.h>
 
+#include "basmmnug.h"
 #include "trim_fixture.h"
 
 TEST(RemoveSigNoStuckAt, LeavesTheNetworkUnmarked) {
