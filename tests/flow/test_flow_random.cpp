@@ -16,6 +16,7 @@
 #include "flow_check.h"
 #include "random_design.h"
 #include "test_files.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -57,22 +58,17 @@ std::string run_seed(std::uint64_t seed, const RandomDesignOptions& options) {
                : "flowcheck --seed " + std::to_string(seed) + " " + dir + "/mapped.qdb:" + text;
 }
 
-int seeds(int ci) {
-    const char* env = std::getenv("KOR_FLOW_SEEDS");
-    return env ? std::atoi(env) : ci;
-}
-
 RandomDesignOptions options() {
     RandomDesignOptions options;
-    if (const char* scale = std::getenv("KOR_FLOW_SCALE"))
-        for (int* size : {&options.logic, &options.storage, &options.inputs, &options.outputs})
-            *size *= std::max(1, std::atoi(scale));
+    const int scale = std::max(1, static_cast<int>(kor_test::env_number("KOR_FLOW_SCALE", 1)));
+    for (int* size : {&options.logic, &options.storage, &options.inputs, &options.outputs})
+        *size *= scale;
     return options;
 }
 
 TEST(FlowRandom, MappedDesignsComputeWhatTheirDesignsCompute) {
     std::string failures;
-    for (int seed = 1; seed <= seeds(24); ++seed)
+    for (int seed = 1; seed <= static_cast<int>(kor_test::env_number("KOR_FLOW_SEEDS", 24)); ++seed)
         if (std::string why = run_seed(static_cast<std::uint64_t>(seed), options()); !why.empty())
             failures += "seed " + std::to_string(seed) + ": " + why + "\n";
     EXPECT_EQ(failures, "");

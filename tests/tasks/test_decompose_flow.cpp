@@ -30,6 +30,7 @@
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"
 #include "test_files.h"
+#include "test_scale.h"
 
 using ::testing::ExitedWithCode;
 
@@ -193,11 +194,6 @@ void enter_folder(const char* name) {
     ASSERT_EQ(::chdir(dir.c_str()), 0);
 }
 
-std::uint32_t env_number(const char* name, std::uint32_t fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
-}
-
 } // namespace
 
 // Maps the design in a child process and checks the result.
@@ -302,6 +298,6 @@ TEST_P(DecomposeRandom, TheSplitViewComputesWhatTheCircuitDoesAndRunsRepeat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DecomposeRandom,
-                         ::testing::Range(env_number("KOR_DECOMPOSE_SEED0", 1),
-                                          env_number("KOR_DECOMPOSE_SEED0", 1) +
-                                              env_number("KOR_DECOMPOSE_SEEDS", 12)));
+                         ::testing::Range(kor_test::env_number("KOR_DECOMPOSE_SEED0", 1),
+                                          kor_test::env_number("KOR_DECOMPOSE_SEED0", 1) +
+                                              kor_test::env_number("KOR_DECOMPOSE_SEEDS", 12)));

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -23,6 +22,7 @@
 #include "basmalutmap.h"
 #include "lutmap_fixture.h"
 #include "test_files.h"
+#include "test_scale.h"
 
 namespace {
 
@@ -143,11 +143,6 @@ private:
     std::map<std::string, std::string> inner_of_;
 };
 
-std::uint32_t env_number(const char* name, std::uint32_t fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
-}
-
 // Builds the circuit with the phantoms in the given order, packs its maps, checks
 // the outcome and returns the dump.
 std::string pack(const MapCircuit& c, const std::vector<std::size_t>& order,
@@ -200,8 +195,8 @@ std::string pack(const MapCircuit& c, const std::vector<std::size_t>& order,
 } // namespace
 
 TEST(LutmapRandom, ValidMapsPackIntoOneTableEachWhateverThePhantomOrder) {
-    const std::uint32_t seed0 = env_number("KOR_LUTMAP_SEED0", 1);
-    const std::uint32_t seeds = env_number("KOR_LUTMAP_SEEDS", 40);
+    const std::uint32_t seed0 = kor_test::env_number("KOR_LUTMAP_SEED0", 1);
+    const std::uint32_t seeds = kor_test::env_number("KOR_LUTMAP_SEEDS", 40);
     const std::string file = kor_test::shared_temp_path("lutmap_random.mmm");
     for (std::uint32_t seed = seed0; seed < seed0 + seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));

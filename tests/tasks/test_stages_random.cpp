@@ -37,6 +37,7 @@
 #include "basmmsig.h"
 #include "port/port_msg.h"
 #include "test_files.h"
+#include "test_scale.h"
 #include "ut/ut_strobj.h"
 
 namespace {
@@ -668,20 +669,15 @@ private:
     StageResult run_;
 };
 
-int env_number(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? std::atoi(text) : fallback;
-}
-
 } // namespace
 
 TEST(StagesRandom, KeepEveryObservedValueAndRunTheSameTwice) {
     unsetenv("KOR_DEVICE_PATH");
     MA_MAPMGR mapmgr;
     auto* factory = new MM_FACTORY; // reads the shipped library
-    const int seeds = env_number("KOR_STAGES_SEEDS", 60);
-    const int first = env_number("KOR_STAGES_SEED0", 1);
-    const int size = env_number("KOR_STAGES_SIZE", 8);
+    const int seeds = kor_test::env_number("KOR_STAGES_SEEDS", 60);
+    const int first = kor_test::env_number("KOR_STAGES_SEED0", 1);
+    const int size = kor_test::env_number("KOR_STAGES_SIZE", 8);
     for (int seed = first; seed < first + seeds; ++seed) {
         const std::string text = CircuitGen(static_cast<std::uint32_t>(seed), size).make();
         const StageResult once = StageRun(mapmgr, factory, text, seed).go();

@@ -30,6 +30,7 @@
 #include "cct_fixture.h"
 #include "dump_text.h"
 #include "test_files.h"
+#include "test_scale.h"
 #include "ut/ut_strobj.h"
 
 namespace {
@@ -188,19 +189,14 @@ std::map<std::string, std::set<std::string>> pins_of_sigs(MM_CCT* cct) {
     return out;
 }
 
-std::uint32_t env_number(const char* name, std::uint32_t fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
-}
-
 } // namespace
 
 TEST(TieOffRandom, TakenNamesNeverJoinNetsAndEveryDanglingTieReadsItsConstant) {
     const std::string dir = ::testing::TempDir();
     MA_MAPMGR mapmgr;
     ASSERT_EQ(mapmgr.eval_script("set f [create_factory]"), 0);
-    const std::uint32_t seed0 = env_number("KOR_TIE_SEED0", 1);
-    const std::uint32_t seeds = env_number("KOR_TIE_SEEDS", 40);
+    const std::uint32_t seed0 = kor_test::env_number("KOR_TIE_SEED0", 1);
+    const std::uint32_t seeds = kor_test::env_number("KOR_TIE_SEEDS", 40);
     for (std::uint32_t seed = seed0; seed < seed0 + seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const TieCase c = TieGen(seed).make();
