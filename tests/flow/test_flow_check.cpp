@@ -170,6 +170,18 @@ TEST_F(FlowCheck, MappedFixtureIsEquivalent) {
     EXPECT_EQ(result.input_error, "");
 }
 
+// g4 computes q2 AND NOT c whatever its unconnected (unknown) input I2 reads, in a form
+// whose three-valued reading gives X: a table gives what its entries give, as the cell does.
+TEST_F(FlowCheck, TableInputWithoutInfluenceGivesNoUnknown) {
+    FlowCheckResult result = check_mapped_design(changed([](Qdm_Qdm& root) {
+        Qdm_Block* g4 = physical_block(root, "g4");
+        Qdm_Pin::NewPin("I2", Qdm_Pin::PIN_INPUT, g4, true, true);
+        Qdm_Property::NewPropertyString("FRAG_CONFIG", "O=(((I0*~I1)*I2)+((I0*~I1)*~I2))", g4, true,
+                                        true);
+    }));
+    EXPECT_TRUE(result.ok) << ::testing::PrintToString(result.problems);
+}
+
 class FlowCheckFault : public FlowCheck, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(FlowCheckFault, IsReportedByName) {

@@ -8,6 +8,9 @@ namespace flowcheck {
 
 namespace {
 
+// The widest table evaluated entry by entry (2^12 entries a batch).
+constexpr std::size_t max_table_inputs = 12;
+
 bool kind_matches(CutKind want, CutKind have) {
     const auto storage = [](CutKind k) { return k == CutKind::flop || k == CutKind::latch; };
     return want == have || (storage(want) && storage(have));
@@ -76,8 +79,14 @@ void Checker::physical_lut(const Qdm_Block* block) {
     std::string error;
     if (!parse_function(config.substr(2), static_cast<std::uint32_t>(ins.size()), &expr, &error))
         return unsupported("physical LUT " + name + ": " + error);
-    physical_.sim.add_expr(name, std::move(ins), expr,
-                           physical_.out(out, out && has(out, "INVERTED")));
+    // A table is evaluated as the cell evaluates it: an unknown input the selected entries
+    // do not depend on gives no X (the expression would give X for ~a*b+a*b when a is
+    // unknown). Only very wide tables are left to the expression.
+    const OutRef to = physical_.out(out, out && has(out, "INVERTED"));
+    if (ins.size() <= max_table_inputs)
+        physical_.sim.add_table(name, std::move(ins), truth_table(expr), to);
+    else
+        physical_.sim.add_expr(name, std::move(ins), expr, to);
 }
 
 // The cell's rules over its pins, found by the model's names.

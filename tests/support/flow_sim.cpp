@@ -69,6 +69,38 @@ std::int32_t BitSim::add_expr(std::string name, std::vector<PinRef> ins, const E
     return id;
 }
 
+std::vector<Word> truth_table(const Expr& expr) {
+    const std::uint32_t n = expr.num_inputs;
+    const std::size_t words = n > 6 ? std::size_t(1) << (n - 6) : 1;
+    // Input i over the 64 addresses of one word, for i < 6.
+    static constexpr Word low[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                    0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                    0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+    std::vector<Word> table(words);
+    std::vector<Word> stack;
+    for (std::size_t w = 0; w < words; ++w) {
+        stack.clear();
+        for (std::uint32_t code : expr.code) {
+            const std::uint32_t op = code & 7, i = code >> 3;
+            if (op == Expr::input)
+                stack.push_back(i < 6 ? low[i] : (w >> (i - 6)) & 1 ? ~Word(0) : 0);
+            else if (op == Expr::zero || op == Expr::one)
+                stack.push_back(op == Expr::one ? ~Word(0) : 0);
+            else if (op == Expr::inv)
+                stack.back() = ~stack.back();
+            else {
+                const Word b = stack.back();
+                stack.pop_back();
+                stack.back() = op == Expr::and_  ? stack.back() & b
+                               : op == Expr::or_ ? stack.back() | b
+                                                 : stack.back() ^ b;
+            }
+        }
+        table[w] = stack.back();
+    }
+    return table;
+}
+
 std::int32_t BitSim::add_rules(std::string name, std::vector<PinRef> ins, std::vector<OutRef> outs,
                                std::vector<Rule> rules) {
     std::int32_t id = add_cell(std::move(name), Kind::rules, std::move(ins), std::move(outs));

@@ -68,6 +68,10 @@ struct Expr {
     static std::uint32_t in(std::uint32_t i) { return input | i << 3; }
 };
 
+// The function's table: bit a of word a / 64 is its value at address a, input 0 the
+// low address bit (as BitSim::add_table takes it).
+std::vector<Word> truth_table(const Expr& expr);
+
 // One rule of a cell with rules: a pattern per input, an action per output; the
 // first rule that matches a lane decides that lane.
 struct Rule {
