@@ -301,3 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DecomposeRandom,
                          ::testing::Range(kor_test::env_number("KOR_DECOMPOSE_SEED0", 1),
                                           kor_test::env_number("KOR_DECOMPOSE_SEED0", 1) +
                                               kor_test::env_number("KOR_DECOMPOSE_SEEDS", 12)));
+
+// Seeds a longer sweep failed on: a pin the table merged with a bound pin of the same
+// gate (it takes that pin's value and side), and a pair of pins on a net and on its
+// inverted copy, which the table cancelled.
+INSTANTIATE_TEST_SUITE_P(Found, DecomposeRandom, ::testing::Values(5253u, 5309u, 5779u, 6199u));

@@ -92,6 +92,9 @@ public:
     MM_DECOMP_NODE* find_cut_load(MM_DECOMP_NODE* node) const;
     // Some count left the signed 32-bit range: the cone is too reconvergent to cut.
     bool is_overflow() const { return overflow_; }
+    // The value of a net leaf with every bound input 0: that of a bound leaf on the same
+    // net when there is one (the table merged the two pins), else fallback.
+    signed char get_net_val(const Qdm_Network* net, signed char fallback) const;
 
 private:
     void finish_gate(MM_DECOMP_NODE* node);
@@ -100,5 +103,7 @@ private:
     PLIST nodes_;
     // The first node made on each net, so that find_node does not scan.
     std::unordered_map<const Qdm_Network*, MM_DECOMP_NODE*> first_on_net_;
+    // The value of each net a bound leaf reads, with every bound input 0.
+    std::unordered_map<const Qdm_Network*, signed char> bound_net_val_;
     bool overflow_ = false;
 };

@@ -231,25 +231,45 @@ static std::unordered_set<const Qdm_Network*> referred_nets(MM_FRAG* frag) {
     return nets;
 }
 
-// The value of a logical net that enters a cone from elsewhere, as far as it is known:
-// the constant of the circuit signal made from it, else 1 when a VCC primitive drives it,
-// else 0 (GND, other logic, no driver). The walk stops at the net's first driving
-// primitive.
-static signed char net_value(const MM_CCT_NUGGET* nug, const Qdm_Network* net) {
-    if (!net)
-        return 0;
-    if (const MM_SIG* sig = nug->find_sig_by_lndnet(net))
-        if (sig->is_stuck_at_0() || sig->is_stuck_at_1())
-            return sig->is_stuck_at_1();
+// The primitive pin that drives the net from below its signals' level, or null.
+static const Qdm_Pin* net_driver(const Qdm_Network* net) {
     Qdm_SignalItr sigs = net->GetSignalItr();
     for (const Qdm_Signal* s = sigs.Next(); s; s = sigs.Next()) {
         Qdm_PinItr pins = s->GetPinItr();
         for (const Qdm_Pin* pin = pins.Next(); pin; pin = pins.Next())
             if (!is_input(pin) && pin->GetBlock() != s->GetBlock() &&
                 pin->GetBlock()->GetPrimType() >= 0)
-                return pin->GetBlock()->GetPrimType() == Qdh_PrimBlock::PRIM_VCC;
+                return pin;
     }
-    return 0;
+    return nullptr;
+}
+
+// The value of a logical net that enters a cone from elsewhere, as far as it is known:
+// the constant of the circuit signal made from it, else 1 when a VCC primitive drives it,
+// else 0 (GND, other logic, no driver). Plain buffers and inverters are followed to the
+// net they read, so that two nets one inverter apart get opposite values (a table may
+// have cancelled a net against its inverted copy). The walk stops at the first other
+// driving primitive.
+static signed char net_value(const MM_CCT_NUGGET* nug, const Qdm_Network* net) {
+    bool inverted = false;
+    std::unordered_set<const Qdm_Network*> seen;
+    while (net && seen.insert(net).second) {
+        if (const MM_SIG* sig = nug->find_sig_by_lndnet(net))
+            if (sig->is_stuck_at_0() || sig->is_stuck_at_1())
+                return sig->is_stuck_at_1() != inverted;
+        const Qdm_Pin* out = net_driver(net);
+        if (!out)
+            break;
+        const Qdm_Block* blk = out->GetBlock();
+        if (blk->GetPrimType() != Qdh_PrimBlock::PRIM_BUF || blk->GetNumPins() != 2)
+            return (blk->GetPrimType() == Qdh_PrimBlock::PRIM_VCC) != inverted;
+        const Qdm_Pin* in = blk->GetPin(blk->GetPin(0) == out ? 1 : 0);
+        if (!is_input(in) || !in->GetSignal())
+            break;
+        inverted = inverted != (in->IsInverted() != out->IsInverted());
+        net = in->GetSignal()->GetNetwork();
+    }
+    return inverted;
 }
 
 static MM_BDD_FUNC* lut_func(MM_CCT_NUGGET* nug, MM_FRAG* frag) {
@@ -418,14 +438,16 @@ static bool feeds_free_gate(const MM_DECOMP_GRAPH* graph, const MM_DECOMP_NODE* 
 // The side of each input of blk, in pin order: free when the free frag refers to it,
 // bound when the bound frag does. Another input is free when the free frag's inputs
 // reach it through the cone's gate that drives it (graph, when there is a cone), when
-// it reads a net that the free frag reads elsewhere (the table merged the pins), or
-// when it reads a net that enters the cone and a gate of the free side reads too;
-// else it is bound: a constant or dangling input, a bound cone.
+// it reads a net that the free frag reads elsewhere (the table merged the pins), or,
+// unless the bound frag reads the net elsewhere, when it reads a net that enters the
+// cone and a gate of the free side reads too; else it is bound: a constant or
+// dangling input, a bound cone, a pin merged with a bound one.
 static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG* free,
                                     const MM_DECOMP_GRAPH* graph) {
     Qdm_Block* native = blk->GetNativeQdmBlock();
     const auto n = static_cast<unsigned short>(blk->GetNumPins());
     const std::unordered_set<const Qdm_Network*> free_nets = referred_nets(free);
+    const std::unordered_set<const Qdm_Network*> bound_nets = referred_nets(bound);
     std::vector<bool> is_free;
     for (unsigned short i = 0; i < n; ++i) {
         if (!is_data_input(blk, i))
@@ -438,9 +460,10 @@ static std::vector<bool> gate_sides(Qdh_PrimBlock* blk, MM_FRAG* bound, MM_FRAG*
         const MM_DECOMP_NODE* node = graph ? graph->find_node(sig) : nullptr;
         if (node && (node->get_type() == DECOMP_BOUND || node->get_type() == DECOMP_FREE))
             KOR_MSG->issueFatal(2, "Node is not free nor bound.\n");
-        is_free.push_back(
-            (node && node->get_free_paths() > 0) || (sig && free_nets.count(sig->GetNetwork())) ||
-            (node && node->get_type() == DECOMP_NET && feeds_free_gate(graph, node, blk)));
+        const Qdm_Network* net = sig ? sig->GetNetwork() : nullptr;
+        is_free.push_back((node && node->get_free_paths() > 0) || free_nets.count(net) ||
+                          (node && node->get_type() == DECOMP_NET && !bound_nets.count(net) &&
+                           feeds_free_gate(graph, node, blk)));
     }
     return is_free;
 }
@@ -562,7 +585,9 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
     if (root) {
         for (std::int32_t i = 0; i < graph.get_num_nodes(); ++i)
             if (graph.get_node(i)->get_type() == DECOMP_NET)
-                graph.get_node(i)->set_val(net_value(this, graph.get_node(i)->get_lognet()));
+                graph.get_node(i)->set_val(
+                    graph.get_net_val(graph.get_node(i)->get_lognet(),
+                                      net_value(this, graph.get_node(i)->get_lognet())));
         graph.count_in_paths(root);
         graph.count_out_paths(root);
         // Without bound paths there is nothing to cut off.
@@ -691,6 +716,11 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::find_node(Qdm_Signal* sig) const {
     return it == first_on_net_.end() ? nullptr : it->second;
 }
 
+signed char MM_DECOMP_GRAPH::get_net_val(const Qdm_Network* net, signed char fallback) const {
+    auto it = bound_net_val_.find(net);
+    return it == bound_net_val_.end() ? fallback : it->second;
+}
+
 MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
     MM_ANNO* anno = free->get_anno();
     if (!anno)
@@ -733,6 +763,8 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
             } else if (find_correlated_in_pin(bound, blk, k)) {
                 fanin = add_node(DECOMP_BOUND, nullptr, nullptr);
                 fanin->set_val(is_mapinverted(bound, blk, k));
+                if (pin->GetSignal())
+                    bound_net_val_.emplace(pin->GetSignal()->GetNetwork(), fanin->get_val());
             } else if (!(fanin = find_node(pin->GetSignal()))) {
                 fanin = add_node(DECOMP_NET, nullptr, pin->GetSignal());
             }
