@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,16 +35,25 @@ void add_model(const char* type, std::initializer_list<const char*> ins,
     }
 }
 
-// A private folder for the writings of this process.
-const std::string& work_dir() {
-    static std::string dir = [] {
+// A private folder for the writings of this process, removed when the process ends.
+struct WORK_DIR {
+    std::string path;
+    WORK_DIR() {
         char pattern[] = "/tmp/kor-fuzz-dump-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made)
             kor_fuzz_finding("cannot make a work folder");
-        return std::string(made);
-    }();
-    return dir;
+        path = made;
+    }
+    ~WORK_DIR() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::string& work_dir() {
+    static WORK_DIR dir;
+    return dir.path;
 }
 
 std::string file_text(const std::string& file) {
