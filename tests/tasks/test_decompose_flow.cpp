@@ -303,6 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DecomposeRandom,
                                               kor_test::env_number("KOR_DECOMPOSE_SEEDS", 12)));
 
 // Seeds a longer sweep failed on: a pin the table merged with a bound pin of the same
-// gate (it takes that pin's value and side), and a pair of pins on a net and on its
-// inverted copy, which the table cancelled.
-INSTANTIATE_TEST_SUITE_P(Found, DecomposeRandom, ::testing::Values(5253u, 5309u, 5779u, 6199u));
+// gate (it takes that pin's value and side), a pair of pins on a net and on its
+// inverted copy, which the table cancelled, and a net cancelled between a bound cone
+// and a gate outside it (no split of the blocks then: the two frags share them).
+INSTANTIATE_TEST_SUITE_P(Found, DecomposeRandom,
+                         ::testing::Values(1807u, 5253u, 5309u, 5779u, 6199u));

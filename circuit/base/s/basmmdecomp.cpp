@@ -577,6 +577,36 @@ static void refer_cut_loads(MM_CCT_NUGGET* nug, const MM_DECOMP_GRAPH* graph,
     }
 }
 
+// Whether a gate of the cone below node reads a net leaf that a gate outside the cone
+// reads too: the table may have cancelled that net's value across the two, and then no
+// split at node computes what the two frags compute.
+static bool shares_net_leaf(const MM_DECOMP_GRAPH* graph, MM_DECOMP_NODE* node) {
+    std::unordered_set<const MM_DECOMP_NODE*> cone;
+    std::vector<const MM_DECOMP_NODE*> leaves;
+    std::vector<MM_DECOMP_NODE*> stack{node};
+    while (!stack.empty()) {
+        MM_DECOMP_NODE* n = stack.back();
+        stack.pop_back();
+        if (!n->get_logblk()) {
+            if (n->get_type() == DECOMP_NET)
+                leaves.push_back(n);
+            continue;
+        }
+        if (!cone.insert(n).second)
+            continue;
+        for (unsigned short i = 0; i < n->get_num_fanin(); ++i)
+            stack.push_back(n->get_fanin_node(i));
+    }
+    for (std::int32_t i = 0; i < graph->get_num_nodes(); ++i) {
+        const MM_DECOMP_NODE* gate = graph->get_node(i);
+        if (gate->get_logblk() && !cone.count(gate))
+            for (const MM_DECOMP_NODE* leaf : leaves)
+                if (gate->is_fanin(leaf))
+                    return true;
+    }
+    return false;
+}
+
 Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free,
                                                    const char* name) {
     MM_DECOMP_GRAPH graph;
@@ -601,6 +631,10 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
         KOR_MSG->issueFatal(2, "dst anno is null.\n");
 
     if (cut->get_free_paths() > 0) {
+        for (unsigned short i = 0; i < cut->get_num_fanin(); ++i)
+            if (cut->get_fanin_node(i)->get_free_paths() == 0 &&
+                shares_net_leaf(&graph, cut->get_fanin_node(i)))
+                return nullptr;
         Qdm_Signal* sig = decompose_cut_logblk(bound, free, &graph, cut, name);
         // The bound frag implements the cones the bound gate reads; those of the free
         // side stay with the free frag, which computes them.
@@ -612,6 +646,8 @@ Qdm_Signal* MM_CCT_NUGGET::decompose_multi_logblks(MM_FRAG* bound, MM_FRAG* free
     }
 
     // A cone of bound inputs only: it moves whole to the bound frag.
+    if (shares_net_leaf(&graph, cut))
+        return nullptr;
     Qdh_PrimBlock* blk = cut->get_logblk();
     unsigned short o = 0;
     Qdm_Pin* out = find_out_pin(blk->GetNativeQdmBlock(), &o);
