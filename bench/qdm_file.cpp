@@ -23,22 +23,6 @@
 
 namespace {
 
-Qdm* gate_chain(std::int32_t gates) {
-    Qdm_Builder b;
-    Qdm_View* view = b.view(b.design("big"), "EXPANDED");
-    Qdm_Block* top = b.top(view, "big");
-    std::vector<Qdm_Signal*> outs;
-    outs.reserve(static_cast<std::size_t>(gates));
-    for (std::int32_t i = 0; i < gates; ++i) {
-        Qdm_Block* g = b.prim(top, ("g" + std::to_string(i)).c_str(), 2, 4, i + 1);
-        b.prop(g, "LOC", "SLICE_X1Y1");
-        for (std::int32_t k = 0; k < 4 && i > k; ++k)
-            b.connect(outs[static_cast<std::size_t>(i - 1 - k)], g->GetPin(k));
-        outs.push_back(b.signal(top, ("n" + std::to_string(i)).c_str(), {g->GetPin(4)}));
-    }
-    return b.release();
-}
-
 double file_mb(const std::string& file) {
     struct stat st {};
     ::stat(file.c_str(), &st);
@@ -46,7 +30,7 @@ double file_mb(const std::string& file) {
 }
 
 int save(const std::string& kind, std::int32_t blocks, const std::string& file) {
-    Qdm* qdm = kind == "gates" ? gate_chain(blocks) : LogicalNetlistGen(1).build(blocks);
+    Qdm* qdm = kind == "gates" ? gate_chain_design(blocks) : LogicalNetlistGen(1).build(blocks);
     double cpu = cpu_seconds();
     if (!qdm->Save(file.c_str()))
         return 1;

@@ -68,11 +68,11 @@ void CctFixture::remove_frag(MM_FRAG* f) {
 }
 
 MM_SIG* CctFixture::sig(const char* name) {
-    return nug->create_sig(name);
+    return add_test_sig(cct, name);
 }
 
 void CctFixture::connect(MM_PIN* pin, MM_SIG* s) {
-    nug->connect(pin, s);
+    connect_test_pin(cct, pin, s);
 }
 
 void CctFixture::disconnect(MM_PIN* pin) {

@@ -6,6 +6,7 @@
 // under a PERIOD timespec), each module reading the outputs of the one before.
 // Every signal is made in its network directly, so that no networks are ever
 // joined and building takes time linear in the design. Names are unique.
+// At the end, a flat chain of gates for the file and flow benchmarks.
 #pragma once
 
 #include <algorithm>
@@ -205,3 +206,21 @@ private:
     std::int32_t nets_ = 0;
     LogicalNetlistStats stats_;
 };
+
+// A flat design of four-input AND gates, each reading the outputs of the four before
+// (a LOC on each), for the file and flow benchmarks and their tests.
+inline Qdm* gate_chain_design(std::int32_t gates) {
+    Qdm_Builder b;
+    Qdm_View* view = b.view(b.design("big"), "EXPANDED");
+    Qdm_Block* top = b.top(view, "big");
+    std::vector<Qdm_Signal*> outs;
+    outs.reserve(static_cast<std::size_t>(gates));
+    for (std::int32_t i = 0; i < gates; ++i) {
+        Qdm_Block* g = b.prim(top, ("g" + std::to_string(i)).c_str(), 2, 4, i + 1);
+        b.prop(g, "LOC", "SLICE_X1Y1");
+        for (std::int32_t k = 0; k < 4 && i > k; ++k)
+            b.connect(outs[static_cast<std::size_t>(i - 1 - k)], g->GetPin(k));
+        outs.push_back(b.signal(top, ("n" + std::to_string(i)).c_str(), {g->GetPin(4)}));
+    }
+    return b.release();
+}

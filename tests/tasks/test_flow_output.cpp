@@ -50,22 +50,6 @@ std::string fresh_dir(const std::string& name) {
     return dir;
 }
 
-// A flat design of four-input AND gates, each reading the outputs of the four before.
-Qdm* gate_chain(std::int32_t gates) {
-    Qdm_Builder b;
-    Qdm_View* view = b.view(b.design("big"), "EXPANDED");
-    Qdm_Block* top = b.top(view, "big");
-    std::vector<Qdm_Signal*> outs;
-    for (std::int32_t i = 0; i < gates; ++i) {
-        Qdm_Block* g = b.prim(top, ("g" + std::to_string(i)).c_str(), 2, 4, i + 1);
-        b.prop(g, "LOC", "SLICE_X1Y1");
-        for (std::int32_t k = 0; k < 4 && i > k; ++k)
-            b.connect(outs[static_cast<std::size_t>(i - 1 - k)], g->GetPin(k));
-        outs.push_back(b.signal(top, ("n" + std::to_string(i)).c_str(), {g->GetPin(4)}));
-    }
-    return b.release();
-}
-
 struct FlowRow {
     bool gates; // the gate chain, else a generated logical design
     std::int32_t size;
@@ -78,7 +62,7 @@ void check_flow(const FlowRow& row) {
     SCOPED_TRACE(std::string(row.gates ? "gates " : "logical ") + std::to_string(row.size) +
                  (row.cover ? " covered" : ""));
     const std::string dir = fresh_dir("flow");
-    Qdm* qdm = row.gates ? gate_chain(row.size) : LogicalNetlistGen(1).build(row.size);
+    Qdm* qdm = row.gates ? gate_chain_design(row.size) : LogicalNetlistGen(1).build(row.size);
     ASSERT_TRUE(qdm->Save((dir + "/in.qdb").c_str()));
     delete qdm;
     expect_sum(dir + "/in.qdb", row.design);

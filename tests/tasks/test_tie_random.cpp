@@ -27,6 +27,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "dump_text.h"
 #include "test_files.h"
@@ -143,11 +144,8 @@ private:
 
 std::vector<MM_FRAG*> frags_of(MM_CCT* cct) {
     std::vector<MM_FRAG*> frags;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         frags.push_back(f);
-    cct->pop_frag_iter(it);
     return frags;
 }
 
