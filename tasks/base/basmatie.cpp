@@ -30,6 +30,26 @@ static const char* dangling_tie_key(MM_MODEL* model, MM_FRAG* frag, std::int32_t
     return key && !frag->get_in_pin_by_count(i)->get_sig() ? key : nullptr;
 }
 
+namespace {
+
+// A tie key: the constant the pin is tied to and whether the pin reads it inverted.
+struct TIE_KEY {
+    const char* key;
+    signed char is_1;
+    signed char invert;
+};
+
+} // namespace
+
+static const TIE_KEY* find_tie_key(const char* key) {
+    static const TIE_KEY keys[] = {
+        {"VCC", 1, 0}, {"VCC_INV", 1, 1}, {"GND", 0, 0}, {"GND_INV", 0, 1}};
+    for (const TIE_KEY& k : keys)
+        if (std::strcmp(k.key, key) == 0)
+            return &k;
+    return nullptr;
+}
+
 static bool needs_tie(MM_FRAG* frag) {
     MM_MODEL* model = frag->get_model();
     if (!model)
@@ -107,17 +127,10 @@ void MA_TIE_OFF_TASK::tie_frag(MM_CCT* cct, MM_FRAG* frag) {
         const char* key = dangling_tie_key(model, clone, i);
         if (!key)
             continue;
-        MM_PIN* pin = clone->get_in_pin_by_count(i);
-        if (std::strcmp(key, "VCC") == 0)
-            ties.append(tie_pin(doodle, clone, pin, 1, 0));
-        else if (std::strcmp(key, "VCC_INV") == 0)
-            ties.append(tie_pin(doodle, clone, pin, 1, 1));
-        else if (std::strcmp(key, "GND") == 0)
-            ties.append(tie_pin(doodle, clone, pin, 0, 0));
-        else if (std::strcmp(key, "GND_INV") == 0)
-            ties.append(tie_pin(doodle, clone, pin, 0, 1));
-        else
+        const TIE_KEY* tie = find_tie_key(key);
+        if (!tie)
             KOR_MSG->issueFatal(2, "Unknown tie-off value '%s'\n", key);
+        ties.append(tie_pin(doodle, clone, clone->get_in_pin_by_count(i), tie->is_1, tie->invert));
     }
     cct->replace_complex_with_doodle(complex, doodle);
 
@@ -132,8 +145,11 @@ void MA_TIE_OFF_TASK::tie_frag(MM_CCT* cct, MM_FRAG* frag) {
 MM_FRAG* MA_TIE_OFF_TASK::tie_pin(MM_DOODLE_CCT* doodle, MM_FRAG* frag, MM_PIN* pin,
                                   signed char is_1, signed char invert) {
     const std::string stem = std::string(frag->get_name()) + "_" + pin->get_name();
+    // An unconnected pin sees its dangle value whatever its inversion: an inverted one
+    // keeps seeing that value through the opposite constant.
+    const bool one = (is_1 != 0) != (pin->is_inverted() != 0);
     MM_FRAG* lut = doodle->add_lut_frag(free_frag_name(cct_, doodle, stem + "_tie").c_str(), 1,
-                                        is_1 ? "1" : "0");
+                                        one ? "1" : "0");
     MM_SIG* sig = doodle->add_sig(free_sig_name(cct_, doodle, stem + "_tiesig").c_str());
     doodle->connect(lut->get_single_out_pin(), sig, 0);
     doodle->connect(pin, sig, invert);

@@ -1,7 +1,7 @@
 // Seeded small logical designs of every kind the flow maps, for the random test of
 // the whole flow: input, output, tristate and bidirectional pads with their buffers
 // and LOCs, gates and buffers with inverted pins, flip-flops and latches with
-// inverted and constant controls, tristate and open-drain buses with pulls, ROMs,
+// inverted, constant and unconnected controls, tristate and open-drain buses with pulls, ROMs,
 // a black box, a user look-up-table map, two levels of hierarchy, NOCLIP and NOMERGE.
 #pragma once
 
@@ -169,9 +169,10 @@ private:
         }
         return inputs_.front();
     }
-    // A control's net: a constant now and then.
+    // A control's net: a constant now and then, or none (the pin, inverted or not, then
+    // sees the value its cell gives a dangling input).
     Pin control(const char* name, int ptype, int constant) {
-        const int n = chance(0.25) ? constant : pick();
+        const int n = chance(0.15) ? -1 : chance(0.25) ? constant : pick();
         return {name, Qdm_Pin::PIN_INPUT, ptype, chance(0.3), n};
     }
     void output(Leaf& l, int n, double invert = 0.15) {

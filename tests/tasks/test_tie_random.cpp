@@ -3,8 +3,9 @@
 // among look-up tables, some of them in annotation groups with a flip-flop. The
 // circuit already holds, at random, the names the pass would make: a table or its
 // output signal named "<ff>_<pin>_tiesig", "<ff>_<pin>_tie" or "COMPLEX_FRAG_<ff>",
-// or such a name with a suffix. After tie_off every input that dangled reads a new
-// undriven signal stuck at its tie value; every other pin of every frag is on the
+// or such a name with a suffix; a dangling input is inverted now and then. After
+// tie_off every input that dangled reads a new undriven constant signal through the
+// inversion it had and sees its tie value; every other pin of every frag is on the
 // signal it was on, through the same inversion, every table computes what it did,
 // every signal keeps its drivers and loads, and the circuit is consistent. A second
 // run writes the same dump, byte for byte.
@@ -39,7 +40,7 @@ namespace {
 // A random circuit as a dump, with what tie_off must do to it.
 struct TieCase {
     std::string dump;
-    // "<frag> <pin>" -> the value the dangling input must read afterwards.
+    // "<frag> <pin>" -> the value the dangling input must see afterwards.
     std::map<std::string, bool> ties;
 };
 
@@ -96,6 +97,7 @@ private:
                                  (enable ? "E" : "") + "_I" + (chance(50) ? "1" : "0");
         const std::string name = "ff" + std::to_string(k);
         std::vector<mmm_text::Pin> ins = {{"D", any()}};
+        std::vector<std::string> inverted;
         auto tied = [&](bool present, const char* pin, bool value) {
             if (!present)
                 return;
@@ -103,14 +105,19 @@ private:
             ins.push_back({pin, dangles ? 0 : any()});
             if (dangles)
                 c_.ties[name + " " + pin] = value;
+            if (dangles && chance(40))
+                inverted.push_back(std::string("        ") + pin + " no_sig ");
         };
         tied(enable, "CE", true);
         ins.push_back({"CLK", any()});
         tied(preset, "PRE", false);
         tied(clear, "CLR", false);
         const std::int32_t tag = next_frag_;
-        frags_ += mmm_text::frag(next_frag_++, name, "MM_RULE_FRAG( " + type + " )", ins,
-                                 {{"Q", sig(name + "_q", true)}});
+        std::string text = mmm_text::frag(next_frag_++, name, "MM_RULE_FRAG( " + type + " )", ins,
+                                          {{"Q", sig(name + "_q", true)}});
+        for (const std::string& line : inverted)
+            text.insert(text.find(line) + line.size(), "INV ");
+        frags_ += text;
         sources_.push_back(next_sig_ - 1);
         if (chance(30)) // annotated together with a table of its own
             annos_ += "MM_ANNO( GROUP \nMM_ANNO_FRAGS( " + std::to_string(tag) + " " +
@@ -228,7 +235,10 @@ TEST(TieOffRandom, TakenNamesNeverJoinNetsAndEveryDanglingTieReadsItsConstant) {
                 EXPECT_EQ(sigs_before.count(s->get_name()), 0u)
                     << frag_pin << " on " << s->get_name();
                 EXPECT_EQ(s->get_num_drive_pins(), 0) << frag_pin;
-                EXPECT_TRUE(tie->second ? s->is_stuck_at_1() : s->is_stuck_at_0()) << frag_pin;
+                const bool inverted = sig == "-~";
+                EXPECT_EQ(pin->is_inverted() != 0, inverted) << frag_pin;
+                EXPECT_TRUE(tie->second != inverted ? s->is_stuck_at_1() : s->is_stuck_at_0())
+                    << frag_pin;
             }
             for (const auto& [sig, pins] : sigs_before) {
                 const auto now = sigs_after.find(sig);

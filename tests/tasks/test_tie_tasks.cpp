@@ -106,22 +106,73 @@ TEST(TieOff, GndInvGivesConstantZeroAndAnInvertedPin) {
     EXPECT_CCT_OK(t.cct);
 }
 
-// Each key ties its pin to its constant, through an inverted pin for the _INV keys.
-TEST(TieOff, EachKeyGivesItsConstantAndPinInversion) {
+// Each key ties its pin to its constant, through an inverted pin for the _INV keys; a
+// pin that was inverted while it dangled keeps seeing what the key says, through the
+// opposite constant.
+TEST(TieOff, EachKeyGivesWhatThePinSeesWhateverItsInversion) {
     TieFixture t;
-    t.cell_of("k", "KEYS", {"A=VCC", "B=VCC_INV", "C=GND", "D=GND_INV"}, {});
+    const std::vector<std::string> keys = {"A=VCC", "B=VCC_INV", "C=GND", "D=GND_INV"};
+    t.cell_of("k", "KEYS", keys, {});
+    MM_FRAG* kinv = t.cell_of("kinv", "KEYS", keys, {});
+    for (std::int32_t i = 0; i < kinv->get_num_in_pins(); ++i)
+        t.invert(kinv->get_in_pin_by_count(i));
     EXPECT_EQ(t.tie_off().first, 0);
+    // What the pin sees: its constant, complemented by its inversion.
     struct Row {
+        const char* frag;
         const char* pin;
-        bool one, inverted;
+        bool sees_one, inverted;
     };
-    for (const Row& row : {Row{"A", true, false}, Row{"B", true, true}, Row{"C", false, false},
-                           Row{"D", false, true}}) {
-        SCOPED_TRACE(row.pin);
-        MM_PIN* p = t.pin("k", row.pin);
+    for (const Row& row :
+         {Row{"k", "A", true, false}, Row{"k", "B", false, true}, Row{"k", "C", false, false},
+          Row{"k", "D", true, true}, Row{"kinv", "A", true, true}, Row{"kinv", "B", false, false},
+          Row{"kinv", "C", false, true}, Row{"kinv", "D", true, false}}) {
+        SCOPED_TRACE(std::string(row.frag) + " " + row.pin);
+        MM_PIN* p = t.pin(row.frag, row.pin);
         ASSERT_NE(p->get_sig(), nullptr);
-        EXPECT_TRUE(row.one ? p->get_sig()->is_stuck_at_1() : p->get_sig()->is_stuck_at_0());
         EXPECT_EQ(p->is_inverted() != 0, row.inverted);
+        const bool one = row.sees_one != row.inverted;
+        EXPECT_TRUE(one ? p->get_sig()->is_stuck_at_1() : p->get_sig()->is_stuck_at_0());
+    }
+    EXPECT_CCT_OK(t.cct);
+}
+
+// The shipped flip-flops and latches tie a dangling CE to VCC and a dangling PRE or CLR
+// to GND: inverted or not, each such pin keeps seeing its dangle value (the value it saw
+// unconnected), so a clear stays off and an enable on.
+TEST(TieOff, ShippedControlsKeepSeeingTheirDangleValue) {
+    TieFixture t;
+    ASSERT_EQ(t.mapmgr.eval_script("create_factory"), 0);
+    struct Row {
+        std::string frag;
+        const char* pin;
+        bool inverted, sees_one;
+    };
+    std::vector<Row> rows;
+    for (const char* type : {"FDCPE_I0", "LDCPE_I0"})
+        for (const auto& [pin, sees_one] : {std::pair{"CE", true}, {"PRE", false}, {"CLR", false}})
+            for (bool inverted : {false, true}) {
+                std::vector<std::string> others = {"D", "CLK"};
+                for (const char* other : {"CE", "PRE", "CLR"})
+                    if (std::string(other) != pin)
+                        others.push_back(other);
+                const std::string name =
+                    std::string(type) + "_" + pin + (inverted ? "_inverted" : "");
+                MM_PIN* p = t.cell_of(name.c_str(), type, {}, others)->find_in_pin_by_name(pin);
+                ASSERT_TRUE(p->get_frag()->get_model()->is_dangle_constant(p->get_idx(), sees_one))
+                    << name;
+                if (inverted)
+                    t.invert(p);
+                rows.push_back({name, pin, inverted, sees_one});
+            }
+    EXPECT_EQ(t.tie_off().first, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frag);
+        MM_PIN* p = t.pin(row.frag.c_str(), row.pin);
+        ASSERT_NE(p->get_sig(), nullptr);
+        EXPECT_EQ(p->is_inverted() != 0, row.inverted);
+        const bool one = row.sees_one != row.inverted;
+        EXPECT_TRUE(one ? p->get_sig()->is_stuck_at_1() : p->get_sig()->is_stuck_at_0());
     }
     EXPECT_CCT_OK(t.cct);
 }
@@ -187,7 +238,7 @@ TEST(TieOff, TakenNamesGetASuffix) {
         const char* what;
         std::vector<const char*> taken_sigs;  // driven by a table from x, read by a table
         std::vector<const char*> taken_frags; // tables on x
-        bool grouped;                         // the taken frags share ff1's annotation
+        bool grouped; // the tables made here share ff1's annotation, a taken signal is inside it
         const char* tiesig;
         const char* tie;
     };
@@ -207,6 +258,12 @@ TEST(TieOff, TakenNamesGetASuffix) {
          true,
          "ff1_CE_tiesig",
          "ff1_CE_tie/1"},
+        {"signal moved along with the group",
+         {"ff1_CE_tiesig"},
+         {},
+         true,
+         "ff1_CE_tiesig/1",
+         "ff1_CE_tie"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +280,7 @@ TEST(TieOff, TakenNamesGetASuffix) {
             MM_SIG* o = t.sig((std::string("o_") + name).c_str());
             t.set_no_clip(o);
             t.connect(t.out(load), o);
+            taken.insert(taken.end(), {inv, load});
         }
         for (const char* name : c.taken_frags) {
             MM_FRAG* f = t.lut_frag(name, 1, "!<0>");
@@ -234,7 +292,8 @@ TEST(TieOff, TakenNamesGetASuffix) {
         }
         if (c.grouped) {
             auto* group = new MM_ANNO(static_cast<signed char>(0));
-            for (MM_FRAG* f : {ff1, taken[0]})
+            group->add_frag(ff1);
+            for (MM_FRAG* f : taken)
                 group->add_frag(f);
             t.add_anno(group);
         }

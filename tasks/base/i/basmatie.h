@@ -23,8 +23,9 @@ private:
     // with constant tables on the dangling tied pins, swaps that back in and trims the
     // tables into constant signals.
     void tie_frag(MM_CCT* cct, MM_FRAG* frag);
-    // A constant table (1 when is_1, else 0) in the doodle driving the pin, inverted when
-    // invert is set; returns the table. Its name and its signal's carry a suffix when the
+    // A constant table in the doodle driving the pin, which is toggled when invert is
+    // set: the pin then sees is_1, complemented when invert is set, whatever inversion
+    // it had before. Returns the table. Its name and its signal's carry a suffix when the
     // circuit or the doodle already holds them.
     MM_FRAG* tie_pin(MM_DOODLE_CCT* doodle, MM_FRAG* frag, MM_PIN* pin, signed char is_1,
                      signed char invert);
