@@ -66,6 +66,7 @@ struct DecompFixture {
     }
     void ready() {
         tags.SynchronizeView(Qdh_TagManager::BLOCK);
+        tags.SynchronizeView(Qdh_TagManager::NETWORK);
         Kl_MAPEXP_tagmgr::Instance()->set_tagmgr(&tags);
         auto* design = new Qdh_PrimDesign(&ctx, view->GetDesign()); // the context owns it
         design->SpecializeView(view);
@@ -307,6 +308,14 @@ struct DecompFixture {
                           (Qdh_TagManager::GetTag(child) ? "" : "/untagged"));
         return out;
     }
+    // The signals inside blk whose network has no tag.
+    std::vector<std::string> untagged_signals(Qdm_Block* blk) {
+        std::vector<std::string> out;
+        for (Qdm_Signal* s : blk->signals())
+            if (!Qdh_TagManager::GetTag(s->GetNetwork()))
+                out.push_back(s->GetName());
+        return out;
+    }
 };
 
 using S = std::vector<std::string>;
@@ -396,7 +405,8 @@ TEST(DecompSingle, DecomposeLutNamesTheFragAndTheCutAfterTheSplitView) {
 }
 
 // Single gates with inverted logical pins, physically inverted references, pins no frag
-// pin refers to and dangling inputs: after the split, the view still computes the circuit.
+// pin refers to and dangling inputs: after the split, the view still computes the circuit,
+// and every network inside the split gate, a dangling input's too, has a tag.
 TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
     DecompFixture t;
     struct CASE {
@@ -450,6 +460,7 @@ TEST(DecompSingle, InversionsAndDanglingInputsKeepTheViewInStepWithTheCircuit) {
                   (S{"bound/" + std::to_string(k.type) + "/" + std::to_string(k.bound_inputs),
                      "free/" + std::to_string(k.type) + "/" + std::to_string(k.free_inputs)}))
             << k.name;
+        EXPECT_EQ(t.untagged_signals(g), S{}) << k.name;
         t.expect_oracle(bound, old);
     }
 }

@@ -302,13 +302,16 @@ struct MM_GATE_SPLIT {
 
 } // namespace
 
+// A signal inside blk on each of its pins; a pin without an outer net gives its signal
+// a network of its own, which gets its tag here.
 static void add_inner_signals(Qdh_PrimBlock* blk) {
     Qdm_Block* native = blk->GetNativeQdmBlock();
     const auto n = static_cast<unsigned short>(native->GetNumPins());
     for (unsigned short i = 0; i < n; ++i) {
         Qdm_Pin* pin = LNW::get_pin(native, i);
-        pin->AddSignalInternal(Qdm_Signal::NewSignal(pin->GetName(), native, true, true), true,
-                               true);
+        Qdm_Signal* inner = Qdm_Signal::NewSignal(pin->GetName(), native, true, true);
+        pin->AddSignalInternal(inner, true, true);
+        register_network(inner);
     }
 }
 
