@@ -112,18 +112,18 @@ TEST(TsLayer, NetAndGroupReferencesGoneAreReportedAndCounted) {
     t.drop(f);
     EXPECT_EQ(t.trim_warnings(),
               (std::vector<std::string>{
-                  warn("The timespec \"n1\" on net \"net_a\" has been discarded, "
+                  warn("The timing specification \"n1\" on net \"net_a\" has been discarded, "
                        "because the net was optimized out of the design."),
-                  warn("The offset timespec \"no1\" on net \"net_a\" has been discarded, "
+                  warn("The offset specification \"no1\" on net \"net_a\" has been discarded, "
                        "because the net was optimized out of the design."),
                   warn("All members of TNM group \"A\" have been optimized out of the design."),
                   warn("All members of TPTHRU group \"B\" have been optimized out of the design."),
                   warn("All members of TPSYNC group \"S\" have been optimized out of the design."),
-                  warn("All TimeSpec-IGNORE (TIG) pins for timespec \"p1\" have "
+                  warn("All TimeSpec-IGNORE (TIG) pins for timing specification \"p1\" have "
                        "been optimized out of the design."),
                   warn("All global TimeSpec-IGNORE (TIG) pins have been optimized out of the "
                        "design."),
-                  warn("The timespec \"p1\" has been discarded because both its "
+                  warn("The timing specification \"p1\" has been discarded because both its "
                        "FROM group (A) and TO group (B) were optimized away."),
               }));
     EXPECT_EQ(t.design->get_num_discarded_specs(), 3); // the TIG sets are not counted
@@ -137,9 +137,10 @@ TEST(TsLayer, NetNameIsUnknownWithoutARecord) {
     t.ref(s, "TSNET", "n1");
     ASSERT_NE(t.build(), nullptr);
     t.drop(s);
-    EXPECT_EQ(t.trim_warnings(), (std::vector<std::string>{warn(
-                                     "The timespec \"n1\" on net \"UNKNOWN\" has been discarded, "
-                                     "because the net was optimized out of the design.")}));
+    EXPECT_EQ(t.trim_warnings(),
+              (std::vector<std::string>{
+                  warn("The timing specification \"n1\" on net \"UNKNOWN\" has been discarded, "
+                       "because the net was optimized out of the design.")}));
 }
 
 TEST(TsLayer, TimespecsLosingTheirGroupsAreReportedOncePerReason) {
@@ -168,17 +169,17 @@ TEST(TsLayer, TimespecsLosingTheirGroupsAreReportedOncePerReason) {
                           "design."),
                      warn("The user-defined group \"U\" has been discarded, because all of its "
                           "included elements were optimized out of the design."),
-                     warn("The timespec \"p_to\" has been discarded because its TO "
+                     warn("The timing specification \"p_to\" has been discarded because its TO "
                           "group (A) was optimized away."),
-                     warn("The timespec \"p_thru\" has been discarded because the "
+                     warn("The timing specification \"p_thru\" has been discarded because the "
                           "THRU group \"T\" has been optimized away."),
-                     warn("The period timespec \"per\" has been discarded because the "
+                     warn("The period specification \"per\" has been discarded because the "
                           "group \"U\" has been optimized away."),
-                     warn("The offset timespec \"off_clk\" has been discarded because the "
+                     warn("The offset specification \"off_clk\" has been discarded because the "
                           "referenced clock pad net (clk) was optimized away."),
-                     warn("The offset timespec \"off_reg\" has been discarded because its "
+                     warn("The offset specification \"off_reg\" has been discarded because its "
                           "register group (A) was optimized away."),
-                     warn("The offset timespec \"off_pad\" has been discarded because its "
+                     warn("The offset specification \"off_pad\" has been discarded because its "
                           "pad group (A) was optimized away."),
                  }));
     EXPECT_EQ(t.design->get_num_discarded_groups(), 3);
@@ -205,7 +206,7 @@ TEST(TsLayerDeath, ThruReasonWithoutADiscardedThruGroupIsFatal) {
             t.build();
             t.design->reportObjTrashed(t.design->findSpec("p"), Tmd_Design::TRIM_PATH_THRU);
         },
-        ExitedWithCode(3), "No trashed THRU group found for timespec p.");
+        ExitedWithCode(3), "No trashed THRU group found for spec p.");
 }
 
 TEST(TsLayer, UndefinedGroupsAreErrorsAndGiveNoDatabase) {

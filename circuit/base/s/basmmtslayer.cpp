@@ -70,12 +70,12 @@ const char* MM_TS_DESIGN::net_name(const std::unordered_map<Tmd_BaseObj*, Qdm_Ne
 void MM_TS_DESIGN::report_no_members(Tmd_BaseObj* obj) {
     const char* name = name_of(obj);
     if (obj->isNetTimingSpec()) {
-        KOR_MSG->issueWarning("The timespec \"%s\" on net \"%s\" has been discarded, "
+        KOR_MSG->issueWarning("The timing specification \"%s\" on net \"%s\" has been discarded, "
                               "because the net was optimized out of the design.\n",
                               name, net_name(first_net_spec_, obj));
         ++discarded_specs_;
     } else if (obj->isNetOffsetSpec()) {
-        KOR_MSG->issueWarning("The offset timespec \"%s\" on net \"%s\" has been discarded, "
+        KOR_MSG->issueWarning("The offset specification \"%s\" on net \"%s\" has been discarded, "
                               "because the net was optimized out of the design.\n",
                               name, net_name(first_net_offset_, obj));
         ++discarded_specs_;
@@ -86,7 +86,7 @@ void MM_TS_DESIGN::report_no_members(Tmd_BaseObj* obj) {
                               kind, name);
         ++discarded_groups_;
     } else if (obj->isTIGSet() && obj->getName()) {
-        KOR_MSG->issueWarning("All TimeSpec-IGNORE (TIG) pins for timespec \"%s\" "
+        KOR_MSG->issueWarning("All TimeSpec-IGNORE (TIG) pins for timing specification \"%s\" "
                               "have been optimized out of the design.\n",
                               name);
     } else if (obj->isTIGSet()) {
@@ -113,13 +113,13 @@ void MM_TS_DESIGN::report_spec(Tmd_BaseObj* obj, Tmd_Design::TrimReason reason) 
     switch (reason) {
     case TRIM_PATH_ENDPOINT:
         if (isGroupTrashed(path->from) && isGroupTrashed(path->to)) {
-            KOR_MSG->issueWarning("The timespec \"%s\" has been discarded because "
+            KOR_MSG->issueWarning("The timing specification \"%s\" has been discarded because "
                                   "both its FROM group (%s) and TO group (%s) were optimized "
                                   "away.\n",
                                   name, name_of(path->from), name_of(path->to));
         } else {
             bool from = isGroupTrashed(path->from);
-            KOR_MSG->issueWarning("The timespec \"%s\" has been discarded because "
+            KOR_MSG->issueWarning("The timing specification \"%s\" has been discarded because "
                                   "its %s group (%s) was optimized away.\n",
                                   name, from ? "FROM" : "TO",
                                   name_of(from ? path->from : path->to));
@@ -128,29 +128,29 @@ void MM_TS_DESIGN::report_spec(Tmd_BaseObj* obj, Tmd_Design::TrimReason reason) 
     case TRIM_PATH_THRU: {
         Tmd_Group* thru = trashed_thru(this, path);
         if (!thru)
-            KOR_MSG->issueFatal(2, "No trashed THRU group found for timespec %s.\n", name);
-        KOR_MSG->issueWarning("The timespec \"%s\" has been discarded because the "
+            KOR_MSG->issueFatal(2, "No trashed THRU group found for spec %s.\n", name);
+        KOR_MSG->issueWarning("The timing specification \"%s\" has been discarded because the "
                               "THRU group \"%s\" has been optimized away.\n",
                               name, name_of(thru));
         break;
     }
     case TRIM_PERIOD_GROUP:
-        KOR_MSG->issueWarning("The period timespec \"%s\" has been discarded because the "
+        KOR_MSG->issueWarning("The period specification \"%s\" has been discarded because the "
                               "group \"%s\" has been optimized away.\n",
                               name, name_of(spec->getPeriodGroup()));
         break;
     case TRIM_OFFSET_CLOCK:
-        KOR_MSG->issueWarning("The offset timespec \"%s\" has been discarded because the "
+        KOR_MSG->issueWarning("The offset specification \"%s\" has been discarded because the "
                               "referenced clock pad net (%s) was optimized away.\n",
                               name, name_of(spec->getClockNet()));
         break;
     case TRIM_OFFSET_REG:
-        KOR_MSG->issueWarning("The offset timespec \"%s\" has been discarded because its "
+        KOR_MSG->issueWarning("The offset specification \"%s\" has been discarded because its "
                               "register group (%s) was optimized away.\n",
                               name, name_of(spec->getRegGroup()));
         break;
     case TRIM_OFFSET_PAD:
-        KOR_MSG->issueWarning("The offset timespec \"%s\" has been discarded because its "
+        KOR_MSG->issueWarning("The offset specification \"%s\" has been discarded because its "
                               "pad group (%s) was optimized away.\n",
                               name, name_of(spec->getPadGroup()));
         break;
