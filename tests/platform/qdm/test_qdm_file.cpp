@@ -79,6 +79,35 @@ TEST(QdmRoundTrip, BuiltDatabaseWritesReadsAndWritesIdentically) {
     delete again;
 }
 
+// Names and string values with the characters a JSON string escapes: backslashes (one
+// at the end too), quotes and control bytes come back as written.
+TEST(QdmRoundTrip, EscapedCharactersInNamesAndStringsSurvive) {
+    const char* const texts[] = {"a\\b",          "say \"hi\"", "tab\tline\ncr\rbs\bff\f",
+                                 "one\x01us\x1f", "ends\\",     "\\\"\\"};
+    const std::size_t n = std::size(texts);
+    Qdm_Builder b;
+    Qdm_Design* d = b.design("chip");
+    Qdm_Block* top = b.top(b.view(d, "EXPANDED"), "chip");
+    for (std::size_t i = 0; i < n; ++i)
+        b.prop(b.block(top, texts[i]), "TEXT", texts[i]);
+    b.prop(d, "LIST", {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
+    const std::string first = qdm_text(b.get_qdm());
+    Qdm* again = Qdm_Builder::FromJson(first.c_str());
+    ASSERT_NE(again, nullptr) << first;
+    EXPECT_EQ(qdm_text(again), first);
+    Qdm_Design* read = again->GetNativeQdm()->GetDesignItr().Next();
+    const auto& blocks = read->GetViewByName("EXPANDED")->GetBlock()->blocks();
+    ASSERT_EQ(blocks.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(blocks[i]->GetName(), texts[i]);
+        EXPECT_STREQ(blocks[i]->GetPropertyByName("TEXT")->GetStringValue(), texts[i]);
+        EXPECT_STREQ(read->GetPropertyByName("LIST")->GetStringAt(static_cast<std::int32_t>(i)),
+                     texts[i]);
+    }
+    delete again;
+}
+
 // One row per kind of malformed file: the text, and what the error must say.
 struct BadFile {
     const char* name;
