@@ -12,20 +12,6 @@ constexpr std::size_t grain = 16;
 constexpr std::size_t largest = 512;
 constexpr std::size_t chunk_size = std::size_t{2} << 20;
 
-// The address sanitizer sees each object as its own allocation only when the
-// pool stands aside.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool pooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool pooled = false;
-#else
-constexpr bool pooled = true;
-#endif
-#else
-constexpr bool pooled = true;
-#endif
-
 struct FreeSlot {
     FreeSlot* next;
 };
@@ -72,7 +58,7 @@ std::size_t round_up(std::size_t size) {
 } // namespace
 
 void* qdm_pool_alloc(std::size_t size) {
-    if (!pooled || size > largest)
+    if (!qdm_pooled || size > largest)
         return ::operator new(size);
     return pool().take(round_up(size));
 }
@@ -80,7 +66,7 @@ void* qdm_pool_alloc(std::size_t size) {
 void qdm_pool_free(void* p, std::size_t size) {
     if (!p)
         return;
-    if (!pooled || size > largest) {
+    if (!qdm_pooled || size > largest) {
         ::operator delete(p);
         return;
     }
