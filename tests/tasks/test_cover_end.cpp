@@ -3,6 +3,7 @@
 // wider LUTs, overflow costs or exhaust the stack.
 #include <gtest/gtest.h>
 
+#include "basmatagtab.h"
 #include "basmmmodel.h"
 #include "basmmrule.h"
 #include "cover_fixture.h"
@@ -210,6 +211,29 @@ TEST(CoverEnd, SignalAndFragTagsOfAnyValueGiveTheSameCover) {
     };
     for (const auto& m : maps)
         EXPECT_EQ(covered_with_tags(m.tag, m.untag, m.name), want) << m.name;
+}
+
+// The cover's tables by tag: tags within the bound in the dense array, negative and far
+// ones in the side map; clear sets every entry of both back to none.
+TEST(CoverTagTable, ClearResetsDenseAndSideEntries) {
+    MA_TAG_TABLE<int> table(10, 2, -1); // tags 0 to 10 dense
+    const std::int32_t tags[] = {0, 10, 11, -1, INT32_MIN, 2000000000};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 6; ++i)
+            table.set(tags[i], i);
+        int visited = 0;
+        table.for_each_set([&visited](int) { ++visited; });
+        EXPECT_EQ(visited, 6);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(table.get(tags[i]), i) << tags[i];
+        table.clear();
+        visited = 0;
+        table.for_each_set([&visited](int) { ++visited; });
+        EXPECT_EQ(visited, 0);
+        for (std::int32_t tag : tags)
+            EXPECT_EQ(table.get(tag), -1) << tag;
+    }
 }
 
 // q = f(y, c), x = f(a, q), y = f(x, b), o = f(y, d): y feeds back through q.
