@@ -790,6 +790,84 @@ TEST(DecompCone, ConeVariantsKeepTheViewInStepWithTheCircuit) {
     }
 }
 
+// The cut gate XORs a and b with a net y from outside the table's blocks and with its
+// inverted copy x (the table folded the two into a constant 1): y, driven by a GND,
+// counts as 0, x reaches y through buffers and inverters and counts as 1, so the bound
+// frag computes the cut net, !(a @ b).
+TEST(DecompCone, ANetOutsideTheBlocksTakesItsValueThroughBuffersAndInverters) {
+    DecompFixture t;
+    struct CASE {
+        const char* name;
+        std::vector<bool> inverter; // the chain from y to x, an inverter where true
+        bool inverted_input;        // the inverter's input pin is inverted, not its output
+    };
+    const std::vector<CASE> cases = {
+        {"inv", {true}, false},
+        {"inv_in", {true}, true},
+        {"buf_inv_buf", {false, true, false}, false},
+        {"three_inverters", {true, true, true}, false},
+    };
+    std::vector<std::pair<Qdm_Block*, Qdm_Block*>> cones;
+    for (const CASE& k : cases) {
+        const std::string n = k.name;
+        Qdm_Block* cut = t.gate((n + "_cut").c_str(), XOR, 4);
+        Qdm_Block* root = t.gate((n + "_root").c_str(), OR, 2);
+        t.net((n + "_a").c_str(), {{cut, 0}});
+        t.net((n + "_b").c_str(), {{cut, 1}});
+        Qdm_Block* gnd = t.gate((n + "_gnd").c_str(), GND, 0);
+        Qdm_Signal* y = t.net((n + "_y").c_str(), {{gnd, 0}, {cut, 2}});
+        for (std::size_t i = 0; i < k.inverter.size(); ++i) {
+            Qdm_Block* buf = t.gate((n + "_buf" + std::to_string(i)).c_str(), BUF, 1);
+            t.b.connect(y, buf->GetPin(0));
+            if (k.inverter[i])
+                buf->GetPin(k.inverted_input ? 0 : 1)->SetInverted(true);
+            y = t.net((n + "_n" + std::to_string(i)).c_str(), {{buf, 1}});
+        }
+        t.b.connect(y, cut->GetPin(3));
+        t.net((n + "_mid").c_str(), {{cut, 4}, {root, 0}});
+        t.net((n + "_c").c_str(), {{root, 1}});
+        t.net((n + "_o").c_str(), {{root, 2}});
+        cones.emplace_back(root, cut);
+    }
+    t.ready();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto [root, cut] = cones[i];
+        MM_FRAG* old = t.lut(cases[i].name, {{cut, 0}, {cut, 1}, {root, 1}}, {root, 2}, {root, cut},
+                             "(!(<0>@<1>)+<2>)");
+        Qdm_Signal* sig = nullptr;
+        MM_FRAG* bound = t.decompose(old, 2, "cut", &sig);
+        ASSERT_NE(sig, nullptr);
+        EXPECT_EQ(t.anno_blocks(bound), S{std::string(cases[i].name) + "_cut"});
+        EXPECT_TRUE(t.eval_lut(t.func(bound), {false, false}));
+        t.expect_oracle(bound, old);
+    }
+}
+
+// The cut gate XORs a and b with y, a copy of c, and the root XORs the cut net with c
+// and y: the table, a @ b @ c, cancelled y across the two gates. No split of the blocks
+// at the cut gate computes the cut net from a and b alone, so both frags keep them.
+TEST(DecompCone, ABoundConeReadingANetThatAGateOutsideItReadsStaysWhole) {
+    DecompFixture t;
+    Qdm_Block* cut = t.gate("cut", XOR, 3);
+    Qdm_Block* root = t.gate("root", XOR, 3);
+    Qdm_Block* copy = t.gate("copy", BUF, 1);
+    t.net("a", {{cut, 0}});
+    t.net("b", {{cut, 1}});
+    t.net("c", {{copy, 0}, {root, 1}});
+    t.net("y", {{copy, 1}, {cut, 2}, {root, 2}});
+    t.net("mid", {{cut, 3}, {root, 0}});
+    t.net("o", {{root, 3}});
+    t.ready();
+    MM_FRAG* old = t.lut("o", {{cut, 0}, {cut, 1}, {root, 1}}, {root, 3}, {root, cut});
+    Qdm_Signal* sig = nullptr;
+    MM_FRAG* bound = t.decompose(old, 2, "cut", &sig);
+    EXPECT_EQ(sig, nullptr);
+    EXPECT_EQ(bound->get_anno(), nullptr);
+    EXPECT_EQ(t.anno_blocks(old), (S{"root", "cut"}));
+    EXPECT_EQ(t.children(cut), S{});
+}
+
 TEST(DecompCone, PathCountsBeyondThirtyTwoBitsLeaveTheConeWhole) {
     DecompFixture t;
     // g0 = AND(a, b), then each gate ANDs the previous one with itself, doubling the
