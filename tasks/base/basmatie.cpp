@@ -1,7 +1,7 @@
 // The tie-off pass.
 //
 // Circuit operations used: MM_FRAG::get_model, get_anno, get_config, set_config;
-// MM_MODEL::get_dangle_tie_key; add_complex_frag, push_frag_into_complex,
+// MM_MODEL::get_dangle_tie_key; MM_PIN::is_inverted; add_complex_frag, push_frag_into_complex,
 // push_anno_into_complex, replace_complex_with_doodle, trim_constant_frag,
 // find_frag_by_name, find_sig_by_name; on the doodle: clone_frags_from_complex,
 // add_lut_frag, add_sig, connect.
