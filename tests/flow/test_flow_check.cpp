@@ -137,6 +137,26 @@ const Fault faults[] = {
      nullptr, "port y_pad: logical 0, physical Z"},
     {"DecomposedGateDiffersFromItsParts", split_g4_wrongly, nullptr,
      "decomposed gate g4 O: whole 0, parts 1"},
+    {"FlopMappedToLatch",
+     [](Qdm_Qdm& root) {
+         Qdm_Property::NewPropertyString("TYPE", "LDE_I0", physical_block(root, "ff1"), true, true);
+     },
+     nullptr, "flip-flop ff1: physical ff1 (LDE_I0) is not a flip-flop"},
+    {"PhysicalInputFloats",
+     [](Qdm_Qdm& root) {
+         Qdm_Block* top = physical_block(root, "ff2")->GetParentBlock();
+         on_pin(root, "ff2", "D", [&](Qdm_Pin* d) {
+             d->AddSignalInternal(Qdm_Signal::NewSignal("open", top, true, true), true, true);
+         });
+     },
+     nullptr, "cut point ff2 D: logical 0, physical Z at vector 0"},
+    {"FlopWithoutCounterpart", nullptr,
+     [](Qdm_Qdm& root, std::string& text) {
+         const Qdm_Block* p1 = physical_block(root, "ff1");
+         replace(text, corr_entry(p1, logical_block(root, "ff1")),
+                 "{ \"block\": " + std::to_string(p1->io_id) + ", \"members\": [] }");
+     },
+     "flip-flop ff1 has no physical counterpart and is in no trashcan"},
 };
 
 class FlowCheck : public QdmFiles {
