@@ -4,7 +4,8 @@
 //     flowcheck [--seed N] [--vectors N] FILE.qdb
 //
 // Exit status 0 when equivalent, 1 with one line per problem, 2 for a usage error
-// or a file that cannot be read or holds no mapped view.
+// or a file that cannot be read or holds no mapped view, 3 when a loop of the
+// design gives no verdict.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +16,13 @@
 
 namespace {
 
+const char usage_line[] = "usage: flowcheck [--seed N] [--vectors N] FILE.qdb\n";
+
+enum Status { equivalent = 0, different = 1, unusable = 2, undecided = 3 };
+
 int usage(const char* why) {
-    std::fprintf(stderr, "flowcheck: %s\nusage: flowcheck [--seed N] [--vectors N] FILE.qdb\n",
-                 why);
-    return 2;
+    std::fprintf(stderr, "flowcheck: %s\n%s", why, usage_line);
+    return unusable;
 }
 
 // A whole decimal number, or false.
@@ -56,14 +60,16 @@ int main(int argc, char** argv) {
     FlowCheckResult result = check_mapped_design(file, seed, static_cast<int>(vectors));
     if (!result.input_error.empty()) {
         std::fprintf(stderr, "flowcheck: %s\n", result.input_error.c_str());
-        return 2;
+        return unusable;
     }
     for (const std::string& problem : result.problems)
         std::printf("flowcheck: %s: %s\n", file, problem.c_str());
+    const std::size_t n = result.problems.size();
+    const std::string verdict = result.ok           ? "equivalent"
+                                : result.no_verdict ? "no verdict"
+                                                    : "not equivalent, " + std::to_string(n) +
+                                                          (n == 1 ? " problem" : " problems");
     std::printf("flowcheck: %s: %d vectors, seed %llu: %s\n", file, result.vectors, result.seed,
-                result.ok ? "equivalent"
-                          : ("not equivalent, " + std::to_string(result.problems.size()) +
-                             (result.problems.size() == 1 ? " problem" : " problems"))
-                                .c_str());
-    return result.ok ? 0 : 1;
+                verdict.c_str());
+    return result.ok ? equivalent : result.no_verdict ? undecided : different;
 }
