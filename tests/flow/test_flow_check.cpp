@@ -313,7 +313,7 @@ TEST_F(FlowCheck, UnusableInputIsAnInputError) {
 
 // flowcheck's exit status and lines: 0 and the verdict, 1 and one line per problem
 // before it, 2 for a usage error or an unusable file, 3 and one line for a loop that
-// gives no verdict.
+// gives no verdict; the help and the version on standard output.
 TEST_F(FlowCheck, CommandLine) {
     const std::string bad = changed([](Qdm_Qdm& root) {
         on_pin(root, "ff1", "CE",
@@ -337,6 +337,9 @@ TEST_F(FlowCheck, CommandLine) {
              "bidirectional pad's net, bus or ROM output on it to cut\nflowcheck: " +
              looped + ": 256 vectors, seed 1: no verdict\n",
          ""},
+        {"--help", 0, "usage: flowcheck [--seed N] [--vectors N] FILE.qdb\n", ""},
+        {"-h", 0, "Exit status: 0 equivalent;", ""},
+        {"--version", 0, "flowcheck 1.0\n", ""},
         {"", 2, "", "flowcheck: no file given\nusage:"},
         {"--seed x " + fixture(), 2, "", "flowcheck: --seed takes a whole number"},
         {"--vectors 0 " + fixture(), 2, "", "--vectors takes 1 to"},

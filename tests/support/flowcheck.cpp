@@ -18,6 +18,21 @@ namespace {
 
 const char usage_line[] = "usage: flowcheck [--seed N] [--vectors N] FILE.qdb\n";
 
+const char help_text[] =
+    "Checks that the physical view of a mapped design file computes what its logical\n"
+    "view computes: both are simulated on the same seeded random vectors and compared\n"
+    "at the pads, the flip-flop, latch and black-box inputs and the correlated pins\n"
+    "(docs/flowcheck.md).\n"
+    "  --seed N      the seed of the vectors (default 1)\n"
+    "  --vectors N   how many vectors, rounded up to a multiple of 64 (default 256)\n"
+    "  -h, --help    print this text and exit\n"
+    "      --version print the version and exit\n"
+    "Exit status: 0 equivalent; 1 not equivalent (one line per problem); 2 usage error,\n"
+    "or a file that does not read or holds no mapped view; 3 no verdict (a loop of the\n"
+    "design that no bidirectional pad, bus or ROM output cuts).\n";
+
+const char version_text[] = "flowcheck 1.0\n";
+
 enum Status { equivalent = 0, different = 1, unusable = 2, undecided = 3 };
 
 int usage(const char* why) {
@@ -42,6 +57,12 @@ int main(int argc, char** argv) {
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--version") {
+            std::fputs(arg == "--version" ? version_text : usage_line, stdout);
+            if (arg != "--version")
+                std::fputs(help_text, stdout);
+            return equivalent;
+        }
         if (arg == "--seed" || arg == "--vectors") {
             unsigned long long* value = arg == "--seed" ? &seed : &vectors;
             if (!number(i + 1 < argc ? argv[i + 1] : nullptr, value))
