@@ -3,6 +3,8 @@
 // and LOCs, gates and buffers with inverted pins, flip-flops and latches with
 // inverted, constant and unconnected controls, tristate and open-drain buses with pulls, ROMs,
 // a black box, a user look-up-table map, two levels of hierarchy, NOCLIP and NOMERGE.
+// Now and then a loop passes through a bidirectional pad's net, a bus or a ROM's
+// output; no loop passes through logic alone.
 #pragma once
 
 #include <cstdint>
@@ -221,13 +223,14 @@ private:
         const int index = tristate(Tristate::pad, onto, on);
         if (on && chance(0.5))
             leaves_[static_cast<std::size_t>(index)].pins[0].net = chance(0.5) ? vcc_ : gnd_;
-        late_.push_back(index);
+        (chance(0.3) ? looped_ : late_).push_back(index);
     }
-    // Inputs left open until the logic exists (drivers of pads, black-box inputs).
-    void fill_open_inputs(int index) {
+    // Inputs left open until the logic exists (drivers of pads, black-box inputs);
+    // those of a leaf in looped_ may read any net, the leaf's own output included.
+    void fill_open_inputs(int index, bool untainted = true) {
         for (Pin& p : leaves_[static_cast<std::size_t>(index)].pins)
             if (p.dir == Qdm_Pin::PIN_INPUT && p.net < 0)
-                p.net = pick(true);
+                p.net = pick(untainted);
     }
 
     void generate();
@@ -247,6 +250,7 @@ private:
     std::vector<int> pool_;   // nets logic may read
     std::vector<int> inputs_; // the input pads' buffered nets
     std::vector<int> late_;   // leaves whose open inputs are filled at the end
+    std::vector<int> looped_; // the same, from any net: loops through their outputs
     std::vector<int> gates_;  // leaves a user map may cover
     int vcc_ = -1, gnd_ = -1, clk_ = -1, locs_ = 0;
 };
@@ -284,6 +288,8 @@ inline void RandomDesign::generate() {
     }
     for (int index : late_)
         fill_open_inputs(index);
+    for (int index : looped_)
+        fill_open_inputs(index, false);
     if (chance(0.5))
         user_map();
     for (std::size_t n = 2; n < nets_.size(); ++n) {
@@ -371,7 +377,14 @@ inline void RandomDesign::rom() {
     for (int d = 0; d < (1 << n) / 4; ++d)
         init += "0123456789ABCDEF"[below(16)];
     r.props.emplace_back("INITSTATE", init);
-    output(r, net("r"), 0);
+    const bool looped = chance(0.2);
+    if (looped) {
+        r.pins.back().net = -1;
+        looped_.push_back(static_cast<int>(leaves_.size() - 1));
+    }
+    const int out = net("r");
+    output(r, out, 0);
+    nets_[static_cast<std::size_t>(out)].tainted |= looped;
 }
 
 // One to three tristate buffers on one net, with a pull-up, a pull-down or none; an
@@ -393,9 +406,14 @@ inline void RandomDesign::bus() {
         if (!free_enable)
             leaves_[static_cast<std::size_t>(index)].pins[1].net =
                 inputs_[static_cast<std::size_t>(below(inputs_.size()))];
-        fill_open_inputs(index);
+        const bool looped = chance(0.2);
+        if (looped)
+            looped_.push_back(index);
+        else
+            fill_open_inputs(index);
+        tainted = tainted || looped;
         for (const Pin& p : leaves_[static_cast<std::size_t>(index)].pins)
-            tainted = tainted || nets_[static_cast<std::size_t>(p.net)].tainted;
+            tainted = tainted || (p.net >= 0 && nets_[static_cast<std::size_t>(p.net)].tainted);
     }
     const int pull = open_drain ? 11 : below(3) ? 11 + below(2) : -1;
     if (pull >= 0)

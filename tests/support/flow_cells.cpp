@@ -137,6 +137,14 @@ bool CellModel::has_function() const {
     return false;
 }
 
+bool CellModel::can_float() const {
+    for (const ModelRule& rule : rules)
+        for (const Rule::Action& act : rule.actions)
+            if (!act.pass && act.value == VZ)
+                return true;
+    return false;
+}
+
 Drive CellModel::drive() const {
     if (weak0 && weak1)
         return Drive::weak;

@@ -41,6 +41,8 @@ struct CellModel {
 
     // Some rule decides every output (a value, a buffer or an inverter).
     bool has_function() const;
+    // Some rule lets an output float.
+    bool can_float() const;
     Drive drive() const;
 };
 

@@ -73,6 +73,8 @@ std::int32_t View::net(const Qdm_Pin* pin) {
     if (!added)
         return it->second;
     it->second = sim.add_net();
+    networks_.resize(static_cast<std::size_t>(sim.num_nets()), nullptr);
+    networks_[static_cast<std::size_t>(it->second)] = network;
     const Qdm_Property* power =
         powered_ ? typed(network, "POWER", Qdm_Property::QDM_PROPERTY_INT32) : nullptr;
     if (power) {
@@ -82,6 +84,22 @@ std::int32_t View::net(const Qdm_Pin* pin) {
                      {it->second, false, Drive::strong});
     }
     return it->second;
+}
+
+std::string View::name(std::int32_t net) const {
+    const auto n = static_cast<std::size_t>(net);
+    return net >= 0 && n < networks_.size() && networks_[n] ? networks_[n]->GetName() : "";
+}
+
+bool Tally::add(Word lanes, int batch) {
+    if (!lanes)
+        return false;
+    const bool new_find = count == 0;
+    if (new_find)
+        first = static_cast<std::uint64_t>(batch) * 64 +
+                static_cast<std::uint64_t>(__builtin_ctzll(lanes));
+    count += static_cast<std::uint64_t>(__builtin_popcountll(lanes));
+    return new_find;
 }
 
 namespace {
@@ -116,20 +134,57 @@ void Checker::build() {
     for (Cut& cut : cuts_)
         cut_checks(cut);
     correlation_checks();
-    report_loop("MAPEXPANDED", logical_.sim.schedule());
-    report_loop("FRAGCOVERED", physical_.sim.schedule());
+    cut_loops();
+    short_checks();
 }
 
-void Checker::report_loop(const char* view, const std::vector<std::string>& loop) {
-    if (loop.empty())
-        return;
+std::string Checker::loop_text(const char* view, const std::vector<std::string>& loop) const {
     std::string text = std::string("combinational loop in ") + view + " through";
     const std::size_t shown = std::min<std::size_t>(loop.size(), 8);
     for (std::size_t i = 0; i < shown; ++i)
         text += (i ? ", " : " ") + loop[i];
     if (shown < loop.size())
         text += " and " + std::to_string(loop.size() - shown) + " more";
-    problems_.push_back(text);
+    return text;
+}
+
+// The hardware breaks a loop where a bidirectional pad's net, a bus or a ROM's output
+// lies on it: there the view's loops are cut, and the simulation passes round them
+// until they settle. A loop left in the design gives no verdict; one only the mapped
+// view has is a problem.
+void Checker::cut_loops() {
+    std::vector<std::string> loops[2];
+    View* views[2] = {&logical_, &physical_};
+    for (int v = 0; v < 2; ++v) {
+        BitSim& sim = views[v]->sim;
+        if (sim.schedule().empty())
+            continue;
+        std::unordered_map<std::int32_t, std::int32_t> to;
+        for (std::int32_t net : sim.looped_nets())
+            if (views[v]->can_cut(net))
+                to.emplace(net, sim.hold(net));
+        sim.move_readers(to);
+        loops[v] = sim.schedule();
+    }
+    looped_ = !loops[0].empty() || !loops[1].empty();
+    logical_loop_ = !loops[0].empty();
+    if (logical_loop_)
+        problems_.push_back(loop_text("MAPEXPANDED", loops[0]) +
+                            ": no bidirectional pad's net, bus or ROM output on it to cut");
+    else if (looped_)
+        problems_.push_back(loop_text("FRAGCOVERED", loops[1]));
+}
+
+// Every physical net of several drivers, with the logical nets it carries: their
+// drivers may disagree where the design's do.
+void Checker::short_checks() {
+    for (std::int32_t net : physical_.sim.shared_nets()) {
+        Short s{net, {}, {}};
+        auto it = std::lower_bound(links_.begin(), links_.end(), NetLink{net, -1});
+        for (; it != links_.end() && it->physical == net; ++it)
+            s.logical.push_back(it->logical);
+        shorts_.push_back(std::move(s));
+    }
 }
 
 const char* Checker::trashcan_of(const Qdm_Block* block) const {
@@ -179,7 +234,7 @@ void Checker::cut_checks(Cut& cut) {
 }
 
 // Each logical pin of a correlation pin carries the value of the physical pin's
-// net, inverted where the correlation says so.
+// net, inverted where the correlation says so: the physical net carries the logical one.
 void Checker::correlation_checks() {
     for (const Qdh_MapCorrPin& corr_pin : rec_.pins()) {
         const Qdm_Pin* physical = corr_pin.GetParent();
@@ -193,13 +248,17 @@ void Checker::correlation_checks() {
                                false,
                                {logical, false, VX},
                                {net, member.inverted, VZ}});
+            if (net >= 0)
+                links_.push_back({net, logical});
         }
     }
+    std::sort(links_.begin(), links_.end());
+    links_.erase(std::unique(links_.begin(), links_.end()), links_.end());
 }
 
 void Checker::simulate(std::uint64_t seed, int batches) {
     vectors_ = batches * 64;
-    for (int b = 0; b < batches; ++b) {
+    for (int b = 0; b < batches && !looped_; ++b) {
         logical_.sim.run(seed, static_cast<std::uint64_t>(b));
         physical_.sim.run(seed, static_cast<std::uint64_t>(b));
         for (Check& check : checks_) {
@@ -219,29 +278,38 @@ void Checker::simulate(std::uint64_t seed, int batches) {
                 care = lanes_known(l);
             }
             const Word differ = lanes_differ(l, p) & care;
-            if (!differ)
-                continue;
-            if (!check.differ) {
+            if (check.differ.add(differ, b)) {
                 const int lane = __builtin_ctzll(differ);
-                check.first = static_cast<std::uint64_t>(b) * 64 + static_cast<std::uint64_t>(lane);
                 check.logical_value = lane_value(l, lane);
                 check.physical_value = lane_value(p, lane);
             }
-            check.differ += static_cast<std::uint64_t>(__builtin_popcountll(differ));
+        }
+        for (Short& s : shorts_) {
+            Word design = 0;
+            for (std::int32_t net : s.logical)
+                design |= logical_.sim.may_conflict(net);
+            s.found.add(physical_.sim.shorted(s.physical) & ~design, b);
         }
     }
 }
 
 std::vector<std::string> Checker::problems() const {
     std::vector<std::string> out = problems_;
+    const std::string of = " of " + std::to_string(vectors_) + " vectors";
     for (const Check& check : checks_)
-        if (check.differ)
+        if (check.differ.count)
             out.push_back(check.label + (check.within_logical ? ": whole " : ": logical ") +
                           value_text(check.logical_value) +
                           (check.within_logical ? ", parts " : ", physical ") +
                           value_text(check.physical_value) + " at vector " +
-                          std::to_string(check.first) + "; " + std::to_string(check.differ) +
-                          " of " + std::to_string(vectors_) + " vectors differ");
+                          std::to_string(check.differ.first) + "; " +
+                          std::to_string(check.differ.count) + of + " differ");
+    for (const Short& s : shorts_)
+        if (s.found.count)
+            out.push_back("short on physical net " + physical_.name(s.physical) +
+                          ": its drivers disagree at vector " + std::to_string(s.found.first) +
+                          (s.logical.empty() ? "" : ", the logical net's do not") + "; " +
+                          std::to_string(s.found.count) + of);
     return out;
 }
 
@@ -277,5 +345,6 @@ FlowCheckResult check_mapped_design(const std::string& path, unsigned long long 
     checker.simulate(seed, batches);
     result.problems = checker.problems();
     result.ok = result.problems.empty();
+    result.no_verdict = checker.no_verdict();
     return result;
 }

@@ -3,7 +3,9 @@
 // random vectors, 64 at a time, with flip-flops, latches and black boxes as cut
 // points and pads as ports, the correspondence read from the correlation and its
 // trashcans. Every port, cut-point input and correlated pin whose values differ
-// is a problem named after its logical block and pin.
+// is a problem named after its logical block and pin, and so is a physical net
+// whose drivers disagree where the design's do not. A loop is cut where the
+// hardware cuts it; a loop of the design that no such cut breaks gives no verdict.
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@ struct FlowCheckResult {
     unsigned long long seed;
     int vectors;             // the vectors simulated (a multiple of 64)
     std::string input_error; // set when the file could not be read or holds no mapped view
+    bool no_verdict = false; // the only problem is a loop of the design that no cut breaks
 };
 
 // Checks the first design of the file that has both views; vectors is rounded up to

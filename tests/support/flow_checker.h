@@ -4,12 +4,14 @@
 // (flow_check.cpp).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "flow_cells.h"
@@ -60,10 +62,21 @@ public:
     OutRef out(const Qdm_Pin* pin, bool inverted, Drive drive = Drive::strong) {
         return pin ? OutRef{net(pin), inverted, drive} : OutRef{};
     }
+    // The network's name; empty for a net of the checker's own.
+    std::string name(std::int32_t net) const;
+
+    // A net the hardware cuts a loop at: a bidirectional pad's, a bus's, a ROM's output.
+    void allow_cut(std::int32_t net) {
+        if (net >= 0)
+            cuttable_.insert(net);
+    }
+    bool can_cut(std::int32_t net) const { return cuttable_.count(net) != 0; }
 
 private:
     bool powered_;
     std::unordered_map<const Qdm_Network*, std::int32_t> nets_;
+    std::vector<const Qdm_Network*> networks_; // by net
+    std::unordered_set<std::int32_t> cuttable_;
 };
 
 enum class CutKind { flop, latch, pad, box };
@@ -107,6 +120,28 @@ struct Cut {
     }
 };
 
+// A physical net and a logical net whose value it carries, ordered by physical net.
+struct NetLink {
+    std::int32_t physical;
+    std::int32_t logical;
+    auto operator<=>(const NetLink&) const = default;
+};
+
+// The lanes where something was found: how many, and the first vector.
+struct Tally {
+    std::uint64_t count = 0;
+    std::uint64_t first = 0;
+    // Counts the lanes of the batch; true when they are the first found.
+    bool add(Word lanes, int batch);
+};
+
+// A physical net of several drivers, with the logical nets it carries.
+struct Short {
+    std::int32_t physical;
+    std::vector<std::int32_t> logical;
+    Tally found{};
+};
+
 struct Check {
     std::string label;
     bool port; // a pad's value but its own outside, Z included; else known values only
@@ -114,8 +149,7 @@ struct Check {
     PinRef physical;
     std::int32_t logical_source = -1, physical_source = -1;
     bool within_logical = false; // "physical" is a net of the logical view too
-    std::uint64_t differ = 0;
-    std::uint64_t first = 0;
+    Tally differ{};
     Value logical_value = VX;
     Value physical_value = VX;
 };
@@ -127,6 +161,9 @@ public:
     void build();
     void simulate(std::uint64_t seed, int batches);
     std::vector<std::string> problems() const;
+    // A loop of the logical view that no cut breaks is the only problem: nothing
+    // could be simulated, and nothing else was found.
+    bool no_verdict() const { return logical_loop_ && problems_.size() == 1; }
 
 private:
     // The logical view (flow_logical.cpp)
@@ -163,8 +200,10 @@ private:
     // The checks
     void cut_checks(Cut& cut);
     void correlation_checks();
+    void cut_loops();
+    void short_checks();
     const char* trashcan_of(const Qdm_Block* block) const;
-    void report_loop(const char* view, const std::vector<std::string>& loop);
+    std::string loop_text(const char* view, const std::vector<std::string>& loop) const;
     void unsupported(const std::string& what) { problems_.push_back("cannot simulate " + what); }
 
     const Qdm_CorrRecord& rec_;
@@ -174,6 +213,10 @@ private:
     std::unordered_map<const Qdm_Block*, std::size_t> cut_of_;
     std::unordered_map<const Qdh_MapCorrBlock*, std::multimap<std::string, std::size_t>> held_;
     std::vector<Check> checks_;
+    std::vector<NetLink> links_; // sorted, each once
+    std::vector<Short> shorts_;
+    bool looped_ = false; // a loop is left: nothing is simulated
+    bool logical_loop_ = false;
     std::vector<std::string> problems_;
     std::uint64_t next_key_ = 0;
     int vectors_ = 0;

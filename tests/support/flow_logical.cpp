@@ -195,6 +195,7 @@ void Checker::logical_tristate(const Qdm_Block* block) {
     OutRef out = logical_out(block);
     if (!is_one_of(text_of(block, "TYPE"), {"OBUFT"}) && has(block, "OPENDRAIN"))
         out.drive = Drive::weak1;
+    logical_.allow_cut(out.net);
     logical_.sim.add_rules(block_name(block),
                            {logical_.in(in, in && in->IsInverted(), VZ),
                             logical_.in(enable, enable && enable->IsInverted(), VZ)},
@@ -220,7 +221,9 @@ void Checker::logical_rom(const Qdm_Block* block) {
             return unsupported("logical ROM " + name + ": address pin " + pin->GetName());
         ins[bit] = logical_.in(pin, pin->IsInverted());
     }
-    logical_.sim.add_table(name, std::move(ins), std::move(table), logical_out(block));
+    const OutRef out = logical_out(block);
+    logical_.allow_cut(out.net);
+    logical_.sim.add_table(name, std::move(ins), std::move(table), out);
 }
 
 Checker::Source Checker::free_input(View& view, const std::string& name, OutRef out,
@@ -276,6 +279,8 @@ void Checker::logical_pad(const Qdm_Block* block) {
         break;
     }
     cut.pad_logical = logical_.in(pin, false, VZ);
+    if (cut.pad == PadKind::both || cut.pad == PadKind::none)
+        logical_.allow_cut(cut.pad_logical.net);
     if (cut.pad != PadKind::out) {
         const Drive drive = cut.pad == PadKind::in ? Drive::strong : Drive::external;
         const Source outside = free_input(logical_, pin_name(pin), logical_.out(pin, false, drive));

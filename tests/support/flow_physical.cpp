@@ -101,6 +101,8 @@ void Checker::physical_rules(const Qdm_Block* block, const CellModel& model) {
     for (const std::string& out : model.outputs) {
         const Qdm_Pin* pin = block->GetPinByIName(out.c_str());
         outs.push_back(physical_.out(pin, pin && has(pin, "INVERTED"), model.drive()));
+        if (model.can_float())
+            physical_.allow_cut(outs.back().net);
     }
     std::vector<Rule> rules;
     for (const ModelRule& mrule : model.rules) {
@@ -144,8 +146,9 @@ void Checker::physical_rom(const Qdm_Block* block, const CellModel& model) {
     for (const std::string& in : model.inputs)
         ins.push_back(physical_in(block->GetPinByIName(in.c_str())));
     const Qdm_Pin* out = block->GetPinByIName("O");
-    physical_.sim.add_table(name, std::move(ins), std::move(table),
-                            physical_.out(out, out && has(out, "INVERTED")));
+    const OutRef to = physical_.out(out, out && has(out, "INVERTED"));
+    physical_.allow_cut(to.net);
+    physical_.sim.add_table(name, std::move(ins), std::move(table), to);
 }
 
 // The cut points a group's correlation block holds, by name; made once per group.
@@ -213,6 +216,8 @@ void Checker::physical_cut(const Qdm_Block* block, CutKind kind, const CellModel
         if (strcasecmp(type.c_str(), "OPAD") == 0)
             return;
         const bool in = strcasecmp(type.c_str(), "IPAD") == 0;
+        if (!in)
+            physical_.allow_cut(physical_.net(pin));
         const Source outside =
             free_input(physical_, pin_name(pin),
                        physical_.out(pin, false, in ? Drive::strong : Drive::external),

@@ -40,7 +40,15 @@ const char* value_text(Value value) {
 std::int32_t BitSim::add_net() {
     nets_.push_back(Lanes{});
     acc_.push_back(Acc{});
+    held_.push_back(false);
     return static_cast<std::int32_t>(nets_.size() - 1);
+}
+
+std::int32_t BitSim::hold(std::int32_t net) {
+    const std::int32_t holding = add_net();
+    held_.back() = true;
+    holds_.emplace_back(holding, net);
+    return holding;
 }
 
 std::int32_t BitSim::add_cell(std::string name, Kind kind, std::vector<PinRef> ins,
@@ -148,7 +156,8 @@ std::vector<std::string> BitSim::schedule() {
     order_.clear();
     std::vector<std::int32_t> ready;
     auto resolved = [&](std::int32_t net) {
-        order_.push_back(~net);
+        if (!held_[static_cast<std::size_t>(net)])
+            order_.push_back(~net);
         for (std::int32_t c : readers[static_cast<std::size_t>(net)])
             if (--waiting_inputs[static_cast<std::size_t>(c)] == 0)
                 ready.push_back(c);
@@ -171,11 +180,109 @@ std::vector<std::string> BitSim::schedule() {
                 net >= 0 && --waiting_drivers[static_cast<std::size_t>(net)] == 0)
                 resolved(net);
     }
-    std::vector<std::int32_t> pending;
+    pending_.clear();
     for (std::size_t c = 0; c < cells_.size(); ++c)
         if (!done[c])
-            pending.push_back(static_cast<std::int32_t>(c));
-    return loop_names(pending);
+            pending_.push_back(static_cast<std::int32_t>(c));
+    return loop_names(pending_);
+}
+
+// Tarjan's strongly connected components over the cells left waiting, on an explicit
+// stack: a net is on a loop when one of its drivers and one of its readers share a
+// component that is a cycle (more than one cell, or a cell that reads itself).
+std::vector<std::int32_t> BitSim::looped_nets() const {
+    const std::size_t n = pending_.size();
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> readers;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Cell& cell = cells_[static_cast<std::size_t>(pending_[i])];
+        for (std::uint32_t k = 0; k < cell.num_in; ++k)
+            if (std::int32_t net = ins_[cell.first_in + k].net; net >= 0)
+                readers[net].push_back(static_cast<std::int32_t>(i));
+    }
+    // The nets each waiting cell drives that waiting cells read.
+    std::vector<std::vector<std::int32_t>> driven(n);
+    std::vector<std::vector<std::int32_t>> next(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Cell& cell = cells_[static_cast<std::size_t>(pending_[i])];
+        for (std::uint32_t k = 0; k < cell.num_out; ++k)
+            if (auto it = readers.find(outs_[cell.first_out + k].net); it != readers.end()) {
+                driven[i].push_back(it->first);
+                next[i].insert(next[i].end(), it->second.begin(), it->second.end());
+            }
+    }
+    std::vector<std::int32_t> index(n, -1), low(n, 0), comp(n, -1), comp_size;
+    std::vector<std::int32_t> stack;
+    std::vector<std::pair<std::int32_t, std::size_t>> frames; // node, next edge
+    std::int32_t counter = 0;
+    auto enter = [&](std::int32_t v) {
+        index[static_cast<std::size_t>(v)] = low[static_cast<std::size_t>(v)] = counter++;
+        stack.push_back(v);
+        frames.emplace_back(v, 0);
+    };
+    for (std::size_t root = 0; root < n; ++root) {
+        if (index[root] >= 0)
+            continue;
+        enter(static_cast<std::int32_t>(root));
+        while (!frames.empty()) {
+            const auto v = static_cast<std::size_t>(frames.back().first);
+            if (frames.back().second < next[v].size()) {
+                const std::int32_t w = next[v][frames.back().second++];
+                const auto wi = static_cast<std::size_t>(w);
+                if (index[wi] < 0)
+                    enter(w);
+                else if (comp[wi] < 0)
+                    low[v] = std::min(low[v], index[wi]);
+                continue;
+            }
+            frames.pop_back();
+            if (!frames.empty()) {
+                const auto up = static_cast<std::size_t>(frames.back().first);
+                low[up] = std::min(low[up], low[v]);
+            }
+            if (low[v] != index[v])
+                continue;
+            const auto id = static_cast<std::int32_t>(comp_size.size());
+            comp_size.push_back(0);
+            std::int32_t w;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                comp[static_cast<std::size_t>(w)] = id;
+                ++comp_size.back();
+            } while (static_cast<std::size_t>(w) != v);
+        }
+    }
+    std::vector<std::int32_t> nets;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::int32_t net : driven[i])
+            for (std::int32_t j : readers.at(net))
+                if (comp[static_cast<std::size_t>(j)] == comp[i] &&
+                    (comp_size[static_cast<std::size_t>(comp[i])] > 1 ||
+                     static_cast<std::size_t>(j) == i)) {
+                    nets.push_back(net);
+                    break;
+                }
+    std::sort(nets.begin(), nets.end());
+    nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+    return nets;
+}
+
+void BitSim::move_readers(const std::unordered_map<std::int32_t, std::int32_t>& to) {
+    for (PinRef& in : ins_)
+        if (auto it = to.find(in.net); it != to.end())
+            in.net = it->second;
+}
+
+std::vector<std::int32_t> BitSim::shared_nets() const {
+    std::vector<std::uint32_t> drivers(nets_.size(), 0);
+    for (const OutRef& out : outs_)
+        if (out.net >= 0)
+            ++drivers[static_cast<std::size_t>(out.net)];
+    std::vector<std::int32_t> nets;
+    for (std::size_t net = 0; net < drivers.size(); ++net)
+        if (drivers[net] > 1)
+            nets.push_back(static_cast<std::int32_t>(net));
+    return nets;
 }
 
 // The cells of one loop among the cells left waiting: walk from one of them to a
@@ -217,11 +324,29 @@ std::vector<std::string> BitSim::loop_names(const std::vector<std::int32_t>& pen
     return names;
 }
 
+// Every value a pass gives is at least as known as the last one's (the logic is
+// monotone in what it knows), so that the holding nets settle within one pass per
+// lane that becomes known.
 void BitSim::run(std::uint64_t seed, std::uint64_t batch) {
     seed_ = seed;
     batch_ = batch;
-    std::fill(acc_.begin(), acc_.end(), Acc{});
     std::fill(nets_.begin(), nets_.end(), all_lanes(VX)); // what a net in a loop keeps
+    const std::size_t max_passes = 64 * holds_.size() + 1;
+    bool settled = false;
+    for (std::size_t n = 0; n < max_passes && !settled; ++n) {
+        pass();
+        settled = true;
+        for (const auto& [holding, net] : holds_) {
+            Lanes& before = nets_[static_cast<std::size_t>(holding)];
+            const Lanes now = nets_[static_cast<std::size_t>(net)];
+            settled = settled && !lanes_differ(before, now);
+            before = now;
+        }
+    }
+}
+
+void BitSim::pass() {
+    std::fill(acc_.begin(), acc_.end(), Acc{});
     for (std::int32_t item : order_) {
         if (item < 0)
             resolve(~item);
@@ -379,47 +504,43 @@ void BitSim::drive(const OutRef& out, Lanes value) {
     Acc& acc = acc_[static_cast<std::size_t>(out.net)];
     switch (out.drive) {
     case Drive::strong:
-        acc.s0 |= is0 | isX;
-        acc.s1 |= is1 | isX;
+        acc.strong.add(is0 | isX, is1 | isX, is0, is1);
         break;
-    case Drive::weak1:
-        acc.s0 |= is0 | isX;
-        acc.s1 |= isX;
-        acc.w1 |= is1;
+    case Drive::weak1: // an unknown value: a strong 0 or a weak 1
+        acc.strong.add(is0 | isX, 0, is0, 0);
+        acc.weak.add(0, is1 | isX, 0, is1);
         break;
     case Drive::weak0:
-        acc.s1 |= is1 | isX;
-        acc.s0 |= isX;
-        acc.w0 |= is0;
+        acc.strong.add(0, is1 | isX, 0, is1);
+        acc.weak.add(is0 | isX, 0, is0, 0);
         break;
     case Drive::weak:
-        acc.w0 |= is0 | isX;
-        acc.w1 |= is1 | isX;
+        acc.weak.add(is0 | isX, is1 | isX, is0, is1);
         break;
     case Drive::external:
-        acc.e0 |= is0 | isX;
-        acc.e1 |= is1 | isX;
+        acc.external.add(is0 | isX, is1 | isX, is0, is1);
         break;
     }
 }
 
 namespace {
 
-// Strong drives win; where none drives, the outside's; then the weak ones.
-Lanes resolve_acc(Word s0, Word s1, Word e0, Word e1, Word w0, Word w1) {
-    const Word strong = s0 | s1;
-    Word r0 = s0 | (~strong & e0), r1 = s1 | (~strong & e1);
-    const Word driven = r0 | r1;
-    r0 |= ~driven & w0;
-    r1 |= ~driven & w1;
-    return {r1, (r0 & r1) | ~(r0 | r1)};
+// Strong drives win; where none surely drives, the outside's may; then the weak
+// ones. A lane that may take two values (floating among them) is unknown.
+Lanes resolve_levels(const Drives& strong, const Drives& external, const Drives& weak) {
+    const Word below_strong = ~(strong.is0 | strong.is1);
+    const Word below_external = below_strong & ~(external.is0 | external.is1);
+    const Word may0 = strong.may0 | (below_strong & external.may0) | (below_external & weak.may0);
+    const Word may1 = strong.may1 | (below_strong & external.may1) | (below_external & weak.may1);
+    const Word may_float = below_external & ~(weak.is0 | weak.is1);
+    return {may1 | (may0 & may_float), (may0 & may1) | may_float};
 }
 
 } // namespace
 
 void BitSim::resolve(std::int32_t net) {
     const Acc& a = acc_[static_cast<std::size_t>(net)];
-    nets_[static_cast<std::size_t>(net)] = resolve_acc(a.s0, a.s1, a.e0, a.e1, a.w0, a.w1);
+    nets_[static_cast<std::size_t>(net)] = resolve_levels(a.strong, a.external, a.weak);
 }
 
 Lanes BitSim::net_value(std::int32_t net) const {
@@ -428,15 +549,32 @@ Lanes BitSim::net_value(std::int32_t net) const {
 
 Lanes BitSim::pad_value(std::int32_t net, std::int32_t own) const {
     const Acc& a = acc_[static_cast<std::size_t>(net)];
-    Word e0 = 0, e1 = 0;
+    Drives others;
     if (auto it = externals_.find(net); it != externals_.end())
         for (std::int32_t source : it->second)
             if (source != own) {
                 const Lanes v = external_value_.at(source);
-                e0 |= ~v.v & ~v.z;
-                e1 |= v.v & ~v.z;
+                const Word is0 = ~v.v & ~v.z, is1 = v.v & ~v.z;
+                others.add(is0, is1, is0, is1);
             }
-    return resolve_acc(a.s0, a.s1, e0, e1, a.w0, a.w1);
+    return resolve_levels(a.strong, others, a.weak);
+}
+
+// The strong drives decide where any may drive; then the outside's; then the weak.
+Word BitSim::shorted(std::int32_t net) const {
+    const Acc& a = acc_[static_cast<std::size_t>(net)];
+    const Word strong = a.strong.may0 | a.strong.may1;
+    const Word outside = a.external.may0 | a.external.may1;
+    return (a.strong.is0 & a.strong.is1) |
+           (~strong & ((a.external.is0 & a.external.is1) | (~outside & a.weak.is0 & a.weak.is1)));
+}
+
+// A lower kind may decide wherever the kinds above it might not drive.
+Word BitSim::may_conflict(std::int32_t net) const {
+    const Acc& a = acc_[static_cast<std::size_t>(net)];
+    const Word strong = a.strong.is0 | a.strong.is1;
+    const Word outside = a.external.is0 | a.external.is1;
+    return a.strong.pair | (~strong & (a.external.pair | (~outside & a.weak.pair)));
 }
 
 } // namespace flowcheck

@@ -1,7 +1,9 @@
 // A bit-parallel simulator of one view for the mapped-design checker: 64 vectors
 // at a time, four values per lane (0, 1, Z, X), nets resolved from strong, weak
-// and external drivers, cells evaluated once per batch in an order fixed when the
-// netlist is complete (no recursion; a combinational loop is reported by name).
+// and external drivers, cells evaluated in an order fixed when the netlist is
+// complete (no recursion; a combinational loop is reported by name). A loop may be
+// cut at a net: its readers read what the net held after the last pass, and passes
+// repeat, from unknown, until every such net holds still.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +91,19 @@ struct Rule {
     std::vector<Action> actions;
 };
 
+// The drives of one kind onto a net: the lanes some driver may drive 0 or 1 in,
+// those two drivers may disagree in, and those some driver surely drives 0 or 1.
+struct Drives {
+    Word may0 = 0, may1 = 0, pair = 0, is0 = 0, is1 = 0;
+    void add(Word a0, Word a1, Word k0, Word k1) {
+        pair |= (may0 & a1) | (may1 & a0);
+        may0 |= a0;
+        may1 |= a1;
+        is0 |= k0;
+        is1 |= k1;
+    }
+};
+
 class BitSim {
 public:
     std::int32_t add_net();
@@ -107,6 +122,16 @@ public:
 
     // Fixes the evaluation order; the names of the cells of one loop, if any.
     std::vector<std::string> schedule();
+    // After schedule: the nets on a loop (a driver and a reader of each on one
+    // cycle), in increasing order.
+    std::vector<std::int32_t> looped_nets() const;
+    // The cells that read a net of the map read the net it maps to instead; the
+    // order is fixed again by the next schedule.
+    void move_readers(const std::unordered_map<std::int32_t, std::int32_t>& to);
+    // The nets that more than one output drives.
+    std::vector<std::int32_t> shared_nets() const;
+    // A net that holds the net's value of the last pass, for its readers to read.
+    std::int32_t hold(std::int32_t net);
     // Simulates vectors 64 * batch to 64 * batch + 63.
     void run(std::uint64_t seed, std::uint64_t batch);
 
@@ -116,6 +141,11 @@ public:
     Lanes pad_value(std::int32_t net, std::int32_t own) const;
     // What a pin sees.
     Lanes seen(const PinRef& pin) const;
+    // The lanes where two of the net's drivers of the kind that decides its value
+    // drive known values that differ (a short), and those where two of them might
+    // differ, unknown drives counted as either value.
+    Word shorted(std::int32_t net) const;
+    Word may_conflict(std::int32_t net) const;
 
 private:
     enum class Kind : std::uint8_t { expr, rules, table, source };
@@ -127,7 +157,7 @@ private:
         std::uint64_t key;
     };
     struct Acc {
-        Word s0, s1, w0, w1, e0, e1;
+        Drives strong, external, weak;
     };
 
     std::int32_t add_cell(std::string name, Kind kind, std::vector<PinRef> ins,
@@ -138,6 +168,7 @@ private:
     Lanes eval_table(const Cell& cell);
     Lanes source_value(const Cell& cell) const;
     void drive(const OutRef& out, Lanes value);
+    void pass();
     void resolve(std::int32_t net);
     std::vector<std::string> loop_names(const std::vector<std::int32_t>& pending) const;
 
@@ -150,7 +181,10 @@ private:
     std::vector<Word> table_;
     std::vector<Lanes> nets_;
     std::vector<Acc> acc_;
-    std::vector<std::int32_t> order_; // cell i, or ~net for a net's resolution
+    std::vector<std::int32_t> order_;   // cell i, or ~net for a net's resolution
+    std::vector<std::int32_t> pending_; // the cells schedule left out: on or behind loops
+    std::vector<std::pair<std::int32_t, std::int32_t>> holds_; // holding net, net held
+    std::vector<bool> held_;                                   // by net: a holding net
     // The external sources of each net that has some, with their last values.
     std::unordered_map<std::int32_t, std::vector<std::int32_t>> externals_;
     std::unordered_map<std::int32_t, Lanes> external_value_;
