@@ -99,34 +99,38 @@ std::size_t num_read(const PRIM_PINS& prim, int type, std::size_t num_pins) {
     return 0;
 }
 
-// "pin D", "pins I0 and I1", "pins A0, A1 and A2".
-std::string pin_list(const std::vector<const Qdm_Pin*>& pins) {
-    std::string text = pins.size() == 1 ? "pin " : "pins ";
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == pins.size() ? " and " : ", ";
-        text += pins[i]->GetName();
-    }
-    return text;
+// The pins before pin i that have its type: "pin D has", "pins I0 and I1 have".
+std::string earlier_pins(const std::vector<Qdm_Pin*>& pins, std::size_t i) {
+    std::vector<const char*> names;
+    for (std::size_t k = 0; k < i; ++k)
+        if (pins[k]->GetPrimType() == pins[i]->GetPrimType())
+            names.push_back(pins[k]->GetName());
+    std::string text = names.size() == 1 ? "pin " : "pins ";
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
+    return text + (names.size() == 1 ? " has" : " have");
 }
 
-// What is wrong with the pin, given the pins its type has had so far; empty when the
-// creator reads it.
-std::string pin_fault(const PRIM_PINS& prim, const Qdm_Pin* pin, std::size_t num_pins,
-                      const std::vector<const Qdm_Pin*>& before) {
-    const int type = pin->GetPrimType();
+// Why the creator does not read pin i, given how many pins of its type it reads.
+std::string unread_pin(const PRIM_PINS& prim, const std::vector<Qdm_Pin*>& pins, std::size_t i,
+                       std::size_t limit) {
+    const int type = pins[i]->GetPrimType();
     if (type < 0)
         return "has no pin type (\"ptype\")";
     const std::string has =
         "has pin type " + std::to_string(type) + " (" + pin_type_name(type) + ")";
-    const std::size_t limit = num_read(prim, type, num_pins);
     if (limit == 0)
         return has + ", which the " + prim.kind + " does not read";
-    if (before.size() < limit)
-        return {};
     const std::string only = limit == 1 ? "one pin" : std::to_string(limit) + " pins";
-    return has + " as " + pin_list(before) + (before.size() == 1 ? " has" : " have") +
-           ", and the " + prim.kind + " reads only " + only + " of that type";
+    return has + " as " + earlier_pins(pins, i) + ", and the " + prim.kind + " reads only " + only +
+           " of that type";
+}
+
+// The kind at the start of a sentence.
+std::string capitalised(const char* kind) {
+    std::string text = kind;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 std::string known_list(const std::vector<const char*>& names) {
@@ -166,30 +170,27 @@ bool check_prim_pins(Qdh_PrimBlock* blk) {
     check_type(blk, *prim);
     const Qdm_Block* native = blk->GetNativeQdmBlock();
     const std::vector<Qdm_Pin*>& pins = native->pins();
-    std::string kind = prim->kind;
-    kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
     // Every primitive has an output or a pad pin.
     if (pins.empty()) {
         KOR_MSG->issueError("Block \"%s\" (%s) has no pin. %s pins take %s.\n", native->GetName(),
-                            prim->kind, kind.c_str(), prim->takes);
+                            prim->kind, capitalised(prim->kind).c_str(), prim->takes);
         return false;
     }
-    // The pins read so far, by pin type.
-    std::array<std::vector<const Qdm_Pin*>, num_pin_types> read;
+    // The pins of each type read so far.
+    std::array<std::size_t, num_pin_types> num_seen{};
     bool all_read = true;
-    for (const Qdm_Pin* pin : pins) {
-        const int type = pin->GetPrimType();
-        static const std::vector<const Qdm_Pin*> none;
-        const std::vector<const Qdm_Pin*>& before =
-            type >= 0 && type < num_pin_types ? read[static_cast<std::size_t>(type)] : none;
-        const std::string fault = pin_fault(*prim, pin, pins.size(), before);
-        if (fault.empty()) {
-            read[static_cast<std::size_t>(type)].push_back(pin);
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        const int type = pins[i]->GetPrimType();
+        const std::size_t limit =
+            type >= 0 && type < num_pin_types ? num_read(*prim, type, pins.size()) : 0;
+        if (limit > 0 && num_seen[static_cast<std::size_t>(type)] < limit) {
+            ++num_seen[static_cast<std::size_t>(type)];
             continue;
         }
-        KOR_MSG->issueError("Pin %s of block \"%s\" (%s) %s. %s pins take %s.\n", pin->GetName(),
-                            native->GetName(), prim->kind, fault.c_str(), kind.c_str(),
-                            prim->takes);
+        KOR_MSG->issueError("Pin %s of block \"%s\" (%s) %s. %s pins take %s.\n",
+                            pins[i]->GetName(), native->GetName(), prim->kind,
+                            unread_pin(*prim, pins, i, limit).c_str(),
+                            capitalised(prim->kind).c_str(), prim->takes);
         all_read = false;
     }
     return all_read;
