@@ -592,18 +592,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TYPE_ROW{"buffer of TYPE IBUFF", typed(Qdh_PrimBlock::PRIM_BUF, 1, "IBUFF"),
                  "Block \"b\" (buffer) has TYPE \"IBUFF\", which the mapper does not know on a "
-                 "buffer (it knows IBUF, OBUF, BUF): it is mapped as a buffer without TYPE.\n",
+                 "buffer (it knows IBUF, OBUF and BUF): it is mapped as a buffer without TYPE.\n",
                  "LUT"},
         TYPE_ROW{"buffer of TYPE buf", typed(Qdh_PrimBlock::PRIM_BUF, 1, "buf"), nullptr, "LUT"},
         TYPE_ROW{"tristate buffer of TYPE OBUFF",
                  typed(Qdh_PrimBlock::PRIM_TBUF, 1, "OBUFF", {{"T", in, Qdh_PrimPin::PIN_ENABLE}}),
                  "Block \"b\" (tristate buffer) has TYPE \"OBUFF\", which the mapper does not "
-                 "know on a tristate buffer (it knows OBUFT, TBUF): it is mapped as a tristate "
+                 "know on a tristate buffer (it knows OBUFT and TBUF): it is mapped as a tristate "
                  "buffer without TYPE.\n",
                  "TBUF"},
         TYPE_ROW{"output pad of TYPE IOPAF", pad(out, false, "IOPAF"),
                  "Block \"p\" (pad) has TYPE \"IOPAF\", which the mapper does not know on a pad "
-                 "(it knows IOPAD, IPAD, OPAD, BIPAD, UPAD): it is mapped as a pad without "
+                 "(it knows IOPAD, IPAD, OPAD, BIPAD and UPAD): it is mapped as a pad without "
                  "TYPE.\n",
                  "OPAD"},
         TYPE_ROW{"input pad of TYPE ipad", pad(in, false, "ipad"), nullptr, "IPAD"},

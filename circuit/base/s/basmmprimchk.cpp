@@ -99,16 +99,21 @@ std::size_t num_read(const PRIM_PINS& prim, int type, std::size_t num_pins) {
     return 0;
 }
 
+// "A", "A and B", "A, B and C".
+std::string joined(const std::vector<const char*>& names) {
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
+    return text;
+}
+
 // The pins before pin i that have its type: "pin D has", "pins I0 and I1 have".
 std::string earlier_pins(const std::vector<Qdm_Pin*>& pins, std::size_t i) {
     std::vector<const char*> names;
     for (std::size_t k = 0; k < i; ++k)
         if (pins[k]->GetPrimType() == pins[i]->GetPrimType())
             names.push_back(pins[k]->GetName());
-    std::string text = names.size() == 1 ? "pin " : "pins ";
-    for (std::size_t k = 0; k < names.size(); ++k)
-        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
-    return text + (names.size() == 1 ? " has" : " have");
+    return names.size() == 1 ? "pin " + joined(names) + " has" : "pins " + joined(names) + " have";
 }
 
 // Why the creator does not read pin i, given how many pins of its type it reads.
@@ -133,13 +138,6 @@ std::string capitalised(const char* kind) {
     return text;
 }
 
-std::string known_list(const std::vector<const char*>& names) {
-    std::string text;
-    for (const char* name : names)
-        text += (text.empty() ? "" : ", ") + std::string(name);
-    return text;
-}
-
 // A TYPE the creators would pass over: the block maps as though it had none.
 void check_type(Qdh_PrimBlock* blk, const PRIM_PINS& prim) {
     if (prim.known_types.empty())
@@ -154,7 +152,7 @@ void check_type(Qdh_PrimBlock* blk, const PRIM_PINS& prim) {
     KOR_MSG->issueWarning("Block \"%s\" (%s) has TYPE \"%s\", which the mapper does not know on a "
                           "%s (it knows %s): it is mapped as a %s without TYPE.\n",
                           blk->GetNativeQdmBlock()->GetName(), prim.kind, value, prim.kind,
-                          known_list(prim.known_types).c_str(), prim.kind);
+                          joined(prim.known_types).c_str(), prim.kind);
 }
 
 } // namespace
