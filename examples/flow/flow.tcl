@@ -31,4 +31,7 @@ stage 8 decompose_cct $c 4 4
 stage 9 cover $c 4
 # After trim, which would disconnect a tie.
 stage 10 tie_off $c
+# Any ERROR so far (the import's, the design-rule check's, a stage's) ends the run
+# here with exit status 4, and nothing is saved.
+abort_on_error
 stage 11 write_qdm $c

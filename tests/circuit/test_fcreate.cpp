@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         LUT_ROW{"VCC", Qdh_PrimBlock::PRIM_VCC, 0, {}, "1", "OUT:0"},
         LUT_ROW{"GND", Qdh_PrimBlock::PRIM_GND, 0, {}, "0", "OUT:0"}));
 
-// Malformed blocks still give a table, without a pin reference to a pin that is not there.
+// Malformed blocks still give a table, without a pin reference to a pin that is not there
+// (create_frag refuses such a gate before its creator runs).
 TEST(LookUpTables, MalformedBlocksReferNoMissingPin) {
     Creation t;
     Qdm_Block* gate =
@@ -210,7 +211,7 @@ TEST(LookUpTables, MalformedBlocksReferNoMissingPin) {
     t.lg.connect(gate->GetPin(0));
     Qdm_Block* eqn = t.lg.block("e", {});
     t.lg.b.prop(eqn, "TYPE", "EQN");
-    MM_FRAG* from_gate = t.create(gate);
+    MM_FRAG* from_gate = t.keep(t.factory()->create_prim_aox(t.lg.client(gate)));
     MM_FRAG* from_eqn = t.create(eqn);
     ASSERT_TRUE(from_gate && from_eqn);
     EXPECT_EQ(correlation_of(from_gate, gate), "I0:0 OUT:-");
@@ -426,6 +427,190 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"Inversion on pin 0 of logical block leaf_inv not allowed\n"}}));
 
+// ---- primitives with a pin their creator would not read
+
+const char gate_pins[] =
+    "AND gate pins take pin type 0 (data input) for each input and 1 (output) for the output.\n";
+const char flop_pins[] = "Flip-flop pins take pin types 0 (data input), 3 (clock) and 1 "
+                         "(output), and 4 (clock enable), 5 (preset) and 6 (clear) where used, "
+                         "one pin each.\n";
+
+std::string unread(const char* pin, const char* block, const char* fault, const char* takes) {
+    return std::string("Pin ") + pin + " of block \"" + block + "\" " + fault + ". " + takes;
+}
+
+BUILD gate(PINS pins) {
+    return [=](LogicalFixture& lg) { return lg.prim("g", Qdh_PrimBlock::PRIM_AND, pins); };
+}
+
+// Each such pin is an error that names the block, the pin and what the primitive takes.
+INSTANTIATE_TEST_SUITE_P(
+    UnreadPins, Refused,
+    ::testing::Values(
+        REFUSED_ROW{"gate input without a pin type",
+                    gate({{"I0", in, -1}, {"I1", in, 0}, {"O", out, 1}}),
+                    {unread("I0", "g", "(AND gate) has no pin type (\"ptype\")", gate_pins)}},
+        REFUSED_ROW{"gate input of the clock type",
+                    gate({{"I0", in, 3}, {"I1", in, 0}, {"O", out, 1}}),
+                    {unread("I0", "g",
+                            "(AND gate) has pin type 3 (clock), which the AND gate does not read",
+                            gate_pins)}},
+        REFUSED_ROW{"gate output without a pin type",
+                    gate({{"I0", in, 0}, {"I1", in, 0}, {"O", out, -1}}),
+                    {unread("O", "g", "(AND gate) has no pin type (\"ptype\")", gate_pins)}},
+        REFUSED_ROW{"gate input of the output type",
+                    gate({{"I0", in, 1}, {"I1", in, 0}, {"O", out, 1}}),
+                    {unread("O", "g",
+                            "(AND gate) has pin type 1 (output) as pin I0 has, and the AND gate "
+                            "reads only one pin of that type",
+                            gate_pins)}},
+        REFUSED_ROW{"gate output of the input type",
+                    gate({{"I0", in, 0}, {"I1", in, 0}, {"O", out, 0}}),
+                    {unread("O", "g",
+                            "(AND gate) has pin type 0 (data input) as pins I0 and I1 have, and "
+                            "the AND gate reads only 2 pins of that type",
+                            gate_pins)}},
+        REFUSED_ROW{"flip-flop with two D pins",
+                    storage(Qdh_PrimBlock::PRIM_FF,
+                            {{"D", in, 0}, {"C", in, 0}, {"Q", out, 1}}),
+                    {unread("C", "ff",
+                            "(flip-flop) has pin type 0 (data input) as pin D has, and the "
+                            "flip-flop reads only one pin of that type",
+                            flop_pins)}},
+        REFUSED_ROW{"flip-flop with two clear pins",
+                    storage(Qdh_PrimBlock::PRIM_FF, {{"D", in, 0},
+                                                     {"C", in, 3},
+                                                     {"R", in, 6},
+                                                     {"S", in, 6},
+                                                     {"Q", out, 1}}),
+                    {unread("S", "ff",
+                            "(flip-flop) has pin type 6 (clear) as pin R has, and the flip-flop "
+                            "reads only one pin of that type",
+                            flop_pins)}},
+        REFUSED_ROW{"flip-flop pin of a type beyond them all",
+                    storage(Qdh_PrimBlock::PRIM_FF,
+                            {{"D", in, 0}, {"C", in, 12}, {"Q", out, 1}}),
+                    {unread("C", "ff",
+                            "(flip-flop) has pin type 12 (unknown), which the flip-flop does not "
+                            "read",
+                            flop_pins)}},
+        REFUSED_ROW{"every unread pin of a latch",
+                    storage(Qdh_PrimBlock::PRIM_LATCH,
+                            {{"D", in, 0}, {"G", in, -1}, {"T", in, 2}, {"Q", out, 1}}),
+                    {unread("G", "ff", "(latch) has no pin type (\"ptype\")",
+                            "Latch pins take pin types 0 (data input), 3 (clock) and 1 (output), "
+                            "and 4 (clock enable), 5 (preset) and 6 (clear) where used, one pin "
+                            "each.\n"),
+                     unread("T", "ff",
+                            "(latch) has pin type 2 (enable), which the latch does not read",
+                            "Latch pins take pin types 0 (data input), 3 (clock) and 1 (output), "
+                            "and 4 (clock enable), 5 (preset) and 6 (clear) where used, one pin "
+                            "each.\n")}},
+        REFUSED_ROW{"buffer with two inputs",
+                    typed(Qdh_PrimBlock::PRIM_BUF, 2, "IBUF"),
+                    {unread("I1", "b",
+                            "(buffer) has pin type 0 (data input) as pin I0 has, and the buffer "
+                            "reads only one pin of that type",
+                            "Buffer pins take pin type 0 (data input) for the input and 1 "
+                            "(output) for the output.\n")}},
+        REFUSED_ROW{"tristate buffer with a clock pin",
+                    typed(Qdh_PrimBlock::PRIM_TBUF, 1, nullptr,
+                          {{"T", in, Qdh_PrimPin::PIN_ENABLE}, {"C", in, Qdh_PrimPin::PIN_CLOCK}}),
+                    {unread("C", "b",
+                            "(tristate buffer) has pin type 3 (clock), which the tristate buffer "
+                            "does not read",
+                            "Tristate buffer pins take pin types 0 (data input), 2 (enable) and 1 "
+                            "(output), one pin each.\n")}},
+        REFUSED_ROW{"VCC with an input",
+                    typed(Qdh_PrimBlock::PRIM_VCC, 1, nullptr),
+                    {unread("I0", "b", "(VCC) has pin type 0 (data input), which the VCC does not read",
+                            "VCC pins take pin type 1 (output) on its one pin.\n")}},
+        REFUSED_ROW{"pad pin without a pin type",
+                    [](LogicalFixture& lg) {
+                        return lg.prim("p", Qdh_PrimBlock::PRIM_PAD, PINS{{"PAD", in, -1}});
+                    },
+                    {unread("PAD", "p", "(pad) has no pin type (\"ptype\")",
+                            "Pad pins take pin type 7 (pad) on its one pin.\n")}},
+        REFUSED_ROW{"pad without a pin",
+                    [](LogicalFixture& lg) {
+                        return lg.prim("p", Qdh_PrimBlock::PRIM_PAD, PINS{});
+                    },
+                    {"Block \"p\" (pad) has no pin. Pad pins take pin type 7 (pad) on its one "
+                     "pin.\n"}},
+        REFUSED_ROW{"pad of two pins",
+                    [](LogicalFixture& lg) {
+                        return lg.prim("p", Qdh_PrimBlock::PRIM_PAD,
+                                       PINS{{"PAD", in, 7}, {"PAD2", out, 7}});
+                    },
+                    {unread("PAD2", "p",
+                            "(pad) has pin type 7 (pad) as pin PAD has, and the pad reads only "
+                            "one pin of that type",
+                            "Pad pins take pin type 7 (pad) on its one pin.\n")}},
+        REFUSED_ROW{"ROM address of the data type",
+                    [](LogicalFixture& lg) {
+                        Qdm_Block* blk = rom(4, "ABCD")(lg);
+                        blk->GetPin(3)->SetPrimType(Qdh_PrimPin::PIN_DATA);
+                        return blk;
+                    },
+                    {unread("A3", "r",
+                            "(ROM) has pin type 0 (data input), which the ROM does not read",
+                            "ROM pins take pin type 8 (ROM address) for each address input and 1 "
+                            "(output) for the output.\n")}}));
+
+// ---- TYPEs of buffers and pads
+
+struct TYPE_ROW {
+    const char* what;
+    BUILD build;
+    const char* warning; // null: none
+    const char* made;    // the frag's model, or LUT
+};
+
+void PrintTo(const TYPE_ROW& row, std::ostream* os) {
+    *os << row.what;
+}
+
+class TypeCheck : public ::testing::TestWithParam<TYPE_ROW> {};
+
+// A TYPE the creators would pass over is warned of; the block maps as without it.
+TEST_P(TypeCheck, UnknownTypesAreWarnedAndIgnored) {
+    const TYPE_ROW& row = GetParam();
+    Creation t;
+    Qdm_Block* blk = row.build(t.lg);
+    Port_MsgCapture cap;
+    MM_FRAG* frag = t.create(blk);
+    ASSERT_NE(frag, nullptr);
+    EXPECT_STREQ(frag->get_model() ? frag->get_model()->get_type() : "LUT", row.made);
+    const std::vector<std::string> none;
+    const std::vector<std::string> warned = {row.warning ? row.warning : ""};
+    EXPECT_EQ(cap.get_texts(Port_MsgLevel::Warning), row.warning ? warned : none);
+    EXPECT_EQ(cap.get_records().size(), row.warning ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TypeCheck,
+    ::testing::Values(
+        TYPE_ROW{"buffer of TYPE IBUFF", typed(Qdh_PrimBlock::PRIM_BUF, 1, "IBUFF"),
+                 "Block \"b\" (buffer) has TYPE \"IBUFF\", which the mapper does not know on a "
+                 "buffer (it knows IBUF, OBUF and BUF): it is mapped as a buffer without TYPE.\n",
+                 "LUT"},
+        TYPE_ROW{"buffer of TYPE buf", typed(Qdh_PrimBlock::PRIM_BUF, 1, "buf"), nullptr, "LUT"},
+        TYPE_ROW{"tristate buffer of TYPE OBUFF",
+                 typed(Qdh_PrimBlock::PRIM_TBUF, 1, "OBUFF", {{"T", in, Qdh_PrimPin::PIN_ENABLE}}),
+                 "Block \"b\" (tristate buffer) has TYPE \"OBUFF\", which the mapper does not "
+                 "know on a tristate buffer (it knows OBUFT and TBUF): it is mapped as a tristate "
+                 "buffer without TYPE.\n",
+                 "TBUF"},
+        TYPE_ROW{"output pad of TYPE IOPAF", pad(out, false, "IOPAF"),
+                 "Block \"p\" (pad) has TYPE \"IOPAF\", which the mapper does not know on a pad "
+                 "(it knows IOPAD, IPAD, OPAD, BIPAD and UPAD): it is mapped as a pad without "
+                 "TYPE.\n",
+                 "OPAD"},
+        TYPE_ROW{"input pad of TYPE ipad", pad(in, false, "ipad"), nullptr, "IPAD"},
+        TYPE_ROW{"clock buffer of any TYPE", typed(Qdh_PrimBlock::PRIM_CLKBUF, 1, "BUFG"), nullptr,
+                 "CLKBUF"},
+        TYPE_ROW{"gate of any TYPE", typed(Qdh_PrimBlock::PRIM_AND, 2, "AND2"), nullptr, "LUT"}));
+
 // ---- misuse and malformed blocks
 
 struct FATAL_ROW {
@@ -451,6 +636,13 @@ std::function<void(Creation&)> creating(BUILD build) {
     return [build](Creation& t) { t.create(build(t.lg)); };
 }
 
+// Calls the creator itself: create_frag refuses a primitive with a pin that its creator
+// would not read before the creator's guard is reached.
+std::function<void(Creation&)> creating_with(MM_FRAG* (MM_FACTORY::*creator)(Qdh_PrimBlock*),
+                                             BUILD build) {
+    return [=](Creation& t) { t.keep((t.factory()->*creator)(t.lg.client(build(t.lg)))); };
+}
+
 // A leaf block of that HMQFILE with its pins, after one of MACRO (A, B; O) made the model.
 std::function<void(Creation&)> second_macro(std::vector<std::pair<const char*, int>> pins) {
     return [pins](Creation& t) {
@@ -465,80 +657,95 @@ std::function<void(Creation&)> second_macro(std::vector<std::pair<const char*, i
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Fatal,
-    ::testing::Values(
-        FATAL_ROW{"buffer with two inputs", creating(typed(Qdh_PrimBlock::PRIM_BUF, 2, nullptr)),
-                  "Number of inputs for buffer b is not 1\\.\n"},
-        FATAL_ROW{"VCC with an input", creating(typed(Qdh_PrimBlock::PRIM_VCC, 1, nullptr)),
-                  "Number of inputs for constant b is not 0\\.\n"},
-        FATAL_ROW{
-            "flip-flop INITSTATE x",
-            creating(storage(Qdh_PrimBlock::PRIM_FF, {{"D", in, Qdh_PrimPin::PIN_DATA}}, "x")),
-            "Init str for FF ff is neither 1 nor 0\\.\n"},
-        FATAL_ROW{
-            "latch INITSTATE 01",
-            creating(storage(Qdh_PrimBlock::PRIM_LATCH, {{"D", in, Qdh_PrimPin::PIN_DATA}}, "01")),
-            "Init str for latch ff is neither 1 nor 0\\.\n"},
-        FATAL_ROW{"flip-flop with an enable pin",
-                  creating(storage(Qdh_PrimBlock::PRIM_FF, {{"D", in, Qdh_PrimPin::PIN_DATA},
-                                                            {"T", in, Qdh_PrimPin::PIN_ENABLE}})),
-                  "Invalid FF Pin Type for logprim ff\\.\n"},
-        FATAL_ROW{
-            "latch with a ROM address pin",
-            creating(storage(Qdh_PrimBlock::PRIM_LATCH, {{"A", in, Qdh_PrimPin::PIN_ROM_ADDRESS}})),
-            "Invalid latch pin type on logprim ff\\.\n"},
-        FATAL_ROW{"tristate buffer with a clock pin",
-                  creating(typed(Qdh_PrimBlock::PRIM_TBUF, 1, nullptr,
-                                 {{"C", in, Qdh_PrimPin::PIN_CLOCK}})),
-                  "Invalid tbuf pin type on logprim b\\.\n"},
-        FATAL_ROW{"pad without a pin", creating([](LogicalFixture& lg) {
-                      return lg.prim("b", Qdh_PrimBlock::PRIM_PAD, PINS{});
-                  }),
-                  "Unknown pad pin type\\.\n"},
-        FATAL_ROW{"ROM without INITSTATE", creating(rom(4, nullptr)),
-                  "ROM symbol r missing INIT string\\.\n"},
-        FATAL_ROW{
-            "look-up table of a block that is not a primitive",
-            [](Creation&
-                   t) { t.factory()->create_lut_frag(t.lg.client(t.lg.block("n", {})), 0, "1"); },
-            "create_lut_frag\\(\\) must be invoked with primitive\\.\n"},
-        FATAL_ROW{"map symbol with an output pin", creating([](LogicalFixture& lg) {
-                      Qdm_Block* blk = lg.block("map", {{"A", in}, {"O", out}});
-                      lg.b.prop(blk, "TYPE", "HMAP");
-                      return blk;
-                  }),
-                  "Expected input pin type for LUTMAP map\\.\n"},
-        FATAL_ROW{"map symbol with one input too many", creating([](LogicalFixture& lg) {
-                      Qdm_Block* blk =
-                          lg.block("map", {{"A", in}, {"B", in}, {"C", in}, {"D", in}, {"O", in}});
-                      lg.b.prop(blk, "TYPE", "HMAP");
-                      return blk;
-                  }),
-                  "Fail to get Qdm pin 3\\.\n"},
-        FATAL_ROW{"map symbol of two outputs with a pin O", creating([](LogicalFixture& lg) {
-                      Qdm_Block* blk = lg.block("map", {{"O", in}});
-                      lg.b.prop(blk, "TYPE", "CLBMAP");
-                      return blk;
-                  }),
-                  "Fail to get Qdm pin 0\\.\n"},
-        FATAL_ROW{"equation pin without direction", creating([](LogicalFixture& lg) {
-                      Qdm_Block* blk = lg.block("e", {{"A", in}, {"B", 0}, {"O", out}});
-                      lg.b.prop(blk, "TYPE", "EQN");
-                      return blk;
-                  }),
-                  "Pin 1 type is not input or output\\.\n"},
-        FATAL_ROW{"leaf block with a bidirectional pin", creating([](LogicalFixture& lg) {
-                      return lg.block("bi", {{"A", in}, {"IO", Qdm_Pin::PIN_BIDIR}});
-                  }),
-                  "BI pins not allowed\\.\n"},
-        FATAL_ROW{"macro whose inputs come in another order",
-                  second_macro({{"B", in}, {"A", in}, {"O", out}}),
-                  "HMQ model MACRO input name A does not match B\\.\n"},
-        FATAL_ROW{"macro with an input more than its model",
-                  second_macro({{"A", in}, {"B", in}, {"C", in}, {"O", out}}),
-                  "HMQ model MACRO input name <none> does not match C\\.\n"},
-        FATAL_ROW{"macro with an output more than its model",
-                  second_macro({{"A", in}, {"B", in}, {"O", out}, {"P", out}}),
-                  "HMQ model MACRO output name <none> does not match P\\.\n"}));
+    ::testing::Values(FATAL_ROW{"buffer with two inputs",
+                                creating_with(&MM_FACTORY::create_prim_buf,
+                                              typed(Qdh_PrimBlock::PRIM_BUF, 2, nullptr)),
+                                "Number of inputs for buffer b is not 1\\.\n"},
+                      FATAL_ROW{"VCC with an input",
+                                creating_with(&MM_FACTORY::create_prim_constant,
+                                              typed(Qdh_PrimBlock::PRIM_VCC, 1, nullptr)),
+                                "Number of inputs for constant b is not 0\\.\n"},
+                      FATAL_ROW{"flip-flop INITSTATE x",
+                                creating(storage(Qdh_PrimBlock::PRIM_FF,
+                                                 {{"D", in, Qdh_PrimPin::PIN_DATA}}, "x")),
+                                "Init str for FF ff is neither 1 nor 0\\.\n"},
+                      FATAL_ROW{"latch INITSTATE 01",
+                                creating(storage(Qdh_PrimBlock::PRIM_LATCH,
+                                                 {{"D", in, Qdh_PrimPin::PIN_DATA}}, "01")),
+                                "Init str for latch ff is neither 1 nor 0\\.\n"},
+                      FATAL_ROW{"flip-flop with an enable pin",
+                                creating_with(&MM_FACTORY::create_prim_flop,
+                                              storage(Qdh_PrimBlock::PRIM_FF,
+                                                      {{"D", in, Qdh_PrimPin::PIN_DATA},
+                                                       {"T", in, Qdh_PrimPin::PIN_ENABLE}})),
+                                "Invalid FF Pin Type for logprim ff\\.\n"},
+                      FATAL_ROW{"latch with a ROM address pin",
+                                creating_with(&MM_FACTORY::create_prim_latch,
+                                              storage(Qdh_PrimBlock::PRIM_LATCH,
+                                                      {{"A", in, Qdh_PrimPin::PIN_ROM_ADDRESS}})),
+                                "Invalid latch pin type on logprim ff\\.\n"},
+                      FATAL_ROW{"tristate buffer with a clock pin",
+                                creating_with(&MM_FACTORY::create_prim_tbuf,
+                                              typed(Qdh_PrimBlock::PRIM_TBUF, 1, nullptr,
+                                                    {{"C", in, Qdh_PrimPin::PIN_CLOCK}})),
+                                "Invalid tbuf pin type on logprim b\\.\n"},
+                      FATAL_ROW{"pad without a pin",
+                                creating_with(&MM_FACTORY::create_prim_pad,
+                                              [](LogicalFixture& lg) {
+                                                  return lg.prim("b", Qdh_PrimBlock::PRIM_PAD,
+                                                                 PINS{});
+                                              }),
+                                "Unknown pad pin type\\.\n"},
+                      FATAL_ROW{"ROM without INITSTATE", creating(rom(4, nullptr)),
+                                "ROM symbol r missing INIT string\\.\n"},
+                      FATAL_ROW{"look-up table of a block that is not a primitive",
+                                [](Creation& t) {
+                                    t.factory()->create_lut_frag(t.lg.client(t.lg.block("n", {})),
+                                                                 0, "1");
+                                },
+                                "create_lut_frag\\(\\) must be invoked with primitive\\.\n"},
+                      FATAL_ROW{"map symbol with an output pin", creating([](LogicalFixture& lg) {
+                                    Qdm_Block* blk = lg.block("map", {{"A", in}, {"O", out}});
+                                    lg.b.prop(blk, "TYPE", "HMAP");
+                                    return blk;
+                                }),
+                                "Expected input pin type for LUTMAP map\\.\n"},
+                      FATAL_ROW{
+                          "map symbol with one input too many", creating([](LogicalFixture& lg) {
+                              Qdm_Block* blk = lg.block(
+                                  "map", {{"A", in}, {"B", in}, {"C", in}, {"D", in}, {"O", in}});
+                              lg.b.prop(blk, "TYPE", "HMAP");
+                              return blk;
+                          }),
+                          "Fail to get Qdm pin 3\\.\n"},
+                      FATAL_ROW{"map symbol of two outputs with a pin O",
+                                creating([](LogicalFixture& lg) {
+                                    Qdm_Block* blk = lg.block("map", {{"O", in}});
+                                    lg.b.prop(blk, "TYPE", "CLBMAP");
+                                    return blk;
+                                }),
+                                "Fail to get Qdm pin 0\\.\n"},
+                      FATAL_ROW{
+                          "equation pin without direction", creating([](LogicalFixture& lg) {
+                              Qdm_Block* blk = lg.block("e", {{"A", in}, {"B", 0}, {"O", out}});
+                              lg.b.prop(blk, "TYPE", "EQN");
+                              return blk;
+                          }),
+                          "Pin 1 type is not input or output\\.\n"},
+                      FATAL_ROW{"leaf block with a bidirectional pin",
+                                creating([](LogicalFixture& lg) {
+                                    return lg.block("bi", {{"A", in}, {"IO", Qdm_Pin::PIN_BIDIR}});
+                                }),
+                                "BI pins not allowed\\.\n"},
+                      FATAL_ROW{"macro whose inputs come in another order",
+                                second_macro({{"B", in}, {"A", in}, {"O", out}}),
+                                "HMQ model MACRO input name A does not match B\\.\n"},
+                      FATAL_ROW{"macro with an input more than its model",
+                                second_macro({{"A", in}, {"B", in}, {"C", in}, {"O", out}}),
+                                "HMQ model MACRO input name <none> does not match C\\.\n"},
+                      FATAL_ROW{"macro with an output more than its model",
+                                second_macro({{"A", in}, {"B", in}, {"O", out}, {"P", out}}),
+                                "HMQ model MACRO output name <none> does not match P\\.\n"}));
 
 // ---- user maps
 

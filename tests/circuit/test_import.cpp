@@ -141,6 +141,30 @@ TEST_P(ImportSameName, BlocksAreWarnedAndRenamed) {
 
 INSTANTIATE_TEST_SUITE_P(FirstHolder, ImportSameName, ::testing::Values("EQN", "LUTMAP"));
 
+// A pad that would be renamed is an error: its name is the name of its I/O. A block
+// renamed for a pad's sake is not.
+class ImportSamePadName : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ImportSamePadName, OnlyARenamedPadIsAnError) {
+    const bool pad_first = GetParam();
+    Port_MsgCapture capture;
+    ImportFixture t;
+    for (std::int32_t tag : {21, 22})
+        t.b.prim(t.top, "u",
+                 (tag == 21) == pad_first ? Qdh_PrimBlock::PRIM_PAD : Qdh_PrimBlock::PRIM_VCC, 0,
+                 tag);
+    t.import();
+    EXPECT_THAT(capture.get_texts(Port_MsgLevel::Warning),
+                ElementsAre("QDM blocks with tags 21 22 have the same name, u\n"));
+    const std::vector<std::string> renamed_pad = {
+        "Pad \"u\" (tag 22) has the name of the block of tag 21, so the mapped design would name "
+        "it otherwise; a pad's name is the name of its I/O. Give each pad a name of its own.\n"};
+    EXPECT_EQ(capture.get_texts(Port_MsgLevel::Error),
+              pad_first ? std::vector<std::string>{} : renamed_pad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, ImportSamePadName, ::testing::Bool());
+
 TEST(Import, EveryFailedBlockIsWarnedBeforeTheRunEnds) {
     ImportFixture t;
     for (const char* name : {"f1", "f2"})

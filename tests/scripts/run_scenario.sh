@@ -6,13 +6,16 @@
 #   #@ args: WORDS      the command line (default: -s @SCRIPT@; "#@ args:" alone: none)
 #   #@ env: VAR=VALUE   added to the environment, one a line
 #   #@ copy: FILES      files of SRC copied into the work folder first
+#   #@ edit: FILE EXPR  the work folder's FILE changed by the sed expression EXPR, after
+#                       the copies (a variant of a design file, say); an edit that
+#                       changes nothing fails the scenario
 #   #@ show: FILES      files of the work folder whose text the transcript shows,
 #                       each as "== FILE" and its lines ("== FILE missing" if none)
 #   #@ summary: FILES   design files of the work folder whose `qdmtool summary` the
 #                       transcript shows after the shown files, as "== summary FILE"
 #   #@ limit: N [kill]  a file-size limit for kormap in KiB: a write beyond it fails
 #                       as on a full disk, or with "kill" its signal kills kormap
-# copy, show and summary may repeat; their files keep their order. @SCRIPT@ is the
+# copy, edit, show and summary may repeat; their files and edits keep their order. @SCRIPT@ is the
 # script after the directive lines (kormap counts its lines from there and names it
 # @SRC@/NAME.tcl). Standard input is NAME.pipe through a pipe, NAME.stdin as a
 # regular file, or /dev/null.
@@ -46,7 +49,7 @@ mask() {
 }
 
 # The directives, then the script without them.
-args=(-s "$script") env=() copy=() show=() summary=() limit=()
+args=(-s "$script") env=() copy=() edit=() show=() summary=() limit=()
 skip=0
 while IFS= read -r line; do
     [[ $line =~ ^#@\ ([a-z]+):\ ?(.*)$ ]] || break
@@ -56,6 +59,7 @@ while IFS= read -r line; do
         args) read -r -a args <<< "$value" ;;
         env) env+=("$value") ;;
         copy) read -r -a words <<< "$value" && copy+=("${words[@]}") ;;
+        edit) edit+=("$value") ;;
         show) read -r -a words <<< "$value" && show+=("${words[@]}") ;;
         summary) read -r -a words <<< "$value" && summary+=("${words[@]}") ;;
         limit) read -r -a limit <<< "$value" ;;
@@ -65,6 +69,15 @@ done < "$src/$name.tcl"
 tail -n +$((skip + 1)) "$src/$name.tcl" > "$script"
 
 for file in "${copy[@]}"; do cp "$src/$file" .; done
+for line in "${edit[@]}"; do
+    file=${line%% *}
+    sed -e "${line#* }" "$file" > "$file.edited" || exit 1
+    if cmp -s "$file" "$file.edited"; then
+        echo "$name.tcl: the edit '$line' changes nothing"
+        exit 1
+    fi
+    mv "$file.edited" "$file"
+done
 for line in "${env[@]}"; do export "$line"; done
 
 # kormap's standard error comes on descriptor 3: the shell's own note of a

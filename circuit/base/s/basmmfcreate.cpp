@@ -4,7 +4,6 @@
 // logical pins they implement; a creator that cannot correlate discards its frag.
 #include <algorithm>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "basmmlnwrap.h"
 #include "basmmmodel.h"
 #include "basmmpin.h"
+#include "basmmprimchk.h"
 #include "basmmproxy.h"
 #include "basmmrule.h"
 #include "basmmtype.h"
@@ -104,13 +104,6 @@ struct FIXED_PIN {
     PIN_TYPE type;
     unsigned short n;
 };
-
-const char* pin_type_name(PIN_TYPE type) {
-    static const char* const names[] = {"data input", "output",       "enable",
-                                        "clock",      "clock enable", "preset",
-                                        "clear",      "pad",          "ROM address"};
-    return type >= 0 && type < static_cast<int>(std::size(names)) ? names[type] : "none";
-}
 
 // The import's warning about a block without a frag refers to an error that says why.
 bool has_pin_of_type(Qdh_PrimBlock* blk, const char* model, const FIXED_PIN& pin) {
@@ -381,9 +374,12 @@ signed char MM_FACTORY::is_io_flop_latch(Qdh_PrimBlock* blk) {
 // ---- creation
 
 // A primitive that every primitive creator refused stays without a frag: the
-// creator said why, and the import reports the block as failed.
+// creator said why, and the import reports the block as failed. So does one with a
+// pin that its creator would not read.
 MM_FRAG* MM_FACTORY::create_frag(Qdh_PrimBlock* blk) {
     if (blk->IsPrim()) {
+        if (!check_prim_pins(blk))
+            return nullptr;
         MM_FRAG* frag = create_prim_frag(blk);
         if (!frag)
             report_unmapped_prim(blk);

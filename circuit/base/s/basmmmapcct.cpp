@@ -206,9 +206,15 @@ bool MM_CCT_NUGGET::build_terminal_frag(Qdh_PrimBlock* block) {
         if (!held)
             KOR_MSG->issueFatal(2, "Cannot find QDM block for frag %s.\n",
                                 name_or_null(holder->get_name()));
-        KOR_MSG->issueWarning("QDM blocks with tags %d %d have the same name, %s\n",
-                              Qdh_TagManager::GetTag(held->GetNativeQdmBlock()),
+        const std::int32_t held_tag = Qdh_TagManager::GetTag(held->GetNativeQdmBlock());
+        KOR_MSG->issueWarning("QDM blocks with tags %d %d have the same name, %s\n", held_tag,
                               Qdh_TagManager::GetTag(native), native->GetName());
+        // A renamed pad would no longer name its I/O.
+        if (block->GetPrimType() == Qdh_PrimBlock::PRIM_PAD)
+            KOR_MSG->issueError("Pad \"%s\" (tag %d) has the name of the block of tag %d, so the "
+                                "mapped design would name it otherwise; a pad's name is the name "
+                                "of its I/O. Give each pad a name of its own.\n",
+                                native->GetName(), Qdh_TagManager::GetTag(native), held_tag);
         xref = xref_cache_->create_deferred_xref();
     }
     MM_FRAG* frag = factory_->create_frag(block);
