@@ -3,6 +3,7 @@
 // device module's) and has it evaluate the default script, a script file or
 // commands typed on standard input.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "basmamgr.h"
 #include "pm/pm.h"
@@ -17,6 +21,7 @@
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm.h"
+#include "qdm/qdm_kinds.h"
 #include "ut/ut_cmdargs.h"
 #include "ut/ut_str.h"
 #include "ut/ut_stream.h"
@@ -229,10 +234,35 @@ private:
     std::unique_ptr<Qdm_Txn> txn_;
 };
 
+// Whether the file's first character after blanks (and a byte-order mark) is '{',
+// as in every design-database file: another text, such as a netlist, is named for
+// what it is rather than reported as a syntax error. A file that cannot be read
+// passes, for the reader to say why.
+bool looks_like_database(const char* file) {
+    std::FILE* in = std::fopen(file, "rb");
+    if (!in)
+        return true;
+    int c = std::getc(in);
+    if (c == 0xEF && std::getc(in) == 0xBB && std::getc(in) == 0xBF)
+        c = std::getc(in);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+        c = std::getc(in);
+    std::fclose(in);
+    return c == '{';
+}
+
 bool HostDesign::open(const char* file, const std::string& work) {
     qdm_ = new Qdm(file, "Korlib", "1.0", false);
     if (!qdm_->Exists(file)) {
         std::fprintf(stderr, "kormap: design file '%s' does not exist\n", file);
+        return false;
+    }
+    if (!looks_like_database(file)) {
+        std::fprintf(stderr,
+                     "kormap: design file '%s' is no design-database file: kormap reads "
+                     "design-database (JSON) files, which begin with '{'; docs/design-database.md, "
+                     "\"From a netlist\", says how to write one for a netlist\n",
+                     file);
         return false;
     }
     if (!qdm_->Open(file, work.c_str())) {
@@ -272,6 +302,26 @@ std::string working_name(const HostOptions& opts) {
     return opts.output ? opts.output : base_name(opts.design) + "_map.qdb";
 }
 
+// Why the result cannot be saved as `out`, or an empty text: checked before the
+// design is read, so that a long run does not end in "cannot save".
+std::string unwritable_output(const std::string& out) {
+    std::string folder = std::filesystem::path(out).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return "the output folder '" + folder + "' does not exist";
+    if (!S_ISDIR(st.st_mode))
+        return "the output folder '" + folder + "' is no folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the output folder '" + folder + "' is not writable";
+    if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "the output '" + out + "' is a folder";
+    if (::stat(out.c_str(), &st) == 0 && ::access(out.c_str(), W_OK) != 0)
+        return "the output file '" + out + "' is not writable";
+    return "";
+}
+
 bool is_same_file(const char* a, const std::string& b) {
     std::error_code ec1, ec2;
     auto pa = std::filesystem::weakly_canonical(a, ec1);
@@ -295,6 +345,119 @@ private:
     UT_STREAM* file_;
 };
 
+// ---- interrupts
+
+// What a terminating signal finds: whether the run has a result to save, whether
+// the final saves began, the whole-file writes finished before them, and how many
+// databases they save.
+volatile std::sig_atomic_t has_result = 0;
+volatile std::sig_atomic_t saving = 0;
+volatile std::sig_atomic_t writes_before_saving = 0;
+volatile std::sig_atomic_t saves_pending = 0;
+
+const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+template <std::size_t N> void write_stderr(const char (&text)[N]) {
+    (void)!::write(2, text, N - 1);
+}
+
+// Removes the temporary file of every write under way, says whether the result was
+// saved, then ends the run by the signal itself, so that the caller sees the status it
+// would see without the handler (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP).
+// Makes only calls that are safe in a signal handler.
+void on_interrupt(int sig) {
+    Port_File::abandon_writes();
+    const long finished = Port_File::get_finished_writes() - writes_before_saving;
+    if (saving && saves_pending > 0 && finished >= saves_pending)
+        write_stderr("kormap: interrupted after the result was saved\n");
+    else if (saving ? saves_pending > 0 : has_result != 0)
+        write_stderr("kormap: interrupted: result not saved\n");
+    else
+        write_stderr("kormap: interrupted\n");
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, sig);
+    ::raise(sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::_exit(128 + sig);
+}
+
+// Handles the terminating signals that the run was not started ignoring (a run
+// started with nohup keeps ignoring SIGHUP); each blocks the others while it runs.
+void catch_interrupts(bool result) {
+    has_result = result;
+    struct sigaction act = {};
+    act.sa_handler = on_interrupt;
+    ::sigemptyset(&act.sa_mask);
+    for (int sig : interrupt_signals)
+        ::sigaddset(&act.sa_mask, sig);
+    for (int sig : interrupt_signals) {
+        struct sigaction old = {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            ::sigaction(sig, &act, nullptr);
+    }
+}
+
+// The final saves begin. Closing saves each pending database through one
+// whole-file write, so that the writes finished from now on tell how many landed.
+void begin_saving() {
+    saves_pending = static_cast<std::sig_atomic_t>(Qdm::GetPendingDatabases().size());
+    writes_before_saving = static_cast<std::sig_atomic_t>(Port_File::get_finished_writes());
+    saving = 1;
+}
+
+// ---- the saved result
+
+// What a database holds, for the status line: its physical view's frags (one block
+// each), LUTs and flip-flops.
+std::string describe_database(const Qdm* db) {
+    const Qdm_Qdm& root = *db->GetNativeQdm();
+    for (const Qdm_Design* design : root.designs())
+        for (const Qdm_View* view : design->views()) {
+            if (!qdm_is_physical(view))
+                continue;
+            const Qdm_BlocksByKind by_kind = qdm_blocks_by_kind(root, view);
+            std::size_t frags = 0;
+            for (const auto& blocks : by_kind)
+                frags += blocks.size();
+            return std::to_string(frags) + " frags, " +
+                   std::to_string(by_kind[QDM_KIND_LUT].size()) + " LUTs, " +
+                   std::to_string(by_kind[QDM_KIND_FLIP_FLOP].size()) + " flip-flops";
+        }
+    return "no physical view";
+}
+
+// Each file that closing will save, with what it holds: the last database of a name
+// is the one that the file keeps.
+std::vector<std::string> describe_pending_saves() {
+    const std::vector<const Qdm*> dbs = Qdm::GetPendingDatabases();
+    std::vector<std::string> lines;
+    for (auto it = dbs.begin(); it != dbs.end(); ++it) {
+        auto same_name = [it](const Qdm* db) {
+            return std::strcmp(db->GetDbName(), (*it)->GetDbName()) == 0;
+        };
+        if (std::none_of(it + 1, dbs.end(), same_name))
+            lines.push_back("'" + std::string((*it)->GetDbName()) + "': " + describe_database(*it));
+    }
+    return lines;
+}
+
+// A status line for each saved file, with the run's processor time and peak memory.
+void report_saved(const std::vector<std::string>& saved) {
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double seconds =
+        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const long mib = (usage.ru_maxrss + 1023) / 1024; // ru_maxrss is in KiB
+    for (const std::string& line : saved)
+        std::printf("kormap: saved %s; processor time %.2f s, peak memory %ld MiB\n", line.c_str(),
+                    seconds, mib);
+}
+
 // Names each database that closing would have saved, and why it is not saved.
 void note_unsaved(const char* why) {
     for (const std::string& name : Qdm::GetPendingSaves())
@@ -312,6 +475,7 @@ void note_unsaved(const char* why) {
 
 int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* report) {
     Port_MsgDispatcher::SetTerminateHook(end_run);
+    catch_interrupts(opts.design != nullptr);
     ReportStream msgstream(report);
     Port_MsgDispatcher::AddStream(&msgstream);
     HostDesign design;
@@ -354,9 +518,13 @@ int run(const HostOptions& opts, UT_CMDARGS* args, PM_PIC* pic, UT_STREAM* repor
         // Closing saves the working file; a failed save is only a message, and
         // must not let the run report success.
         std::int32_t errors = msgstream.GetErrorCount();
+        const std::vector<std::string> saved = describe_pending_saves();
+        begin_saving();
         Qdm::CloseAll();
         if (msgstream.GetErrorCount() != errors)
             result = 1;
+        else
+            report_saved(saved);
     }
     std::fflush(stdout);
     Port_MsgDispatcher::RemoveStream(&msgstream);
@@ -381,6 +549,9 @@ int main(int argc, char** argv) {
     if (opts.design && is_same_file(opts.design, working_name(opts)))
         return usage_error("the working name '" + working_name(opts) +
                            "' is the design file itself");
+    if (std::string problem = opts.design ? unwritable_output(working_name(opts)) : "";
+        !problem.empty())
+        return usage_error(problem);
     PM_PIC pic(opts.device, 1, 0);
     if (opts.device && !pic.get_part())
         return usage_error(unknown_part(opts.device, pic));

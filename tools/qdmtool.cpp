@@ -1,11 +1,11 @@
 // qdmtool: "check FILE..." reports the first problem of each file that does not
 // read; "canon FILE" rewrites a file in canonical form; "summary FILE" counts what
 // each view holds, its logic blocks by kind and the LUT depth of a physical view, and
-// checks each correlation record.
+// checks each correlation record; "trashcans FILE" names the logical blocks of each
+// trashcan.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,13 +13,20 @@
 
 #include "qdm/qdm.h"
 #include "qdm/qdm_io.h"
+#include "qdm/qdm_kinds.h"
 #include "qdm/qdm_record.h"
 #include "ut/ut_graph.h"
 
 namespace {
 
-const char usage_text[] = "usage: qdmtool check FILE...\n       qdmtool canon FILE\n"
-                          "       qdmtool summary FILE\n";
+const char usage_text[] =
+    "usage: qdmtool check FILE...     report the first problem of each file that does not read\n"
+    "       qdmtool canon FILE        rewrite the file in canonical form\n"
+    "       qdmtool summary FILE      count each view's blocks by kind, check each correlation\n"
+    "       qdmtool trashcans FILE    name the logical blocks that each trashcan holds\n"
+    "       qdmtool --version         print the version\n";
+
+const char version_text[] = "qdmtool 1.0\n";
 
 int usage() {
     std::fputs(usage_text, stderr);
@@ -45,89 +52,6 @@ std::string int32_text(const Qdm_PropertyHolder* holder, const char* name) {
     if (!prop || prop->GetPropertyType() != Qdm_Property::QDM_PROPERTY_INT32)
         return "none";
     return std::to_string(prop->GetInt32Value());
-}
-
-// A string property of the holder; null when it is missing or of another kind.
-const char* string_value(const Qdm_PropertyHolder* holder, const char* name) {
-    const Qdm_Property* prop = holder->GetPropertyByName(name);
-    if (!prop || prop->GetPropertyType() != Qdm_Property::QDM_PROPERTY_STRING)
-        return nullptr;
-    return prop->GetStringValue();
-}
-
-bool is_one_of(const char* text, std::initializer_list<const char*> names) {
-    return text && std::any_of(names.begin(), names.end(),
-                               [text](const char* name) { return std::strcmp(text, name) == 0; });
-}
-
-bool is_physical(const Qdm_View* view) {
-    return is_one_of(string_value(view, "VIEW_TYPE"), {"PHYSICAL"});
-}
-
-// What a leaf block is: by its primitive type, else by its TYPE (the model name of a
-// physical block).
-enum KIND { LUT, FLIP_FLOP, LATCH, PAD, BUFFER, GATE, OTHER, NUM_KINDS };
-const char* const kind_names[NUM_KINDS] = {"LUTs",    "flip-flops", "latches", "pads",
-                                           "buffers", "gates",      "other"};
-
-// A flip-flop or latch model: the prefix, then C, P and E as present, then the
-// initial state, e.g. FDCE_I1.
-bool is_storage_model(const char* type, const char* prefix) {
-    if (std::strncmp(type, prefix, 2) != 0)
-        return false;
-    const char* rest = type + 2;
-    for (char mark : {'C', 'P', 'E'})
-        rest += *rest == mark ? 1 : 0;
-    return is_one_of(rest, {"_I0", "_I1"});
-}
-
-KIND kind_of(const Qdm_Block* block) {
-    switch (block->GetPrimType()) {
-    case 0: // BUF, IBUF and OBUF by TYPE
-    case 1: // CLKBUF
-    case 5: // TBUF, OBUFT
-        return BUFFER;
-    case 2:
-    case 3:
-    case 4:
-        return GATE;
-    case 6:
-        return FLIP_FLOP;
-    case 7:
-        return LATCH;
-    case 8:
-        return PAD;
-    case -1:
-        break;
-    default:
-        return OTHER;
-    }
-    const char* type = string_value(block, "TYPE");
-    if (!type)
-        return OTHER;
-    if (std::strcmp(type, "LUT") == 0)
-        return LUT;
-    if (is_storage_model(type, "FD"))
-        return FLIP_FLOP;
-    if (is_storage_model(type, "LD"))
-        return LATCH;
-    if (is_one_of(type, {"IPAD", "OPAD", "BIPAD", "UPAD"}))
-        return PAD;
-    if (is_one_of(type, {"IBUF", "OBUF", "OBUFT", "CLKBUF", "TBUF", "TBUF_W1"}))
-        return BUFFER;
-    return OTHER;
-}
-
-// The blocks that stand for logic: leaf blocks below the top, without the timing and
-// configuration symbols (TERMINAL) and the trashcans of a physical view (NOT_PHYS).
-std::vector<const Qdm_Block*> logic_blocks(const Qdm_View* view) {
-    std::vector<const Qdm_Block*> found;
-    qdm_walk_blocks(view->GetBlock(), [&](Qdm_Block* block) {
-        if (block != view->GetBlock() && block->GetNumBlocks() == 0 &&
-            !block->GetPropertyByName("TERMINAL") && !block->GetPropertyByName("NOT_PHYS"))
-            found.push_back(block);
-    });
-    return found;
 }
 
 // The network on the outside of a pin; null for an unconnected pin.
@@ -157,33 +81,28 @@ std::size_t lut_depth(const std::vector<const Qdm_Block*>& luts) {
     return UT_GRAPH::longest_chain(next);
 }
 
-void print_view(const Qdm_View* view) {
+void print_view(const Qdm_Qdm& root, const Qdm_View* view) {
     long blocks = 0, prims = 0, signals = 0;
     qdm_walk_blocks(view->GetBlock(), [&](Qdm_Block* block) {
         ++blocks;
         prims += block->GetPrimType() >= 0 ? 1 : 0;
         signals += block->GetNumSignals();
     });
+    const bool physical = qdm_is_physical(view);
     std::printf("view %s: %ld blocks, %ld primitive blocks, %ld signals, %d networks",
                 view_name(view).c_str(), blocks, prims, signals, view->GetNumNetworks());
-    if (is_physical(view))
+    if (physical)
         std::printf(", FRAG_COUNT %s, SIG_COUNT %s",
                     int32_text(view->GetBlock(), "FRAG_COUNT").c_str(),
                     int32_text(view->GetBlock(), "SIG_COUNT").c_str());
     std::printf("\n");
-    long counts[NUM_KINDS] = {};
-    std::vector<const Qdm_Block*> luts;
-    for (const Qdm_Block* block : logic_blocks(view)) {
-        const KIND kind = kind_of(block);
-        ++counts[kind];
-        if (kind == LUT)
-            luts.push_back(block);
-    }
+    const Qdm_BlocksByKind by_kind = qdm_blocks_by_kind(root, view);
     std::printf("  by type:");
-    for (int kind = 0; kind < NUM_KINDS; ++kind)
-        std::printf("%s %ld %s", kind == 0 ? "" : ",", counts[kind], kind_names[kind]);
-    if (is_physical(view))
-        std::printf(", LUT depth %zu", lut_depth(luts));
+    for (int kind = 0; kind < QDM_NUM_KINDS; ++kind)
+        std::printf("%s %zu %s", kind == 0 ? "" : ",", by_kind[kind].size(),
+                    qdm_kind_name(static_cast<Qdm_Kind>(kind)));
+    if (physical)
+        std::printf(", LUT depth %zu", lut_depth(by_kind[QDM_KIND_LUT]));
     std::printf("\n");
 }
 
@@ -256,9 +175,38 @@ void print_corr(const Qdm_CorrRecord& rec) {
 void summary(const Qdm_Qdm& root) {
     for (const Qdm_Design* design : root.designs())
         for (const Qdm_View* view : design->views())
-            print_view(view);
+            print_view(root, view);
     for (const auto& rec : root.corr_records())
         print_corr(*rec);
+}
+
+// Each correlation record, then each of its trashcans in the record's order with its
+// logical blocks, one hierarchical name a line.
+void trashcans(const Qdm_Qdm& root) {
+    if (root.corr_records().empty())
+        std::printf("no correlation records\n");
+    for (const auto& rec : root.corr_records()) {
+        std::printf("correlation %s -> %s\n", view_name(rec->logical()).c_str(),
+                    view_name(rec->physical()).c_str());
+        for (const Qdh_MapCorrBlock& corr : rec->blocks()) {
+            if (corr.get_trash_type() < 0)
+                continue;
+            std::printf("  trashcan %s, %d blocks\n", trash_name(corr.get_trash_type()),
+                        corr.GetNumChildren());
+            for (const Qdm_Block* member : corr.members())
+                std::printf("    %s\n", member->GetHierName().c_str());
+        }
+    }
+}
+
+// Reads the file and runs the verb on it; 1 when the file does not read.
+int run_on_file(const char* file, void (*verb)(const Qdm_Qdm&)) {
+    Qdm db(file, "qdmtool", "1", false);
+    std::unique_ptr<Qdm_Qdm> root = load(&db, file);
+    if (!root)
+        return 1;
+    verb(*root);
+    return 0;
 }
 
 } // namespace
@@ -266,6 +214,10 @@ void summary(const Qdm_Qdm& root) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(version_text, stdout);
         return 0;
     }
     if (argc < 3)
@@ -291,13 +243,9 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (std::strcmp(argv[1], "summary") == 0 && argc == 3) {
-        Qdm db(argv[2], "qdmtool", "1", false);
-        std::unique_ptr<Qdm_Qdm> root = load(&db, argv[2]);
-        if (!root)
-            return 1;
-        summary(*root);
-        return 0;
-    }
+    if (std::strcmp(argv[1], "summary") == 0 && argc == 3)
+        return run_on_file(argv[2], summary);
+    if (std::strcmp(argv[1], "trashcans") == 0 && argc == 3)
+        return run_on_file(argv[2], trashcans);
     return usage();
 }

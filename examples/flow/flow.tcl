@@ -28,6 +28,11 @@ stage 6 push_bufinv $c
 stage 7 process_lutmaps $c
 # No table wider than the cover's size before the cover.
 stage 8 decompose_cct $c 4 4
+# Tables of at most 4 inputs: kormap -cl K maps to K-input tables instead, and
+# -cm speed or -cm balanced changes the mode. -k N is not the same: it allows N
+# inputs but makes this 4 the FG size, above which each further input doubles a
+# table's cost, so that the cover seldom builds a wider table. "Cover result:"
+# names the K, the mode and the FG size it ran with.
 stage 9 cover $c 4
 # After trim, which would disconnect a tie.
 stage 10 tie_off $c

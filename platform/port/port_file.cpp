@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "ut/ut_stream.h"
 
@@ -65,6 +67,63 @@ bool copy_into(int in, int out) {
         if (!write_all(out, buf, n))
             return false;
     }
+}
+
+// The temporary files of the whole-file writes under way, and how many writes put
+// their file in place. Both change only while every signal is blocked, so that
+// abandon_writes, in a signal handler, never sees a change half made: a temporary
+// file is listed from the moment it exists until it is renamed or removed. The list
+// is made on first use and never freed, since a handler may run at any time.
+std::vector<std::string>* writes_under_way = nullptr;
+volatile std::sig_atomic_t finished_writes = 0;
+
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &old_);
+    }
+    ~SignalsBlocked() {
+        int err = errno;
+        ::sigprocmask(SIG_SETMASK, &old_, nullptr);
+        errno = err;
+    }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// A new temporary file beside the target, listed as under way; -1 with errno set.
+int make_temp(const std::string& target, std::string* temp) {
+    std::string name = target + ".XXXXXX";
+    SignalsBlocked blocked;
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (!writes_under_way)
+        writes_under_way = new std::vector<std::string>;
+    writes_under_way->push_back(name);
+    *temp = name;
+    return fd;
+}
+
+// Puts the temporary file in the file's place, or removes it; either way it is no
+// longer under way.
+bool finish_temp(const std::string& temp, const char* file, bool written) {
+    SignalsBlocked blocked;
+    bool placed = written && file && std::rename(temp.c_str(), write_target(file).c_str()) == 0;
+    int err = errno;
+    if (!placed)
+        ::unlink(temp.c_str());
+    else
+        finished_writes = finished_writes + 1;
+    if (writes_under_way)
+        std::erase(*writes_under_way, temp);
+    errno = err;
+    return placed;
 }
 
 // rename(2) cannot cross file systems: copy whole, then remove the original.
@@ -169,24 +228,27 @@ int Port_File::begin_write(const char* file, std::string* temp) {
     // A file the user may not write stays refused, although the folder would allow a rename.
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return -1;
-    std::string name = target + ".XXXXXX";
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
-    *temp = name;
+    int fd = make_temp(target, temp);
+    if (fd >= 0)
+        ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
     return fd;
 }
 
 bool Port_File::end_write(const std::string& temp, const char* file, bool written) {
     if (temp.empty())
         return written;
-    if (written && file && std::rename(temp.c_str(), write_target(file).c_str()) == 0)
-        return true;
-    int err = errno;
-    ::unlink(temp.c_str());
-    errno = err;
-    return false;
+    return finish_temp(temp, file, written);
+}
+
+void Port_File::abandon_writes() {
+    if (!writes_under_way)
+        return;
+    for (const std::string& temp : *writes_under_way)
+        ::unlink(temp.c_str());
+}
+
+long Port_File::get_finished_writes() {
+    return finished_writes;
 }
 
 Port_FileInit::Port_FileInit() {}

@@ -38,6 +38,14 @@ public:
     // After the descriptor was closed: puts the temporary file in the file's
     // place when `written`, else removes it. True when the file is in place.
     static bool end_write(const std::string& temp, const char* file, bool written);
+
+    // For a handler of a terminating signal, and safe there: removes the temporary
+    // file of every whole-file write under way, so that an interrupted run leaves
+    // none behind. The handler is to end the process: the writes are not told.
+    static void abandon_writes();
+    // How many whole-file writes have put their file in place so far. Safe in a
+    // signal handler, which never sees a file in place that this does not count.
+    static long get_finished_writes();
 };
 
 // Constructed first by units that use files; nothing to set up.

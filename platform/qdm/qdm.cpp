@@ -184,11 +184,18 @@ void Qdm::CloseAll(bool save) {
         delete open_databases().front();
 }
 
+std::vector<const Qdm*> Qdm::GetPendingDatabases() {
+    std::vector<const Qdm*> pending;
+    for (const Qdm* db : open_databases())
+        if (db->txn_ && !db->read_only_ && !db->name_.empty())
+            pending.push_back(db);
+    return pending;
+}
+
 std::vector<std::string> Qdm::GetPendingSaves() {
     std::vector<std::string> names;
-    for (const Qdm* db : open_databases())
-        if (db->txn_ && !db->read_only_ && !db->name_.empty() &&
-            std::find(names.begin(), names.end(), db->name_) == names.end())
+    for (const Qdm* db : GetPendingDatabases())
+        if (std::find(names.begin(), names.end(), db->name_) == names.end())
             names.push_back(db->name_);
     return names;
 }

@@ -76,7 +76,9 @@ public:
     // Closes every database still open, committing open transactions; without
     // `save`, nothing is written (the files stay as they were).
     static void CloseAll(bool save = true);
-    // The names of the open databases that closing would save, each once.
+    // The open databases that closing would save, in the order it saves them.
+    static std::vector<const Qdm*> GetPendingDatabases();
+    // Their names, each once.
     static std::vector<std::string> GetPendingSaves();
     // What deleting does for the file, while every object and context stays alive
     // for those still pointing into the database: an open transaction is committed

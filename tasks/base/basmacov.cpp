@@ -3,6 +3,8 @@
 // basmalutmp).
 #include "basmacov.h"
 
+#include <string>
+
 #include "basmalutmp.h"
 #include "basmamgr.h"
 #include "port/port_msg.h"
@@ -68,6 +70,19 @@ int MA_COVER_TASK::execute() {
     MA_LUT_DYNAM dynam(cct, settings_);
     dynam.cover(0, settings_.lut_size);
     stats_ = dynam.get_stats();
-    KOR_MSG->issueStatus("Cover result: %d LUTs, LUT depth %d.\n", stats_.luts, stats_.lut_depth);
+    report_result();
     return 0;
+}
+
+// The counts, then what made them: K, the mode the cover ran in (an unknown mode
+// text ran as area), and the FG size when there is one (-k or -cf), since wider
+// tables then cost more and the cover seldom makes them.
+void MA_COVER_TASK::report_result() const {
+    static const char* const mode_names[] = {"area", "speed", "balanced"};
+    std::string made =
+        "K " + std::to_string(settings_.lut_size) + ", " + mode_names[MA_LUT_SOL::cover_mode];
+    if (settings_.fg_size != 0)
+        made += ", FG size " + std::to_string(settings_.fg_size);
+    KOR_MSG->issueStatus("Cover result: %d LUTs, LUT depth %d (%s).\n", stats_.luts,
+                         stats_.lut_depth, made.c_str());
 }

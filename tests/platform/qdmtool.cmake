@@ -1,10 +1,11 @@
-# CTest checks of qdmtool: "--help" answers on stdout, canonical files survive
+# CTest checks of qdmtool: "--help" and "--version" answer on stdout, canonical files survive
 # "canon" byte for byte, "check" reports a syntax error and a content error with
 # their locations, "summary" gives the counts and both correlation checks of a
 # mapped file (one with an unclaimed leaf block and a stray pin member, one clean,
 # one whose logical top block has no children), and the blocks by kind and the LUT
-# depth (kinds: a logical view with every primitive, a physical view whose LUT
-# chain crosses a group block and ends in a loop).
+# depth (kinds: a logical view with every primitive, a hard macro and an equation, a
+# physical view whose LUT chain crosses a group block and ends in a loop, and the
+# hard macro's cell, which the correlation names).
 set(QDM_DATA ${CMAKE_CURRENT_SOURCE_DIR}/platform/data)
 file(GLOB QDM_CANON_FILES CONFIGURE_DEPENDS ${QDM_DATA}/good/*.qdb ${CMAKE_SOURCE_DIR}/examples/*.qdb
      ${CMAKE_SOURCE_DIR}/examples/*/*.qdb ${CMAKE_SOURCE_DIR}/tests/scripts/data/*.lnm)
@@ -31,5 +32,10 @@ foreach(name clean unclaimed_stray kinds empty_top)
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
 endforeach()
 add_test(NAME qdmtool.help
-    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DHELP=1
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DOPTION=--help
+            "-DEXPECT=^usage: qdmtool check FILE\\.\\.\\. +report"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
+add_test(NAME qdmtool.version
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DOPTION=--version
+            "-DEXPECT=^qdmtool [0-9]+\\.[0-9]+\n$"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)

@@ -1,15 +1,15 @@
-# With HELP: run "qdmtool --help", require exit status 0, the usage on stdout and
-# nothing on stderr.
+# With OPTION: run "qdmtool OPTION" (--help, --version), require exit status 0, a
+# match of EXPECT on stdout and nothing on stderr.
 # With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file.
 # With EXPECT: run "qdmtool check FILE", require exit status 1, a match of EXPECT
 # on stderr and nothing on stdout.
 # With SUMMARY: run "qdmtool summary FILE" into WORK, require exit status 0, nothing
 # on stderr and the golden file SUMMARY (see golden.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/../golden.cmake)
-if(HELP)
-    execute_process(COMMAND ${TOOL} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out
+if(OPTION)
+    execute_process(COMMAND ${TOOL} ${OPTION} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0 OR NOT "${err}" STREQUAL "" OR NOT out MATCHES "^usage: qdmtool check")
+    if(NOT rc EQUAL 0 OR NOT "${err}" STREQUAL "" OR NOT out MATCHES "${EXPECT}")
         message(FATAL_ERROR "unexpected: status ${rc}, stderr '${err}', stdout:\n${out}")
     endif()
 elseif(SUMMARY)

@@ -412,6 +412,38 @@ TEST_F(StreamFiles, WholeFileAWriteCutShortLeavesTheEarlierText) {
     }
 }
 
+// A handler of a terminating signal removes the temporary file of every write under
+// way, and counts the writes that put their file in place.
+TEST_F(StreamFiles, WholeFileWritesUnderWayAreAbandonedOnASignal) {
+    write_all(path("out"), "the earlier text\n");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGTERM, [](int) {
+            Port_File::abandon_writes();
+            std::_Exit(static_cast<int>(Port_File::get_finished_writes()));
+        });
+        UT_PTRFILE done(UT_STREAM::NEW_FILE);
+        UT_PTRFILE out(UT_STREAM::NEW_FILE);
+        std::string temp;
+        int fd = Port_File::begin_write(path("raw").c_str(), &temp);
+        if (!Port_File::open_whole(path("done").c_str(), &done) ||
+            !Port_File::open_whole(path("out").c_str(), &out) || fd < 0)
+            std::_Exit(99);
+        done << "complete";
+        out << "cut short";
+        if (!Port_File::close(&done) || !out.flush())
+            std::_Exit(98);
+        std::raise(SIGTERM);
+        std::_Exit(97);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"done", "out"}));
+    EXPECT_EQ(read_all(path("out")), "the earlier text\n");
+}
+
 // A move across file systems copies whole, then removes the original.
 TEST_F(StreamFiles, RenameAcrossFileSystemsCopiesWhole) {
     const char* other_fs = "/dev/shm";

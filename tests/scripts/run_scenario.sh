@@ -13,24 +13,29 @@
 #                       each as "== FILE" and its lines ("== FILE missing" if none)
 #   #@ summary: FILES   design files of the work folder whose `qdmtool summary` the
 #                       transcript shows after the shown files, as "== summary FILE"
+#   #@ trashcans: FILES the same with `qdmtool trashcans`, as "== trashcans FILE"
+#   #@ files:           the transcript lists the files of the work folder after the
+#                       run, as "== files" and one name a line (after the shown files)
 #   #@ limit: N [kill]  a file-size limit for kormap in KiB: a write beyond it fails
 #                       as on a full disk, or with "kill" its signal kills kormap
-# copy, edit, show and summary may repeat; their files and edits keep their order. @SCRIPT@ is the
-# script after the directive lines (kormap counts its lines from there and names it
-# @SRC@/NAME.tcl). Standard input is NAME.pipe through a pipe, NAME.stdin as a
-# regular file, or /dev/null.
+#   #@ preload: LIBS    libraries preloaded into kormap alone (LD_PRELOAD)
+# copy, edit, show, summary and trashcans may repeat; their files and edits keep their
+# order. @SCRIPT@ is the script after the directive lines (kormap counts its lines from
+# there and names it @SRC@/NAME.tcl). Standard input is NAME.pipe through a pipe,
+# NAME.stdin as a regular file, or /dev/null.
 #
 # NAME.ok is the expected transcript: standard output; "== stderr" and standard
 # error when it is not empty; "== status N" when the exit status is not 0; then the
-# shown files and summaries. A standard output or error that ends without a line end
-# is followed by the line "\ no line end".
-# Each shown or summarised .qdb or .lnm that holds a FRAGCOVERED view must pass
-# flowcheck, whose report fails the scenario otherwise.
+# shown files, the file list and the qdmtool outputs. A standard output or error
+# that ends without a line end is followed by the line "\ no line end".
+# Each .qdb or .lnm that the transcript shows or runs qdmtool on and that holds a
+# FRAGCOVERED view must pass flowcheck, whose report fails the scenario otherwise.
 #
 # @SRC@ and @B@ in directives stand for the two folders; in the transcript the
 # folders are shown as @SRC@ and @B@, message line numbers as N wherever a
 # message begins (a message without a line end is followed by the next one on its
-# line), and the times of timer lines as T.
+# line), the times of timer lines and of kormap's line for a saved result as T, and
+# that line's peak memory as M.
 #
 # With KOR_UPDATE_GOLDENS set, the run's transcript becomes NAME.ok: `make
 # update-goldens` sets it for every golden-file test, for a reviewed change of
@@ -45,24 +50,32 @@ subst() { sed -e "s|@SRC@|$src|g" -e "s|@B@|$b|g" -e "s|@SCRIPT@|$script|g"; }
 mask() {
     sed -E -e "s|$script|$src/$name.tcl|g" -e "s|$b|@B@|g" -e "s|$src|@SRC@|g" \
         -e 's/(FATAL\([-0-9]+\)|ERROR|WARNING|INFO|INTERNAL|DEBUG): ([A-Za-z_0-9]+):[0-9]+:/\1: \2:N:/g' \
-        -e 's/CPU Time: [0-9.]+ s, Real Time: [0-9.]+ s\./CPU Time: T, Real Time: T./g'
+        -e 's/CPU Time: [0-9.]+ s, Real Time: [0-9.]+ s\./CPU Time: T, Real Time: T./g' \
+        -e 's/processor time [0-9.]+ s, peak memory [0-9]+ MiB/processor time T, peak memory M/g'
 }
 
 # The directives, then the script without them.
-args=(-s "$script") env=() copy=() edit=() show=() summary=() limit=()
-skip=0
+# tools: "VERB FILE" for each qdmtool run of the transcript.
+args=(-s "$script") env=() copy=() edit=() show=() tools=() tool_files=() limit=() preload=()
+files=0 skip=0
 while IFS= read -r line; do
     [[ $line =~ ^#@\ ([a-z]+):\ ?(.*)$ ]] || break
     skip=$((skip + 1))
+    directive=${BASH_REMATCH[1]}
     value=$(subst <<< "${BASH_REMATCH[2]}")
-    case ${BASH_REMATCH[1]} in
+    case $directive in
         args) read -r -a args <<< "$value" ;;
         env) env+=("$value") ;;
         copy) read -r -a words <<< "$value" && copy+=("${words[@]}") ;;
         edit) edit+=("$value") ;;
         show) read -r -a words <<< "$value" && show+=("${words[@]}") ;;
-        summary) read -r -a words <<< "$value" && summary+=("${words[@]}") ;;
+        summary | trashcans)
+            read -r -a words <<< "$value"
+            for file in "${words[@]}"; do tools+=("$directive $file"); done
+            tool_files+=("${words[@]}") ;;
+        files) files=1 ;;
         limit) read -r -a limit <<< "$value" ;;
+        preload) read -r -a words <<< "$value" && preload+=("${words[@]}") ;;
         *) echo "$name.tcl: unknown directive '$line'" && exit 1 ;;
     esac
 done < "$src/$name.tcl"
@@ -82,10 +95,16 @@ for line in "${env[@]}"; do export "$line"; done
 
 # kormap's standard error comes on descriptor 3: the shell's own note of a
 # kormap killed by a signal goes to descriptor 2, and is dropped.
+# A preloaded library comes before the sanitizer's runtime, which ASan must be told
+# to accept.
 run_kormap() (
     if [ ${#limit[@]} -gt 0 ]; then
         [ "${limit[1]:-}" = kill ] || trap '' XFSZ
         ulimit -c 0 && ulimit -f "${limit[0]}" || exit 99
+    fi
+    if [ ${#preload[@]} -gt 0 ]; then
+        export LD_PRELOAD="${preload[*]}"
+        export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     fi
     exec "$kormap" "$@" 2>&3 3>&-
 )
@@ -121,9 +140,14 @@ transcript=$work.ok
             echo "== $file missing"
         fi
     done | mask
-    for file in "${summary[@]}"; do
-        echo "== summary $file"
-        "$(dirname "$kormap")/qdmtool" summary "$file" 2>&1
+    if [ $files = 1 ]; then
+        echo "== files"
+        ls -A | grep -vx -e stdout.raw -e stderr.raw
+    fi
+    for entry in "${tools[@]}"; do
+        read -r verb file <<< "$entry"
+        echo "== $verb $file"
+        "$(dirname "$kormap")/qdmtool" "$verb" "$file" 2>&1
     done | mask
 } > "$transcript"
 
@@ -134,7 +158,7 @@ fi
 
 ok=0
 diff -u "$src/$name.ok" "$transcript" || { echo "== transcript differs"; ok=1; }
-for file in "${show[@]}" "${summary[@]}"; do
+for file in "${show[@]}" "${tool_files[@]}"; do
     case "$file" in *.qdb | *.lnm) ;; *) continue ;; esac
     grep -q '"name": "FRAGCOVERED"' "$file" 2> /dev/null || continue
     "$flowcheck" "$file" > flowcheck.txt 2>&1 && continue

@@ -141,6 +141,12 @@ TEST_P(CoverCommand, Row) {
         EXPECT_EQ(capture.get_texts(Port_MsgLevel::Status).at(0), "Running cover...\n");
         EXPECT_EQ(MA_LUT_SOL::cover_fg_size, c.fg);
         EXPECT_EQ(MA_LUT_SOL::cover_mode, c.mode);
+        // The result line says what made it: K, the mode it ran in, an FG size.
+        static const char* const modes[] = {"area", "speed", "balanced"};
+        std::string made = " (K " + std::to_string(c.lut_size) + ", " + modes[c.mode] +
+                           (c.fg ? ", FG size " + std::to_string(c.fg) : "") + ").\n";
+        const std::string line = capture.get_texts(Port_MsgLevel::Status).back();
+        EXPECT_TRUE(line.ends_with(made)) << line;
     }
 }
 
@@ -163,16 +169,16 @@ TEST(CoverCommand, ResultLineGivesLutsAndDepth) {
     };
     const Case cases[] = {
         {"ChainIntoLutsOfFour", [](CoverFixture& fx) { chain(fx); },
-         "Cover result: 3 LUTs, LUT depth 3.\n"},
+         "Cover result: 3 LUTs, LUT depth 3 (K 4, area).\n"},
         {"NoMergeKeepsEveryLevel",
          [](CoverFixture& fx) {
              chain(fx);
              for (int k = 1; k < 7; ++k)
                  fx.named(("c" + std::to_string(k)).c_str())->set_no_merge();
          },
-         "Cover result: 7 LUTs, LUT depth 7.\n"},
+         "Cover result: 7 LUTs, LUT depth 7 (K 4, area).\n"},
         {"NoLuts", [](CoverFixture& fx) { fx.cell("ff", {fx.input("d")}); },
-         "Cover result: 0 LUTs, LUT depth 0.\n"},
+         "Cover result: 0 LUTs, LUT depth 0 (K 4, area).\n"},
         // y = f(x, b) with x = f(a, q), q = f(y, c) becomes one LUT reading its own
         // output; o = f(y, d) follows it.
         {"LoopIsCut",
@@ -181,7 +187,7 @@ TEST(CoverCommand, ResultLineGivesLutsAndDepth) {
              MM_SIG* x = fx.lut("x", {fx.input("a"), fx.lut("q", {y, fx.input("c")})});
              fx.lut("o", {fx.lut_onto(y, {x, fx.input("b")}), fx.input("d")});
          },
-         "Cover result: 2 LUTs, LUT depth 2.\n"},
+         "Cover result: 2 LUTs, LUT depth 2 (K 4, area).\n"},
     };
     MA_MAPMGR mapmgr;
     for (const Case& c : cases) {

@@ -29,6 +29,8 @@ public:
     const MA_COVER_STATS& get_stats() const { return stats_; }
 
 private:
+    void report_result() const;
+
     std::int32_t cct_tag_ = 0;
     std::int32_t lut_size_ = 0;
     MA_COVER_SETTINGS settings_;

@@ -1,0 +1,1 @@
+#@ args: --design @SRC@/data/netlist.blif -s @SCRIPT@
