@@ -235,12 +235,15 @@ void peel_text(MM_BDD_FUNC* f, UT_STROBJ* out) {
 // What is kept for the rest of the process, so that a gate's function is read
 // once per equation and a table's configuration string written once per
 // function: the functions read (each caller gets a copy, so no node is shared)
-// and the configuration strings. Each table stops growing at KEPT_LIMIT entries;
-// past it the work is done each time. Nothing is kept while the package traces,
-// runs its optional checks or checks what it writes, so that every trace and
-// check still happens. The tables live as long as the process (never destroyed:
-// no order of static destruction to respect).
+// and the configuration strings. Each table stops growing at KEPT_LIMIT entries,
+// and only short texts over few variables are kept, so that what is kept stays
+// small whatever a file holds; the work is done each time for the others. Nothing is kept while the
+// package traces, runs its optional checks or checks what it writes, so that every trace and check
+// still happens. The tables live as long as the process (never destroyed: no order of static
+// destruction to respect).
 constexpr std::size_t KEPT_LIMIT = 1024;
+constexpr std::size_t KEPT_TEXT = 256;
+constexpr unsigned short KEPT_VARS = 8;
 
 bool keeping() {
     return !verbose && !vor_map_bdd_assert_ && !vor_map_dj_verbose_ && !vor_map_check_eqn_string_;
@@ -401,13 +404,13 @@ bool bdd_pkg::validate_equation(const char* text, EQN_ERROR* error) {
 MM_BDD_FUNC* MM_BDD_FUNC::read_from_name(const char* text) {
     if (!text)
         text = "";
-    if (!keeping())
+    if (!keeping() || std::char_traits<char>::length(text) > KEPT_TEXT)
         return read_equation(text);
     std::unordered_map<std::string, MM_BDD_FUNC*>& kept = kept_functions();
     if (auto it = kept.find(text); it != kept.end())
         return new MM_BDD_FUNC(it->second);
     MM_BDD_FUNC* f = read_equation(text);
-    if (kept.size() < KEPT_LIMIT)
+    if (kept.size() < KEPT_LIMIT && f->get_num_vars() <= KEPT_VARS)
         kept.emplace(text, new MM_BDD_FUNC(f));
     return f;
 }
