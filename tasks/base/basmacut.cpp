@@ -161,16 +161,15 @@ void MA_CUT::SET::copy(const SET& other) {
 }
 
 // The order: x's (as a rule copied whole), y's that x lacks, last. The sorted
-// tags: one pass over both sorted runs, then last's tag put in its place. The
-// signature may keep the bit of a tag left out.
+// tags: one pass over both sorted runs, then last's tag put in its place unless
+// either run holds it. The signature may keep the bit of a tag left out.
 void MA_CUT::unite(const RUN& x, const RUN& y, const RUN* last, SET& out) {
-    const bool skip = last != nullptr;
-    const std::int32_t skip_tag = skip ? last->tags[0] : 0;
-    auto kept = [&](std::int32_t tag) { return !skip || tag != skip_tag; };
+    const std::int32_t skip_tag = last ? last->tags[0] : 0;
+    const bool x_skip = last && x.holds(skip_tag);
     std::int32_t n = 0;
-    if (skip && x.holds(skip_tag)) {
+    if (x_skip) {
         for (std::int32_t i = 0; i < x.num; ++i)
-            if (kept(x.tags[i])) {
+            if (x.tags[i] != skip_tag) {
                 out.sigs[n] = x.sigs[i];
                 out.tags[n++] = x.tags[i];
             }
@@ -180,39 +179,44 @@ void MA_CUT::unite(const RUN& x, const RUN& y, const RUN* last, SET& out) {
         n = x.num;
     }
     for (std::int32_t j = 0; j < y.num; ++j)
-        if (kept(y.tags[j]) && !x.holds(y.tags[j])) {
+        if (!x.holds(y.tags[j]) && !(last && y.tags[j] == skip_tag)) {
             out.sigs[n] = y.sigs[j];
             out.tags[n++] = y.tags[j];
         }
+    std::int32_t m = merge_sorted(x, y, out.sorted);
+    if (last) {
+        out.sigs[n] = last->sigs[0];
+        out.tags[n++] = skip_tag;
+        if (!x_skip && !y.holds(skip_tag)) {
+            for (; m > 0 && out.sorted[m - 1] > skip_tag; --m)
+                out.sorted[m] = out.sorted[m - 1];
+            out.sorted[m] = skip_tag;
+        }
+    }
+    out.num = n;
+    out.signature = x.signature | y.signature | (last ? tag_bit(skip_tag) : 0);
+}
+
+std::int32_t MA_CUT::merge_sorted(const RUN& x, const RUN& y, std::int32_t* out) {
+    const std::int32_t* xs = x.sorted;
+    const std::int32_t* ys = y.sorted;
+    const std::int32_t nx = x.num;
+    const std::int32_t ny = y.num;
     std::int32_t m = 0;
     std::int32_t i = 0;
     std::int32_t j = 0;
-    while (i < x.num && j < y.num) {
-        const std::int32_t tx = x.sorted[i];
-        const std::int32_t ty = y.sorted[j];
-        const std::int32_t tag = tx < ty ? tx : ty;
+    while (i < nx && j < ny) {
+        const std::int32_t tx = xs[i];
+        const std::int32_t ty = ys[j];
+        out[m++] = tx < ty ? tx : ty;
         i += tx <= ty ? 1 : 0;
         j += ty <= tx ? 1 : 0;
-        out.sorted[m] = tag;
-        m += kept(tag) ? 1 : 0;
     }
-    for (; i < x.num; ++i) {
-        out.sorted[m] = x.sorted[i];
-        m += kept(x.sorted[i]) ? 1 : 0;
-    }
-    for (; j < y.num; ++j) {
-        out.sorted[m] = y.sorted[j];
-        m += kept(y.sorted[j]) ? 1 : 0;
-    }
-    if (skip) {
-        out.sigs[n] = last->sigs[0];
-        out.tags[n++] = skip_tag;
-        for (; m > 0 && out.sorted[m - 1] > skip_tag; --m)
-            out.sorted[m] = out.sorted[m - 1];
-        out.sorted[m] = skip_tag;
-    }
-    out.num = n;
-    out.signature = x.signature | y.signature | (skip ? tag_bit(skip_tag) : 0);
+    for (; i < nx; ++i)
+        out[m++] = xs[i];
+    for (; j < ny; ++j)
+        out[m++] = ys[j];
+    return m;
 }
 
 // ---- construction

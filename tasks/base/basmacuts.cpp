@@ -154,10 +154,17 @@ public:
             for (std::uint64_t bits = candidates[w]; bits; bits &= bits - 1) {
                 const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
                 // More than spare bits outside b's: too many inputs together.
-                if (const std::uint64_t outside = signatures_[j] & ~sig;
-                    outside && (spare == 0 || num_bits(outside) > spare))
+                const std::uint64_t sa = signatures_[j];
+                if (const std::uint64_t outside = sa & ~sig;
+                    outside && (spare == 0 || more_bits(outside, spare)))
                     continue;
                 const std::int32_t na = sizes_[j];
+                // No bit in common: no input in common either.
+                if (!(sa & sig)) {
+                    if (na + nb <= k_)
+                        visit(static_cast<std::int32_t>(j));
+                    continue;
+                }
                 if (na + nb -
                         MA_CUT::num_shared_tags(inputs_.data() + j * places(), na, b_tags, nb) <=
                     k_)
@@ -182,11 +189,21 @@ private:
         for (std::uint64_t bits = sig; bits; bits &= bits - 1)
             ranks |= std::uint64_t{1} << rank[__builtin_ctzll(bits)];
         std::int32_t place = 0;
-        for (; ranks; ranks &= ranks - 1, ++place)
-            for (std::int32_t at = place; at < k_; ++at)
-                row(order[__builtin_ctzll(ranks)], at)[word] |= mask;
-        for (std::int32_t at = place; at < k_; ++at)
-            small_[static_cast<std::size_t>(at) * words_ + word] |= mask;
+        for (; ranks; ranks &= ranks - 1, ++place) {
+            std::uint64_t* at = row(order[__builtin_ctzll(ranks)], place) + word;
+            for (std::int32_t p = place; p < k_; ++p, at += words_)
+                *at |= mask;
+        }
+        std::uint64_t* at = small_.data() + static_cast<std::size_t>(place) * words_ + word;
+        for (std::int32_t p = place; p < k_; ++p, at += words_)
+            *at |= mask;
+    }
+    // Whether bits has more than n bits set; counts at most n + 1.
+    static bool more_bits(std::uint64_t bits, std::int32_t n) {
+        for (; bits; bits &= bits - 1)
+            if (--n < 0)
+                return true;
+        return false;
     }
     static std::int32_t num_bits(std::uint64_t bits) {
         std::int32_t n = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -267,6 +268,32 @@ TEST(BddEqn, NoDebugLinesWithoutSwitches) {
     f->demote_var(0);
     f->swap_vars(0, 2);
     EXPECT_TRUE(capture.get_texts(Port_MsgLevel::Debug).empty());
+}
+
+// A configuration string is kept per function of up to 6 variables and serves
+// every later table of it: on seeded random functions (many of them repeats), the
+// string of a full decision tree and of its simplified form, in turn, reads back
+// as the function, and one function has one string. Past 6 variables nothing is
+// kept.
+TEST(BddEqn, KeptConfigStringsNameTheirFunctions) {
+    std::mt19937 rng(29);
+    std::map<std::pair<unsigned, std::vector<bool>>, std::string> strings;
+    for (int round = 0; round < 400; ++round) {
+        const unsigned nv = rng() % 8;
+        const TT t = random_tt(rng, nv < 4 ? nv : 2 + rng() % 2).widened(nv);
+        FUNC tree(from_tt(t, false));
+        FUNC simple(from_tt(t));
+        for (MM_BDD_FUNC* f : round % 2 ? std::vector{tree.get(), simple.get()}
+                                        : std::vector{simple.get(), tree.get()}) {
+            UT_STROBJ config;
+            f->write_packer_eqn_string(&config);
+            FUNC back(MM_BDD_FUNC::read_from_name(packer_to_equation(config.get_text()).c_str()));
+            back->expand_vars(static_cast<unsigned short>(nv));
+            ASSERT_TRUE(back->is_equivalent(simple.get())) << config.get_text();
+            const auto [at, first] = strings.emplace(std::pair{nv, t.bits}, config.get_text());
+            EXPECT_EQ(at->second, config.get_text());
+        }
+    }
 }
 
 TEST(BddEqn, InitValues) {

@@ -10,6 +10,7 @@
 #include "basmmlut.h"
 #include "basmmnug.h"
 #include "basmmpinnug.h"
+#include "basmmproxy.h"
 #include "basmmsignug.h"
 #include "sim_fixture.h"
 #include "ut/ut_strobj.h"
@@ -184,6 +185,64 @@ TEST(Lut, ConfigTextFollowsToggles) {
     EXPECT_EQ(toggled.find("~I0"), std::string::npos) << toggled;
     fx.nug->toggle_pin(fx.in(f, 1));
     EXPECT_EQ(std::string(f->get_config()), plain);
+}
+
+// Gates of one function (one equation, read once and copied): an edit of one
+// table, a toggle, a new input, a decomposition or a collapse into it,
+// leaves the other and a table made afterwards with the gate's function and
+// configuration, and the edited one with the edit.
+TEST(Lut, GatesOfOneFunctionKeepTheirOwnFunctions) {
+    const char* and3 = "((<0>*<1>)*<2>)";
+    auto gate = [] { return op(8, op(8, var(0), var(1)), var(2)); };
+    struct EDIT {
+        const char* what;
+        std::function<void(MM_LUT_NUGGET*)> apply;
+        std::function<MM_BDD_FUNC*()> result;
+    };
+    const EDIT edits[] = {
+        {"toggle input", [](MM_LUT_NUGGET* n) { n->toggle_in_pin(1); },
+         [&] {
+             MM_BDD_FUNC* not1 = var(1);
+             not1->complement();
+             return op(8, op(8, var(0), not1), var(2));
+         }},
+        {"toggle output", [](MM_LUT_NUGGET* n) { n->toggle_out_pin(0); },
+         [&] {
+             MM_BDD_FUNC* f = gate();
+             f->complement();
+             return f;
+         }},
+        {"new input", [](MM_LUT_NUGGET* n) { n->add_in_pin(); },
+         [&] {
+             MM_BDD_FUNC* f = gate();
+             f->expand_vars(4);
+             return f;
+         }},
+        {"decomposition", [](MM_LUT_NUGGET* n) { delete n->decompose(2); },
+         [] { return op(8, var(0), var(2)); }},
+        {"collapse",
+         [](MM_LUT_NUGGET* n) {
+             MM_LUT_NUGGET src(3, "(<0>@<2>)");
+             n->collapse(2, &src);
+         },
+         [] { return op(8, op(8, var(0), var(1)), op(6, var(0), var(2))); }},
+    };
+    for (const EDIT& e : edits) {
+        SCOPED_TRACE(e.what);
+        LutFixture fx;
+        MM_FRAG* edited = MM_CCT::create_lut_frag(3, and3);
+        MM_FRAG* other = MM_CCT::create_lut_frag(3, and3);
+        const std::string config = other->get_config();
+        e.apply(fx.lut_of(edited));
+        MM_FRAG* later = MM_CCT::create_lut_frag(3, and3);
+        for (MM_FRAG* f : {other, later}) {
+            EXPECT_TRUE(same(fx.lut_of(f)->get_func(), gate()));
+            EXPECT_EQ(f->get_config(), config);
+        }
+        EXPECT_TRUE(same(fx.lut_of(edited)->get_func(), e.result()));
+        for (MM_FRAG* f : {edited, other, later})
+            MM_CCT_PROXY::delete_frag(f);
+    }
 }
 
 TEST(LutDeath, TooManyVariables) {

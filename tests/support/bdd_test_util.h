@@ -183,8 +183,8 @@ inline std::uint64_t with_bit(std::uint64_t a, unsigned k, bool v) {
     return v ? a | (1u << k) : a & ~(std::uint64_t{1} << k);
 }
 
-// The function of a truth table: a full decision tree, simplified.
-inline MM_BDD_FUNC* from_tt(const TT& t) {
+// The function of a truth table: a full decision tree, simplified unless asked not to.
+inline MM_BDD_FUNC* from_tt(const TT& t, bool simplify = true) {
     RAW_GRAPH g;
     std::vector<MM_BDD_NODE*> level;
     for (bool b : t.bits)
@@ -197,7 +197,8 @@ inline MM_BDD_FUNC* from_tt(const TT& t) {
         level = up;
     }
     MM_BDD_FUNC* f = g.make_func(level[0], static_cast<unsigned short>(t.nv));
-    f->simplify_top();
+    if (simplify)
+        f->simplify_top();
     return f;
 }
 

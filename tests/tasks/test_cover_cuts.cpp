@@ -274,35 +274,38 @@ std::vector<std::string> pair_loop_lists(MA_DYNAM& d, std::int32_t k, std::int32
 
 // The lists the enumeration derives through its index, with the cuts in its pool,
 // and its counts, against the pair loop, on random reconvergent and-inverter logic
-// and the voter.
+// and the voter; with the netlists' own tags, and with tags that share their bits
+// modulo 64 in eights, so that the signatures' bits stand for several inputs.
 TEST(CoverCuts, IndexedEnumerationMatchesThePairLoop) {
     const GenNetlist netlists[] = {gen_aig_voter(9), gen_aig_random(40, 7, 6),
                                    gen_aig_form(gen_random(40, 3, 4))};
+    const GenTagMap tag_maps[] = {gen_same_tag, [](std::int32_t t) { return 64 * t + t % 8; }};
     for (const GenNetlist& n : netlists)
-        for (int k : {2, 3, 4, 6})
-            for (int limit : {0, 1, 2, 200}) {
-                if (limit == 0 && k > 3) // unlimited, the lists grow past a test's time
-                    continue;
-                CutLimitEnv env(std::to_string(limit).c_str());
-                CoverFixture fx;
-                gen_build(fx.cct, n);
-                Port_MsgCapture quiet;
-                CutRun run(fx.cct, static_cast<unsigned short>(k));
-                run.derive_all();
-                std::vector<std::string> derived;
-                for (std::int32_t i = 0; i < run.d.get_num_toposigs(); ++i)
-                    for (std::int32_t j = 0; j < run.d.get_cutlist(i)->get_count(); ++j) {
-                        const MA_CUT* c = run.d.get_cutlist(i)->get(j);
-                        derived.push_back(cut_text(c) + (c->is_fanout_free() ? " ff" : ""));
-                    }
-                MA_COVER_STATS counts;
-                ASSERT_EQ(derived, pair_loop_lists(run.d, k, limit, counts))
-                    << n.kind << " K " << k << " limit " << limit;
-                const MA_COVER_STATS& stats = run.d.get_stats();
-                EXPECT_EQ(stats.pairs, counts.pairs);
-                EXPECT_EQ(stats.skipped_pairs, counts.skipped_pairs);
-                EXPECT_EQ(stats.limit_warnings, counts.limit_warnings);
-            }
+        for (std::size_t spread = 0; spread < std::size(tag_maps); ++spread)
+            for (int k : {2, 3, 4, 6})
+                for (int limit : {0, 1, 2, 200}) {
+                    if (limit == 0 && k > 3) // unlimited, the lists grow past a test's time
+                        continue;
+                    CutLimitEnv env(std::to_string(limit).c_str());
+                    CoverFixture fx;
+                    mmm_text::read(fx.cct, gen_cct_block(n, tag_maps[spread]));
+                    Port_MsgCapture quiet;
+                    CutRun run(fx.cct, static_cast<unsigned short>(k));
+                    run.derive_all();
+                    std::vector<std::string> derived;
+                    for (std::int32_t i = 0; i < run.d.get_num_toposigs(); ++i)
+                        for (std::int32_t j = 0; j < run.d.get_cutlist(i)->get_count(); ++j) {
+                            const MA_CUT* c = run.d.get_cutlist(i)->get(j);
+                            derived.push_back(cut_text(c) + (c->is_fanout_free() ? " ff" : ""));
+                        }
+                    MA_COVER_STATS counts;
+                    ASSERT_EQ(derived, pair_loop_lists(run.d, k, limit, counts))
+                        << n.kind << " spread " << spread << " K " << k << " limit " << limit;
+                    const MA_COVER_STATS& stats = run.d.get_stats();
+                    EXPECT_EQ(stats.pairs, counts.pairs);
+                    EXPECT_EQ(stats.skipped_pairs, counts.skipped_pairs);
+                    EXPECT_EQ(stats.limit_warnings, counts.limit_warnings);
+                }
 }
 
 TEST(CoverCuts, FaninListIsFreedWhenItsLastLoadIsDone) {

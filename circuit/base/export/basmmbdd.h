@@ -128,12 +128,15 @@ public:
     signed char can_decompose(unsigned short n);
     MM_BDD_FUNC* decompose(unsigned short n);
 
-    // Equation strings.
+    // Equation strings. The function of a text is read once per process and
+    // copied after that (for the first texts read).
     static MM_BDD_FUNC* read_from_name(const char* text);
     static MM_BDD_FUNC* read_from_init(const char* init, unsigned short n);
     void write_to_string(UT_STROBJ* out);
     void write_var_to_string(UT_STROBJ* out);
     void write_packer_var_string(UT_STROBJ* out);
+    // "O=" and the packer text; written once per function of up to 6 variables
+    // (for the first functions written) and kept.
     void write_packer_eqn_string(UT_STROBJ* out);
     MM_DJD_FUNC* disjunctive_decompose();
 
@@ -143,6 +146,7 @@ public:
     void dump() const;
 
 private:
+    static MM_BDD_FUNC* read_equation(const char* text);
     void make_literal(long i);
     // The variable-peel writer; consumes the graph.
     void peel(UT_STROBJ* out, bool packer);

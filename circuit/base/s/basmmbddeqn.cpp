@@ -5,8 +5,10 @@
 // then builds the function with an explicit operand stack: outside text can
 // neither overflow the C++ stack nor leave half-built functions behind.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "basmmbdd.h"
@@ -230,6 +232,65 @@ void peel_text(MM_BDD_FUNC* f, UT_STROBJ* out) {
     copy.write_var_to_string(out);
 }
 
+// What is kept for the rest of the process, so that a gate's function is read
+// once per equation and a table's configuration string written once per
+// function: the functions read (each caller gets a copy, so no node is shared)
+// and the configuration strings. Each table stops growing at KEPT_LIMIT entries,
+// and only short texts over few variables are kept, so that what is kept stays
+// small whatever a file holds; the work is done each time for the others. Nothing is kept while the
+// package traces, runs its optional checks or checks what it writes, so that every trace and check
+// still happens. The tables live as long as the process (never destroyed: no order of static
+// destruction to respect).
+constexpr std::size_t KEPT_LIMIT = 1024;
+constexpr std::size_t KEPT_TEXT = 256;
+constexpr unsigned short KEPT_VARS = 8;
+
+bool keeping() {
+    return !verbose && !vor_map_bdd_assert_ && !vor_map_dj_verbose_ && !vor_map_check_eqn_string_;
+}
+
+std::unordered_map<std::string, MM_BDD_FUNC*>& kept_functions() {
+    static auto* kept = new std::unordered_map<std::string, MM_BDD_FUNC*>();
+    return *kept;
+}
+
+// A function of at most 6 variables: its count and its truth table (bit a is
+// its value when variable i is bit i of a).
+struct TABLE_KEY {
+    std::uint64_t table;
+    unsigned short num_vars;
+    bool operator==(const TABLE_KEY&) const = default;
+};
+struct TABLE_KEY_HASH {
+    std::size_t operator()(const TABLE_KEY& k) const {
+        return std::hash<std::uint64_t>()(k.table * 0x9E3779B97F4A7C15ull + k.num_vars);
+    }
+};
+
+std::unordered_map<TABLE_KEY, std::string, TABLE_KEY_HASH>& kept_configs() {
+    static auto* kept = new std::unordered_map<TABLE_KEY, std::string, TABLE_KEY_HASH>();
+    return *kept;
+}
+
+// The key of f, evaluated path by path; false beyond 6 variables.
+bool table_key(const MM_BDD_FUNC* f, TABLE_KEY* key) {
+    const unsigned short n = f->get_num_vars();
+    if (n > 6)
+        return false;
+    std::uint64_t table = 0;
+    for (std::uint32_t a = 0; a < (std::uint32_t{1} << n); ++a) {
+        const MM_BDD_NODE* x = f->get_top();
+        while (!x->is_terminal()) {
+            if (x->get_idx() >= n)
+                return false;
+            x = (a >> x->get_idx()) & 1 ? x->get_if_child() : x->get_else_child();
+        }
+        table |= std::uint64_t{x->is_one() ? 1u : 0u} << a;
+    }
+    *key = {table, n};
+    return true;
+}
+
 // Reads text back and compares it with f; on a difference the error line and
 // the given fatal, otherwise the verbose line.
 void check_written(MM_BDD_FUNC* f, const char* text, const char* fatal) {
@@ -343,6 +404,18 @@ bool bdd_pkg::validate_equation(const char* text, EQN_ERROR* error) {
 MM_BDD_FUNC* MM_BDD_FUNC::read_from_name(const char* text) {
     if (!text)
         text = "";
+    if (!keeping() || std::char_traits<char>::length(text) > KEPT_TEXT)
+        return read_equation(text);
+    std::unordered_map<std::string, MM_BDD_FUNC*>& kept = kept_functions();
+    if (auto it = kept.find(text); it != kept.end())
+        return new MM_BDD_FUNC(it->second);
+    MM_BDD_FUNC* f = read_equation(text);
+    if (kept.size() < KEPT_LIMIT && f->get_num_vars() <= KEPT_VARS)
+        kept.emplace(text, new MM_BDD_FUNC(f));
+    return f;
+}
+
+MM_BDD_FUNC* MM_BDD_FUNC::read_equation(const char* text) {
     EQN_ERROR error{nullptr, 0};
     if (!validate_equation(text, &error)) {
         KOR_MSG->issueError("Bad equation string \"%s\" at character %d.\n",
@@ -397,12 +470,25 @@ void MM_BDD_FUNC::write_packer_var_string(UT_STROBJ* out) {
     delete d;
 }
 
+// The checks of this graph come first, as the copy would make them.
 void MM_BDD_FUNC::write_packer_eqn_string(UT_STROBJ* out) {
+    run_checks(top_);
+    TABLE_KEY key{0, 0};
+    const bool keyed = keeping() && table_key(this, &key);
+    std::unordered_map<TABLE_KEY, std::string, TABLE_KEY_HASH>& kept = kept_configs();
+    if (keyed)
+        if (auto it = kept.find(key); it != kept.end()) {
+            out->append(it->second.c_str());
+            return;
+        }
     MM_BDD_FUNC copy(this);
     copy.simplify_top();
-    run_checks(top_);
-    out->append("O=");
-    copy.write_packer_var_string(out);
+    UT_STROBJ text;
+    text.append("O=");
+    copy.write_packer_var_string(&text);
+    if (keyed && kept.size() < KEPT_LIMIT)
+        kept.emplace(key, text.get_text());
+    out->append(text.get_text());
 }
 
 // Peels the highest variable off, row by row: a row with one remainder goes on

@@ -65,14 +65,22 @@ unsigned short MM_LUT_NUGGET::get_num_known_in_pins() const {
     return func_->get_num_vars();
 }
 
+// Every pin of every table asks for its name: each is interned once and kept
+// (interned texts live as long as the process).
 const char* MM_LUT_NUGGET::get_known_in_pin_name(unsigned short i) const {
-    return MM_TYPE_CACHE::find_create_type(vorform("I%d", i));
+    static std::vector<const char*> names;
+    if (i >= names.size())
+        names.resize(i + 1u, nullptr);
+    if (!names[i])
+        names[i] = MM_TYPE_CACHE::find_create_type(vorform("I%d", i));
+    return names[i];
 }
 
 const char* MM_LUT_NUGGET::get_known_out_pin_name(unsigned short i) const {
     if (i != 0)
         KOR_MSG->issueFatal(2, "paranoid.\n");
-    return MM_TYPE_CACHE::find_create_type("OUT");
+    static const char* const out = MM_TYPE_CACHE::find_create_type("OUT");
+    return out;
 }
 
 signed char MM_LUT_NUGGET::can_swap_in_pins(unsigned short i, unsigned short j) {

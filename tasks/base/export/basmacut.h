@@ -192,6 +192,8 @@ private:
     // order, then y's new ones, then last's one signal if given (x's or y's with
     // its tag are left out).
     static void unite(const RUN& x, const RUN& y, const RUN* last, SET& out);
+    // The tags of both ascending runs in one ascending run, each once; answers its length.
+    static std::int32_t merge_sorted(const RUN& x, const RUN& y, std::int32_t* out);
 
     std::int32_t root_tag_;
     SET leaves_;
