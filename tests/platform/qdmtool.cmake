@@ -1,5 +1,5 @@
 # CTest checks of qdmtool: "--help" answers on stdout, canonical files survive
-# "canon" byte for byte, "check" reports a syntax error and a content error with
+# "canon" byte for byte and a file it refuses stays as it is, "check" reports a syntax error and a content error with
 # their locations, "summary" gives the counts and both correlation checks of a
 # mapped file (one with an unclaimed leaf block and a stray pin member, one clean,
 # one whose logical top block has no children), and the blocks by kind and the LUT
@@ -22,6 +22,13 @@ add_test(NAME qdmtool.check.truncated
 add_test(NAME qdmtool.check.direction7
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${QDM_DATA}/bad/direction7.qdb
             "-DEXPECT=direction7\\.qdb: /designs/0/views/0/top/blocks/0/pins/1/dir: "
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
+# A file canon cannot read stays as it is.
+add_test(NAME qdmtool.canon.duplicate_member
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool>
+            -DFILE=${QDM_DATA}/bad/duplicate_member.qdb
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qdmtool_canon_duplicate_member.qdb
+            "-DEXPECT=duplicate_member\\.qdb: /designs: duplicate member"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
 foreach(name clean unclaimed_stray kinds empty_top)
     add_test(NAME qdmtool.summary.${name}
