@@ -13,6 +13,21 @@ bool counting = false;
 std::size_t in_use = 0;
 std::size_t peak = 0;
 
+void* counted_new(std::size_t size) noexcept {
+    void* p = std::malloc(size ? size : 1);
+    if (p && counting) {
+        in_use += malloc_usable_size(p);
+        peak = std::max(peak, in_use);
+    }
+    return p;
+}
+
+void counted_delete(void* p) noexcept {
+    if (counting && p)
+        in_use -= std::min(in_use, malloc_usable_size(p));
+    std::free(p);
+}
+
 // The peak of the bytes allocated with new while f runs, beyond those in use before.
 template <class F> std::size_t peak_of(F f) {
     in_use = peak = 0;
@@ -37,25 +52,38 @@ std::string far_apart_ids(int networks) {
 
 } // namespace
 
+// Every form but the aligned ones, so that each allocation is freed by its own kind.
 void* operator new(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    if (counting) {
-        in_use += malloc_usable_size(p);
-        peak = std::max(peak, in_use);
-    }
-    return p;
+    if (void* p = counted_new(size))
+        return p;
+    throw std::bad_alloc();
 }
-
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return counted_new(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return counted_new(size);
+}
 void operator delete(void* p) noexcept {
-    if (counting && p)
-        in_use -= std::min(in_use, malloc_usable_size(p));
-    std::free(p);
+    counted_delete(p);
 }
-
+void operator delete[](void* p) noexcept {
+    counted_delete(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
+    counted_delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    counted_delete(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    counted_delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    counted_delete(p);
 }
 
 // Ids may be any positive numbers: a file of few ids far apart costs memory by their
