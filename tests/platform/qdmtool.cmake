@@ -1,5 +1,5 @@
 # CTest checks of qdmtool: "--help" answers on stdout, canonical files survive
-# "canon" byte for byte and a file it refuses stays as it is, "check" reports a syntax error and a content error with
+# "canon" byte for byte, "check" reports a syntax error and a content error with
 # their locations, "summary" gives the counts and both correlation checks of a
 # mapped file (one with an unclaimed leaf block and a stray pin member, one clean,
 # one whose logical top block has no children), and the blocks by kind and the LUT

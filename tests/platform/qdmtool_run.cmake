@@ -1,7 +1,7 @@
 # With HELP: run "qdmtool --help", require exit status 0, the usage on stdout and
 # nothing on stderr.
-# With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file;
-# with EXPECT too, require canon to fail with a match of EXPECT on stderr.
+# With WORK: copy FILE to WORK, run "qdmtool canon" on it and require an identical file.
+# With WORK and EXPECT: the same, but canon must refuse the file (EXPECT on stderr).
 # With EXPECT: run "qdmtool check FILE", require exit status 1, a match of EXPECT
 # on stderr and nothing on stdout.
 # With SUMMARY: run "qdmtool summary FILE" into WORK, require exit status 0, nothing
