@@ -29,6 +29,8 @@ const char* const stages[] = {"trim %d", "gather_constants %d", "push_bufinv %d"
 const unsigned all_stages = (1u << std::size(stages)) - 1;
 
 MM_FACTORY* factory = nullptr;
+// The manager whose commands run the stages; a fresh one after a fatal message ended
+// a stage, which leaves its Tcl interpreter in the middle of an evaluation.
 MA_MAPMGR* manager = nullptr;
 
 // The holders keep the managers that the last import and export made: the process
@@ -71,8 +73,14 @@ bool run_stage(const char* stage, MM_CCT* cct) {
     char command[64];
     std::snprintf(command, sizeof command, stage, cct->get_tag());
     // A stage may fail on what the design holds; the circuit must stay sound.
-    if (!kor_fuzz_protect([&] { manager->eval_script(command); }))
+    if (!kor_fuzz_protect([&] {
+            if (!manager)
+                manager = MA_MAPMGR::create_mapmgr(nullptr);
+            manager->eval_script(command);
+        })) {
+        manager = nullptr;
         return false;
+    }
     check(cct, command);
     return true;
 }
@@ -97,12 +105,9 @@ bool check_export(Qdm* qdm, MM_CCT* cct) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Output and messages of the stages are of no interest here.
     std::freopen("/dev/null", "w", stdout);
-    kor_fuzz_protect([] {
-        factory = new MM_FACTORY;
-        manager = MA_MAPMGR::create_mapmgr(nullptr);
-    });
-    if (!factory || !manager)
-        kor_fuzz_finding("the factory or the map manager cannot be made");
+    kor_fuzz_protect([] { factory = new MM_FACTORY; });
+    if (!factory)
+        kor_fuzz_finding("the factory cannot be made");
     return 0;
 }
 
