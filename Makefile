@@ -68,14 +68,14 @@ flow-sweep: werror
 	KOR_FLOW_SEEDS=$(FLOW_SEEDS) KOR_FLOW_SCALE=$(FLOW_SCALE) \
 	    ./build/werror/bin/test_flow --gtest_filter='FlowRandom.*'
 
-# Fuzzing (a developer command, not part of the tests): each target runs for
-# FUZZ_SECONDS seconds.
+# Fuzzing (a developer command, not part of the tests): each target (of
+# FUZZ_TARGETS, default all) runs for FUZZ_SECONDS seconds.
 build/fuzz/build.ninja: | deps fuzz-deps
 	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DKOR_FLAVOUR=fuzz
 
 fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j$(CORES)
-	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" tests/fuzz/run.sh
 
 # Runs every benchmark; fails, naming them, when any of them failed.
 bench: werror

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,19 +52,27 @@ const char* kind_word(QDM_OBJECT_TYPE type) {
 
 const std::int64_t max_id = std::numeric_limits<std::int64_t>::max();
 const std::int64_t max_tag = std::numeric_limits<std::int32_t>::max();
+// The largest tag a file may give. A view's tag manager numbers each object without
+// a tag, and each one made later, by the largest tag plus one: half the range leaves
+// it more numbers than a view could ever hold objects.
+const std::int64_t max_file_tag = max_tag / 2;
 
-// Objects by their id in the file: ids that come about in order (as every written
-// file has them) in a table, any others in a hash.
+// Objects by their id in the file. Written files number their ids 1, 2, 3 ... in
+// writing order: those go to a table indexed by id. The table never grows past twice
+// the number of ids held (and a little), so any other id goes to a hash, and a file
+// of few, far-apart ids costs memory by their number, not by their values.
 class IdTable {
 public:
     // False when the id is taken.
     bool add(std::int64_t id, Qdm_PropertyHolder* object) {
         if (find(id))
             return false;
+        ++count_;
         auto slot = static_cast<std::uint64_t>(id);
-        if (slot < dense_.size() || slot <= 2 * dense_.size() + 4096) {
+        const std::uint64_t bound = 2 * count_ + slack;
+        if (slot < dense_.size() || slot < bound) {
             if (slot >= dense_.size())
-                dense_.resize(std::max<std::size_t>(slot + 1, dense_.size() * 3 / 2));
+                dense_.resize(std::min(std::max(slot + 1, dense_.size() * 3 / 2), bound));
             dense_[slot] = object;
         } else {
             sparse_.emplace(id, object);
@@ -79,6 +88,8 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t slack = 64;
+    std::uint64_t count_ = 0;
     std::vector<Qdm_PropertyHolder*> dense_;
     std::unordered_map<std::int64_t, Qdm_PropertyHolder*> sparse_;
 };
@@ -114,6 +125,8 @@ private:
         return members.find(key)->value;
     }
 
+    // The tag of the block or network at pos.
+    std::int32_t read_tag(std::size_t pos, const Qdm_PropertyHolder* object) const;
     void define(const Members& members, Qdm_PropertyHolder* object);
     Qdm_PropertyHolder* resolve(std::size_t pos, QDM_OBJECT_TYPE kind) const;
     void read_properties(const Members& owner, Qdm_PropertyHolder* holder);
@@ -180,6 +193,9 @@ void Qdm_Reader::expect_members(std::size_t pos, Members* out,
             known = known || member.key == key;
         if (!known)
             fail_member(pos, member.key, "unknown member");
+        // Every member before this one is known and unrepeated, so the search is short.
+        if (out->find(member.key) != &member)
+            fail_member(pos, member.key, "duplicate member");
     }
 }
 
@@ -204,7 +220,11 @@ std::int64_t Qdm_Reader::get_int(std::size_t pos, std::int64_t lo, std::int64_t 
 std::string_view Qdm_Reader::get_string(std::size_t pos, std::string* scratch) const {
     if (json_.kind(pos) != Json::String)
         wrong_type(pos, "a string");
-    return json_.get_string(pos, scratch);
+    std::string_view text = json_.get_string(pos, scratch);
+    // The database holds C strings: the text would end there.
+    if (text.find('\0') != std::string_view::npos)
+        fail(pos, "a string with a NUL character (\\u0000)");
+    return text;
 }
 
 const char* Qdm_Reader::get_cstr(std::size_t pos) {
@@ -245,6 +265,14 @@ double Qdm_Reader::get_float(std::size_t pos) const {
             return -std::numeric_limits<double>::infinity();
     }
     wrong_type(pos, "a number or \"nan\", \"inf\", \"-inf\"");
+}
+
+std::int32_t Qdm_Reader::read_tag(std::size_t pos, const Qdm_PropertyHolder* object) const {
+    std::int64_t tag = get_int(pos, 1, max_tag);
+    if (tag > max_file_tag)
+        fail(pos, object->describe() + ": tag " + std::to_string(tag) + " above " +
+                      std::to_string(max_file_tag) + " leaves the view no tags for new objects");
+    return static_cast<std::int32_t>(tag);
 }
 
 void Qdm_Reader::define(const Members& members, Qdm_PropertyHolder* object) {
@@ -351,7 +379,7 @@ Qdm_Block* Qdm_Reader::read_block(std::size_t pos, Qdm_View* view, Qdm_Block* pa
     if (const Json::Member* prim = v.find("prim"))
         block->SetPrimType(static_cast<int>(get_int(prim->value, 0, 255)));
     if (const Json::Member* tag_member = v.find("tag")) {
-        auto tag = static_cast<std::int32_t>(get_int(tag_member->value, 1, max_tag));
+        std::int32_t tag = read_tag(tag_member->value, block);
         if (view->find_block_tag(tag))
             fail(tag_member->value, "duplicate block tag " + std::to_string(tag));
         block->set_tag(tag);
@@ -384,7 +412,7 @@ void Qdm_Reader::read_view(std::size_t pos, Qdm_Design* design) {
         Qdm_Network* net = Qdm_Network::NewNetwork(get_cstr(at(n, "name")), view);
         define(n, net);
         if (const Json::Member* tag_member = n.find("tag")) {
-            auto tag = static_cast<std::int32_t>(get_int(tag_member->value, 1, max_tag));
+            std::int32_t tag = read_tag(tag_member->value, net);
             if (view->find_network_tag(tag))
                 fail(tag_member->value, "duplicate network tag " + std::to_string(tag));
             net->set_tag(tag);

@@ -214,4 +214,12 @@ TEST(TagManagers, HoldOneManagerForTheProcess) {
     EXPECT_EXIT(Kl_FRAGCOV_tagmgr::Instance()->set_tagmgr(first), ExitedWithCode(3),
                 "^FATAL\\(2\\): basmmtmgr:[0-9]+: Cannot set FRAGCOVANDED tag manager more than "
                 "once.\n$");
+    // Emptied (for tests and the fuzz harness), both take another manager.
+    mm_empty_tagmgr_holders();
+    EXPECT_EQ(Kl_MAPEXP_tagmgr::Instance()->get_tagmgr(), nullptr);
+    EXPECT_EQ(Kl_FRAGCOV_tagmgr::Instance()->get_tagmgr(), nullptr);
+    Kl_MAPEXP_tagmgr::Instance()->set_tagmgr(second);
+    Kl_FRAGCOV_tagmgr::Instance()->set_tagmgr(first);
+    EXPECT_EQ(Kl_MAPEXP_tagmgr::Instance()->get_tagmgr(), second);
+    EXPECT_EQ(Kl_FRAGCOV_tagmgr::Instance()->get_tagmgr(), first);
 }

@@ -216,6 +216,21 @@ TEST(Cct, PhantomsAreFoundButNotWalkedAndLeaveCleanly) {
     EXPECT_CCT_OK(t.cct);
 }
 
+// What the fuzz harness does with the circuits of an input a fatal message abandoned.
+TEST(Cct, AnUnregisteredCircuitIsFoundNoMoreAndItsTagStaysTaken) {
+    CctFixture t;
+    auto* abandoned = new MM_CCT(t.factory);
+    const std::int32_t tag = abandoned->get_tag();
+    abandoned->unregister();
+    EXPECT_EQ(MM_CCT::find_cct_by_tag(tag), nullptr);
+    EXPECT_EQ(MM_CCT::find_cct_by_tag(t.cct->get_tag()), t.cct);
+    auto* next = new MM_CCT(t.factory);
+    EXPECT_EQ(next->get_tag(), tag + 1);
+    delete next;
+    delete abandoned;
+    EXPECT_EQ(MM_CCT::find_cct_by_tag(t.cct->get_tag()), t.cct);
+}
+
 TEST(Cct, OtherCircuitsComeAndGoDuringAWalk) {
     CctFixture t;
     t.sig("A");

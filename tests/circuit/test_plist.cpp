@@ -174,6 +174,36 @@ TEST(Plist, LockDuringWalksGoesToTheBottomOfTheStack) {
     delete locked;
 }
 
+// What the fuzz harness does when a fatal message abandons the frames that walk.
+TEST(Plist, UnwindingPopsTheWalksAboveTheDepthAndLeavesTheRest) {
+    PLIST* outer = make_list(3);
+    PLIST* inner = make_list(3);
+    PLIST* locked = make_list(3);
+    PLIST_ITER kept, lock, a, b;
+    outer->push_iter(kept);
+    const std::int32_t depth = PLIST::get_walk_depth();
+    inner->push_iter(a);
+    inner->first(a);
+    inner->remove_first(item(1));
+    locked->lock_iter(lock);
+    outer->push_iter(b);
+    EXPECT_EQ(PLIST::get_walk_depth(), depth + 2);
+    PLIST::unwind_walks(depth);
+    EXPECT_EQ(PLIST::get_walk_depth(), depth);
+    EXPECT_FALSE(a.is_busy());
+    EXPECT_FALSE(b.is_busy());
+    EXPECT_EQ(slots(*inner), (std::vector<int>{0, 2})); // popped as a walk pops
+    EXPECT_EQ(outer->first(kept), item(0));             // the top again
+    outer->pop_iter(kept);
+    EXPECT_TRUE(locked->has_iter());
+    locked->unlock_iter(lock);
+    for (PLIST* list : {outer, inner, locked})
+        EXPECT_EQ(list->check(), nullptr);
+    delete outer;
+    delete inner;
+    delete locked;
+}
+
 TEST(Plist, CountingAndSwapSkipHolesAndStopAtTheLiveCount) {
     PLIST* list = make_list(5);
     list->remove_by_idx(item(1), 1);

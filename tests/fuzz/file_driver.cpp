@@ -1,6 +1,8 @@
 // Runs a fuzz target over files, without the fuzzing engine: every file of
 // the folders (and every file) named on the command line is one input, in
 // name order. Used by the normal test builds for seeds and regression inputs.
+// With -max_len=N first, as the engine is given it, a longer input is an error:
+// the engine would cut it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +35,11 @@ int main(int argc, char** argv) {
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
     std::size_t runs = 0;
-    for (int i = 1; i < argc; ++i) {
+    std::size_t max_len = 0;
+    int first = 1;
+    if (argc > 1 && std::sscanf(argv[1], "-max_len=%zu", &max_len) == 1)
+        first = 2;
+    for (int i = first; i < argc; ++i) {
         for (const fs::path& file : inputs_of(argv[i])) {
             std::ifstream in(file, std::ios::binary);
             if (!in) {
@@ -43,6 +49,10 @@ int main(int argc, char** argv) {
             std::string bytes((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
             std::fprintf(stderr, "input %s (%zu bytes)\n", file.c_str(), bytes.size());
+            if (max_len && bytes.size() > max_len) {
+                std::fprintf(stderr, "%s is longer than -max_len=%zu\n", file.c_str(), max_len);
+                return 2;
+            }
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                    bytes.size());
             ++runs;

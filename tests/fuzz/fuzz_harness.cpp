@@ -8,16 +8,37 @@
 #include <cstdlib>
 #include <set>
 
+#include "basmmcct.h"
+#include "basmmplist.h"
 #include "port/port_msg.h"
 
 namespace {
 
-std::jmp_buf* active_jump = nullptr;
+// A protected run: where a fatal message jumps back to, and the process-wide state
+// its input found, to restore when the input is abandoned.
+struct Run {
+    std::jmp_buf jump;
+    std::int32_t walk_depth;
+    std::int32_t max_cct_tag;
+};
 
+Run* active_run = nullptr;
+
+// Called inside the fatal message, below every frame of the input: the walks those
+// frames hold come off the iterator stack while they still exist.
 [[noreturn]] void jump_back(Port_MsgEnd, int) {
-    if (!active_jump)
+    if (!active_run)
         kor_fuzz_finding("fatal message outside a protected run");
-    std::longjmp(*active_jump, 1);
+    PLIST::unwind_walks(active_run->walk_depth);
+    std::longjmp(active_run->jump, 1);
+}
+
+// The circuits an abandoned input made leave the registry, so that no later input
+// reaches them.
+void unregister_ccts_after(std::int32_t tag) {
+    for (std::int32_t t = tag + 1; t <= MM_CCT::get_max_cct_tag(); ++t)
+        if (MM_CCT* cct = MM_CCT::find_cct_by_tag(t))
+            cct->unregister();
 }
 
 // Silent capture for the whole process, emptied after every run.
@@ -52,18 +73,21 @@ void close_abandoned(const std::set<int>& before) {
 bool kor_fuzz_run(void (*body)(void*), void* arg) {
     capture().clear();
     Port_MsgDispatcher::SetTerminateHook(jump_back);
-    std::jmp_buf jump;
-    std::jmp_buf* outer = active_jump;
+    Run run{{}, PLIST::get_walk_depth(), MM_CCT::get_max_cct_tag()};
+    Run* outer = active_run;
     const std::set<int> before = outer ? std::set<int>() : open_descriptors();
-    active_jump = &jump;
+    active_run = &run;
     bool accepted = false;
-    if (setjmp(jump) == 0) {
+    if (setjmp(run.jump) == 0) {
         body(arg);
         accepted = true;
     }
-    active_jump = outer;
-    if (!accepted && !outer)
-        close_abandoned(before);
+    active_run = outer;
+    if (!accepted) {
+        unregister_ccts_after(run.max_cct_tag);
+        if (!outer)
+            close_abandoned(before);
+    }
     capture().clear();
     return accepted;
 }

@@ -10,7 +10,9 @@
 #include "ut/ut_strobj.h"
 
 // Runs body(arg); answers false when the input was rejected by a fatal
-// message or an abort. Objects the body left on its frames are abandoned.
+// message or an abort. Objects the body left on its frames are abandoned, but
+// for what later inputs could reach: the walks of those frames come off the
+// iterator stack, and the circuits the body made leave the circuit registry.
 bool kor_fuzz_run(void (*body)(void* arg), void* arg);
 
 template <class F> bool kor_fuzz_protect(F&& f) {

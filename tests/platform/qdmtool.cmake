@@ -24,6 +24,13 @@ add_test(NAME qdmtool.check.direction7
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool> -DFILE=${QDM_DATA}/bad/direction7.qdb
             "-DEXPECT=direction7\\.qdb: /designs/0/views/0/top/blocks/0/pins/1/dir: "
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
+# A file canon cannot read stays as it is.
+add_test(NAME qdmtool.canon.duplicate_member
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool>
+            -DFILE=${QDM_DATA}/bad/duplicate_member.qdb
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qdmtool_canon_duplicate_member.qdb
+            "-DEXPECT=duplicate_member\\.qdb: /designs: duplicate member"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/qdmtool_run.cmake)
 foreach(name clean unclaimed_stray kinds empty_top)
     add_test(NAME qdmtool.summary.${name}
         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qdmtool>

@@ -42,6 +42,10 @@ public:
     static MM_CCT* find_cct_by_tag(std::int32_t tag);
     // The largest circuit tag given so far; tags are never reused.
     static std::int32_t get_max_cct_tag();
+    // For tests and the fuzz harness only: a circuit that a fatal message abandoned
+    // half-way (deleting it could walk broken lists) leaves the registry undeleted, so
+    // that no later lookup, nor any walk of every circuit, reaches it.
+    void unregister();
     std::int32_t get_max_frag_tag() const;
     std::int32_t get_max_sig_tag() const;
 

@@ -101,6 +101,13 @@ public:
     void lock_iter(PLIST_ITER& it) const;
     void unlock_iter(PLIST_ITER& it) const;
 
+    // For tests and the fuzz harness only. The walks on the stack (locked iterators
+    // not counted); and, when a fatal message is about to abandon the frames that
+    // walk, the walks above depth popped as their frames would have, while those
+    // frames still hold them.
+    static std::int32_t get_walk_depth();
+    static void unwind_walks(std::int32_t depth);
+
 private:
     void compact();
     void squeeze();

@@ -13,6 +13,7 @@ public:
     Qdh_TagManager* get_tagmgr() const { return tagmgr_; }
 
 private:
+    friend void mm_empty_tagmgr_holders();
     Kl_MAPEXP_tagmgr() = default;
     Qdh_TagManager* tagmgr_ = nullptr;
 };
@@ -24,6 +25,12 @@ public:
     Qdh_TagManager* get_tagmgr() const { return tagmgr_; }
 
 private:
+    friend void mm_empty_tagmgr_holders();
     Kl_FRAGCOV_tagmgr() = default;
     Qdh_TagManager* tagmgr_ = nullptr;
 };
+
+// For tests and the fuzz harness only: empties both holders, so that one process may
+// import and export again. The managers they held stay their makers' (the import and
+// the export leave theirs to the holders: whoever empties them frees those).
+void mm_empty_tagmgr_holders();

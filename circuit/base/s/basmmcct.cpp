@@ -129,6 +129,10 @@ std::int32_t MM_CCT::get_max_cct_tag() {
     return cct_tag_hash().get_max_tag();
 }
 
+void MM_CCT::unregister() {
+    cct_tag_hash().remove(this);
+}
+
 std::int32_t MM_CCT::get_max_frag_tag() const {
     return nugget_->get_max_frag_tag();
 }

@@ -18,6 +18,8 @@ static Port_MsgDispatcherInit basmmplist_msg_init;
 // prev_ (upwards), so that locking at the bottom and unlocking anywhere cost O(1).
 static PLIST_ITER* top_iter_ = nullptr;
 static PLIST_ITER* bottom_iter_ = nullptr;
+// The pushed iterators, which lie above every locked one.
+static std::int32_t num_walks_ = 0;
 
 // The comparator of the sort in progress, called on the stored pointers.
 static int (*ptr_cmpfunc)(const void*, const void*) = nullptr;
@@ -505,6 +507,7 @@ void PLIST::push_iter(PLIST_ITER& it) const {
     it.next_ = top_iter_;
     (top_iter_ ? top_iter_->prev_ : bottom_iter_) = &it;
     top_iter_ = &it;
+    ++num_walks_;
 }
 
 void PLIST::assert_iter(const PLIST_ITER& it) const {
@@ -538,8 +541,18 @@ void PLIST::pop_iter(PLIST_ITER& it) const {
     assert_iter(it);
     UT_ASSERT(it.list_ == this);
     unbind(it);
+    --num_walks_;
     if (holes_ > 0 && !has_iter())
         const_cast<PLIST*>(this)->compact();
+}
+
+std::int32_t PLIST::get_walk_depth() {
+    return num_walks_;
+}
+
+void PLIST::unwind_walks(std::int32_t depth) {
+    while (num_walks_ > depth)
+        top_iter_->list_->pop_iter(*top_iter_);
 }
 
 void PLIST::lock_iter(PLIST_ITER& it) const {

@@ -30,3 +30,8 @@ Kl_FRAGCOV_tagmgr* Kl_FRAGCOV_tagmgr::Instance() {
 void Kl_FRAGCOV_tagmgr::set_tagmgr(Qdh_TagManager* mgr) {
     hold_once(tagmgr_, mgr, "FRAGCOVANDED");
 }
+
+void mm_empty_tagmgr_holders() {
+    Kl_MAPEXP_tagmgr::Instance()->tagmgr_ = nullptr;
+    Kl_FRAGCOV_tagmgr::Instance()->tagmgr_ = nullptr;
+}
