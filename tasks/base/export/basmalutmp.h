@@ -81,9 +81,6 @@ public:
     MA_LUT_SOL* get_keepsol(const MM_SIG* sig) const;
     MA_LUT_SOL* get_solset(std::int32_t i) const { return solsets_->get(i); }
     unsigned short get_limit(std::int32_t i) const { return limits_[static_cast<std::size_t>(i)]; }
-    // Collapses the cover asked for and the circuit refused (none, when the
-    // retention rules hold).
-    std::int32_t get_num_refused_collapses() const { return get_stats().refused_collapses; }
 
     void dump_lutsols() {}
     void dump_keepsols() {}
