@@ -62,7 +62,6 @@ DARRAY_MMSIGPTR* MA_DYNAM::select_cover() {
     DARRAY_MMSIGPTR* cover_list = toposigs_;
     DARRAY_SIGLISTPTR* subccts = list_subccts();
     delete_toposigs();
-    toposigs_ = nullptr;
     cover_subccts(subccts);
     delete subccts;
     return cover_list;
@@ -80,7 +79,6 @@ void MA_DYNAM::cover_subccts(DARRAY_SIGLISTPTR* subccts) {
         init_toposigs(list);
         dynam_cover();
         delete_toposigs();
-        toposigs_ = nullptr;
         delete list;
     }
 }
@@ -90,6 +88,8 @@ void MA_DYNAM::collapse_keepsols(DARRAY_MMSIGPTR* cover_list) {
     for (std::int32_t i = 0; i < cover_list->get_count(); ++i)
         if (has_keepsol(cover_list->get(i)))
             collapse_keepsol(cover_list->get(i));
+    // The collapses deleted interior signals of the list: the order is only dropped
+    // (the index table goes next).
     toposigs_ = nullptr;
 }
 
@@ -301,6 +301,7 @@ void MA_DYNAM::init_toposigs(DARRAY_MMSIGPTR* list) {
 void MA_DYNAM::delete_toposigs() {
     for (std::int32_t i = 0; i < get_num_toposigs(); ++i)
         topoidxs_->set(toposigs_->get(i)->get_tag(), -1);
+    toposigs_ = nullptr;
 }
 
 void MA_DYNAM::add_toposig(MM_SIG* sig) {

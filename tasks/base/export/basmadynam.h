@@ -86,6 +86,7 @@ public:
     void delete_topoidxs();
     // Makes the list the current order; it stays its owner's.
     void init_toposigs(DARRAY_MMSIGPTR* list);
+    // Takes every signal of the current order out of it; the list stays its owner's.
     void delete_toposigs();
     void add_toposig(MM_SIG* sig);
     std::int32_t get_topoidx(const MM_SIG* sig) const;
