@@ -142,8 +142,8 @@ TEST(CommandTable, EveryCommandRefusesTooManyWordsWithItsUsageText) {
         EXPECT_TRUE(words.insert(row.word).second) << row.word << " is in the table twice";
         std::string word = row.word;
         // These accept any number of words; the listings check their words when run.
-        if (word == "abort_on_error" || word == "test_error" ||
-            word == "mark_frag" || word == "list_frags_by_type" || word == "list_sigs_by_type")
+        if (word == "abort_on_error" || word == "test_error" || word == "mark_frag" ||
+            word == "list_frags_by_type" || word == "list_sigs_by_type")
             continue;
         SCOPED_TRACE(word);
         std::unique_ptr<TC_TASK> task(row.create());
