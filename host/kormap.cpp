@@ -14,11 +14,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "basmamgr.h"
 #include "pm/pm.h"
 #include "port/port_file.h"
 #include "port/port_msg.h"
+#include "qdh/qdh_logical.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm.h"
 #include "qdm/qdm_kinds.h"
@@ -269,25 +271,19 @@ bool HostDesign::open(const char* file, const std::string& work) {
         std::fprintf(stderr, "kormap: cannot open the design file '%s'\n", file);
         return false;
     }
-    const auto& designs = qdm_->GetNativeQdm()->designs();
-    if (designs.empty()) {
+    Qdh_LogicalDesign logical = Qdh_LogicalDesign::Open(qdm_);
+    if (logical.problem == Qdh_LogicalDesign::NO_DESIGN) {
         std::fprintf(stderr, "kormap: design file '%s' has no design\n", file);
         return false;
     }
-    Qdm_Design* design = designs.front();
-    const auto& views = design->views();
-    if (views.empty()) {
+    if (logical.problem == Qdh_LogicalDesign::NO_VIEW) {
         std::fprintf(stderr, "kormap: design file '%s' has no view\n", file);
         return false;
     }
-    Qdm_View* view = views.front();
-    for (Qdm_View* candidate : views)
-        if (std::strcmp(candidate->GetName(), "EXPANDED") == 0)
-            view = candidate;
-    txn_ = std::make_unique<Qdm_Txn>(qdm_, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
-    context_ = std::make_unique<Qdh_PrimContext>("Korlib", qdm_);
-    design_ = new Qdh_PrimDesign(context_.get(), design); // owned by the context
-    view_ = design_->SpecializeView(view);
+    txn_ = std::move(logical.txn);
+    context_ = std::move(logical.context);
+    design_ = logical.design;
+    view_ = logical.view;
     return true;
 }
 
@@ -320,13 +316,6 @@ std::string unwritable_output(const std::string& out) {
     if (::stat(out.c_str(), &st) == 0 && ::access(out.c_str(), W_OK) != 0)
         return "the output file '" + out + "' is not writable";
     return "";
-}
-
-bool is_same_file(const char* a, const std::string& b) {
-    std::error_code ec1, ec2;
-    auto pa = std::filesystem::weakly_canonical(a, ec1);
-    auto pb = std::filesystem::weakly_canonical(b, ec2);
-    return !ec1 && !ec2 && pa == pb;
 }
 
 // The run's message stream: counts every message and, with a report file,
@@ -546,7 +535,7 @@ int main(int argc, char** argv) {
         std::fputs(version_text, stdout);
         return 0;
     }
-    if (opts.design && is_same_file(opts.design, working_name(opts)))
+    if (opts.design && Port_File::is_same_file(opts.design, working_name(opts).c_str()))
         return usage_error("the working name '" + working_name(opts) +
                            "' is the design file itself");
     if (std::string problem = opts.design ? unwritable_output(working_name(opts)) : "";

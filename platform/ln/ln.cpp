@@ -231,7 +231,7 @@ void LN_MAPSIGNAL::set_owner_idx() {
 
 // ---------------------------------------------------------------- designs
 
-LN_DESIGN::LN_DESIGN(const char* name, LN_LIBRARY* library) : LN_OBJECT(name), library_(library) {
+LN_DESIGN::LN_DESIGN(const char* name, LN_LIBRARY*) : LN_OBJECT(name) {
     log_root_ = keep(new LN_BASELOGBLOCK(name, LN_BLOCK::LOGICAL, nullptr));
     tag_logical(log_root_);
 }

@@ -220,7 +220,6 @@ public:
     const char* get_hiername() const;
     LN_PRIMITIVE* get_primptr() const { return primitive_.get(); }
     signed char get_user() const { return user_; }
-    void set_user(signed char user) { user_ = user; }
 
     const std::vector<LN_BLOCK*>* children() const { return children_.get(); }
     const std::vector<LN_PIN*>& pins() const { return pins_; }
@@ -347,10 +346,10 @@ private:
 
 class LN_DESIGN : public LN_OBJECT {
 public:
+    // The stand-in keeps no library.
     LN_DESIGN(const char* name, LN_LIBRARY* library);
     ~LN_DESIGN() override;
 
-    LN_LIBRARY* get_library() const { return library_; }
     LN_BASELOGBLOCK* get_log_root() const { return log_root_; }
     LN_BASEPHYSBLOCK* get_phys_root() const { return phys_root_; }
     LN_BASEPHYSBLOCK* create_phys_root();
@@ -376,7 +375,6 @@ private:
     template <class T> T* keep(T* object);
     void tag_logical(LN_BASELOGBLOCK* block);
 
-    LN_LIBRARY* library_;
     LN_BASELOGBLOCK* log_root_ = nullptr;
     LN_BASEPHYSBLOCK* phys_root_ = nullptr;
     std::vector<std::unique_ptr<LN_OBJECT>> objects_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -208,6 +209,15 @@ bool Port_File::rename(const char* from, const char* to) {
     if (std::rename(from, to) == 0)
         return true;
     return errno == EXDEV && move_by_copy(from, to);
+}
+
+bool Port_File::is_same_file(const char* a, const char* b) {
+    if (!a || !b)
+        return false;
+    std::error_code ea, eb;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
 }
 
 int Port_File::begin_write(const char* file, std::string* temp) {

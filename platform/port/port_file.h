@@ -26,6 +26,10 @@ public:
     static bool close(UT_STREAM* stream);
     // Moves a file, also across file systems; false on failure.
     static bool rename(const char* from, const char* to);
+    // Whether both names are one file once resolved (links, "..", the current
+    // folder); neither need exist. False for a null name or one that cannot be
+    // resolved.
+    static bool is_same_file(const char* a, const char* b);
 
     // Whole-file writing: a file is written to a temporary file in its folder,
     // which takes its place only once everything was written, so that no failed

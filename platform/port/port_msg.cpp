@@ -208,13 +208,8 @@ void Port_MsgDispatcher::AddFlushCallback(FlushCallback callback, void* data) {
     state().flushes.emplace_back(callback, data);
 }
 
-void Port_MsgDispatcher::RemoveFlushCallback(FlushCallback callback, void* data) {
-    auto& v = state().flushes;
-    v.erase(std::remove(v.begin(), v.end(), std::make_pair(callback, data)), v.end());
-}
-
 void Port_MsgDispatcher::FlushAll() {
-    // A callback may unregister itself; walk a copy.
+    // A callback may register another; walk a copy.
     auto flushes = state().flushes;
     for (auto& [callback, data] : flushes)
         callback(data);

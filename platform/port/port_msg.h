@@ -58,9 +58,6 @@ public:
     // with KOR_DEBUG set, like the debug messages.
     static void traceStub(const char* fmt, ...) PORT_PRINTF(1, 2);
 
-    const char* get_unit() const { return unit_.c_str(); }
-    int get_line() const { return line_; }
-
 private:
     void issue(Port_MsgLevel level, int code, const std::string& text);
 
@@ -85,7 +82,6 @@ public:
     static void SetTerminateHook(TerminateHook hook);
     // Flushes run by the default hook before the process ends.
     static void AddFlushCallback(FlushCallback callback, void* data);
-    static void RemoveFlushCallback(FlushCallback callback, void* data);
     // Runs every flush callback and flushes C stdio.
     static void FlushAll();
     // How many error messages were issued so far in the process.

@@ -192,7 +192,6 @@ public:
 
 protected:
     Qdm_BridgeC2N(Qdm_Context* ctx, Qdm_PropertyHolder* native) : ctx_(ctx), native_(native) {}
-    void set_native(Qdm_PropertyHolder* native) { native_ = native; }
 
 private:
     friend class Qdm_Context;
@@ -392,7 +391,6 @@ public:
     // True when the pin's block owns this signal (the pin sees it inside).
     bool IsParentPin(const Qdm_Pin* pin) const { return pin && pin->GetBlock() == block_; }
 
-    std::uint64_t get_serial() const { return serial_; }
     const std::vector<Qdm_Pin*>& pins() const { return pins_; }
 
 private:

@@ -72,7 +72,6 @@ public:
     bool isTNMGroup() const { return kind_ == TNM_GROUP; }
     bool isTPTHRUGroup() const { return kind_ == TPTHRU_GROUP; }
     bool isTPSYNCGroup() const { return kind_ == TPSYNC_GROUP; }
-    bool isUserGroup() const { return kind_ == USER_GROUP; }
     bool isPathSpec() const { return kind_ == PATH_SPEC; }
     bool isPeriodSpec() const { return kind_ == PERIOD_SPEC; }
     bool isOffsetSpec() const { return kind_ == OFFSET_SPEC; }
@@ -236,9 +235,8 @@ public:
     // Timespecs other than offsets, and offsets, each in creation order.
     const Tmd_BaseObjList* getSpecList() const { return &specs_; }
     const Tmd_BaseObjList* getOffsetList() const { return &offsets_; }
-    // User groups and TIG sets in creation order.
+    // User groups in creation order.
     const Tmd_BaseObjList* getUserGroupList() const { return &user_groups_; }
-    const Tmd_BaseObjList* getTIGList() const { return &tigs_; }
     Tmd_Group* findGroup(const char* name) const;
     Tmd_Spec* findSpec(const char* name) const;
 

@@ -13,7 +13,6 @@ public:
 
     // The text appended so far (empty, never null, for a new object).
     const char* get_text() const { return text_.c_str(); }
-    std::int32_t get_len() const { return static_cast<std::int32_t>(text_.size()); }
     void clear() { text_.clear(); }
 
 private:

@@ -28,7 +28,8 @@ template <class T> TC_TASK* make_task() {
     return new T;
 }
 
-// Rows are never added, moved or removed; a command fills in its creator when built.
+// Closed: rows are never added, moved or removed. A device module adds commands of
+// its own through MA_MAPMGR::add_task.
 const std::array<MA_COMMAND_ROW, 81> command_table = {{
     {1, "create_factory", make_task<MA_CREATE_FACTORY_TASK>},              // basmacct
     {2, "delete_factory", make_task<MA_DELETE_FACTORY_TASK>},              // basmacct

@@ -355,7 +355,7 @@ DARRAY_CUTPTR* MA_DYNAM::merge_fanin_cutlists(MM_SIG* sig, DARRAY_MMSIGPTR* fani
         if (in_temp)
             in = fake_source_cutlist(fanins->get(f));
         auto* merged = new DARRAY_CUTPTR(4);
-        index_->build(acc, get_lut_size());
+        index_->build(acc, settings_.lut_size);
         std::int64_t visited = 0;
         for (std::int32_t jb = 0; jb < in->get_count(); ++jb) {
             MA_CUT* b = in->get(jb);

@@ -16,6 +16,8 @@
 #include "port/port_msg.h"
 #include "ut/ut_graph.h"
 
+static const char KOR_UNIT[] = "basmadynam";
+static const char KOR_UNIT_REVISION[] = "1.1";
 static Port_MsgDispatcherInit basmadynam_msg_init;
 
 namespace {
@@ -35,7 +37,11 @@ signed char cached(MA_TAG_TABLE<signed char>& cache, std::int32_t tag, auto comp
 // ---- the passes
 
 void MA_DYNAM::cover(unsigned short, unsigned short k) {
-    DARRAY_MMSIGPTR* cover_list = select_cover(k);
+    if (settings_.lut_size != 0 && k != settings_.lut_size)
+        KOR_MSG->issueFatal(2, "cover: LUT size %d differs from the settings' LUT size %d.\n",
+                            static_cast<int>(k), static_cast<int>(settings_.lut_size));
+    settings_.lut_size = k;
+    DARRAY_MMSIGPTR* cover_list = select_cover();
     collapse_keepsols(cover_list);
     delete cover_list;
     delete_keepsols();
@@ -45,8 +51,7 @@ void MA_DYNAM::cover(unsigned short, unsigned short k) {
     count_luts();
 }
 
-DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
-    settings_.lut_size = k;
+DARRAY_MMSIGPTR* MA_DYNAM::select_cover() {
     stats_ = {};
     Port_MsgManData::traceStub("\nstarting cover()...\n\n");
     compact_luts();
@@ -57,7 +62,6 @@ DARRAY_MMSIGPTR* MA_DYNAM::select_cover(unsigned short k) {
     DARRAY_MMSIGPTR* cover_list = toposigs_;
     DARRAY_SIGLISTPTR* subccts = list_subccts();
     delete_toposigs();
-    toposigs_ = nullptr;
     cover_subccts(subccts);
     delete subccts;
     return cover_list;
@@ -75,7 +79,6 @@ void MA_DYNAM::cover_subccts(DARRAY_SIGLISTPTR* subccts) {
         init_toposigs(list);
         dynam_cover();
         delete_toposigs();
-        toposigs_ = nullptr;
         delete list;
     }
 }
@@ -85,6 +88,8 @@ void MA_DYNAM::collapse_keepsols(DARRAY_MMSIGPTR* cover_list) {
     for (std::int32_t i = 0; i < cover_list->get_count(); ++i)
         if (has_keepsol(cover_list->get(i)))
             collapse_keepsol(cover_list->get(i));
+    // The collapses deleted interior signals of the list: the order is only dropped
+    // (the index table goes next).
     toposigs_ = nullptr;
 }
 
@@ -296,6 +301,7 @@ void MA_DYNAM::init_toposigs(DARRAY_MMSIGPTR* list) {
 void MA_DYNAM::delete_toposigs() {
     for (std::int32_t i = 0; i < get_num_toposigs(); ++i)
         topoidxs_->set(toposigs_->get(i)->get_tag(), -1);
+    toposigs_ = nullptr;
 }
 
 void MA_DYNAM::add_toposig(MM_SIG* sig) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "basmmcct.h"
 #include "basmmwalk.h"
@@ -115,13 +117,6 @@ MA_LUT_DYNAM::MA_LUT_DYNAM(MM_CCT* cct, const MA_COVER_SETTINGS& settings) : MA_
     MA_LUT_SOL::cover_fg_size = settings.fg_size;
 }
 
-MA_LUT_DYNAM::~MA_LUT_DYNAM() {
-    if (solsets_)
-        delete_solsets();
-    if (keepsols_)
-        delete_keepsols();
-}
-
 std::int32_t MA_LUT_DYNAM::limit_of(const MM_SIG* root) const {
     const std::int32_t t = get_topoidx(root);
     return t < 0 || t >= static_cast<std::int32_t>(limits_.size())
@@ -147,10 +142,10 @@ signed char MA_LUT_DYNAM::is_better(MA_LUT_SOL* x, MA_LUT_SOL* y) {
 
 void MA_LUT_DYNAM::init_solsets() {
     const std::int32_t n = get_num_toposigs();
-    solsets_ = new DARRAY_LUTSOLPTR(n);
+    solsets_.clear();
+    solsets_.resize(static_cast<std::size_t>(n));
     limits_.assign(static_cast<std::size_t>(n), 0);
     for (std::int32_t i = 0; i < n; ++i) {
-        solsets_->append(nullptr);
         MM_PIN* drv = get_toposig(i)->get_single_drive_pin();
         MM_FRAG* frag = drv ? drv->get_frag() : nullptr;
         if (frag && frag->is_lut() && frag->get_pack_constraint())
@@ -159,23 +154,25 @@ void MA_LUT_DYNAM::init_solsets() {
 }
 
 void MA_LUT_DYNAM::delete_solsets() {
-    for (std::int32_t i = 0; i < solsets_->get_count(); ++i) {
-        MA_LUT_SOL* sol = solsets_->get(i);
-        if (sol && get_keepsol(sol->get_root()) != sol)
-            delete sol;
-    }
-    delete solsets_;
-    solsets_ = nullptr;
+    for (std::unique_ptr<MA_LUT_SOL>& sol : solsets_)
+        if (sol)
+            retire(std::move(sol));
+    solsets_.clear();
     limits_.clear();
 }
 
+void MA_LUT_DYNAM::retire(std::unique_ptr<MA_LUT_SOL> sol) {
+    if (is_kept(sol.get()))
+        kept_.push_back(std::move(sol));
+}
+
 void MA_LUT_DYNAM::init_cutlist_solset() {
-    best_ = nullptr;
+    best_.reset();
 }
 
 MA_LUT_SOL* MA_LUT_DYNAM::get_leaf_solution(MM_SIG* leaf) const {
     const std::int32_t t = get_topoidx(leaf);
-    return t >= 0 ? solsets_->get(t) : get_keepsol(leaf);
+    return t >= 0 ? solsets_[static_cast<std::size_t>(t)].get() : get_keepsol(leaf);
 }
 
 void MA_LUT_DYNAM::add_leaf_score(MM_SIG* leaf, MA_LUT_SCORE& score) const {
@@ -217,21 +214,21 @@ void MA_LUT_DYNAM::update_cutlist_solset() {
     const MA_LUT_SCORE best = best_ ? best_->get_score() : MA_LUT_SCORE{};
     if (candidate_.cut &&
         beats(limit_of(candidate_.cut->get_root()), candidate_.score, best_ ? &best : nullptr)) {
-        delete best_;
-        best_ = new MA_LUT_SOL(candidate_.cut);
+        best_ = std::make_unique<MA_LUT_SOL>(candidate_.cut);
         best_->set_cost(candidate_.score.cost);
         best_->set_depth(candidate_.score.depth);
     }
     candidate_.cut = nullptr;
 }
 
+// The best solution moves into the table; the one it replaces, if any, leaves it.
 void MA_LUT_DYNAM::update_solset(std::int32_t i) {
     if (!best_)
         return;
-    MA_LUT_SOL* old = solsets_->get(i);
-    if (old && old != best_ && get_keepsol(old->get_root()) != old)
-        delete old;
-    solsets_->set(i, best_);
+    std::unique_ptr<MA_LUT_SOL>& entry = solsets_[static_cast<std::size_t>(i)];
+    if (entry)
+        retire(std::move(entry));
+    entry = std::move(best_);
 }
 
 void MA_LUT_DYNAM::init_keepsols() {
@@ -239,7 +236,7 @@ void MA_LUT_DYNAM::init_keepsols() {
 }
 
 void MA_LUT_DYNAM::delete_keepsols() {
-    keepsols_->for_each_set([](MA_LUT_SOL* sol) { delete sol; });
+    kept_.clear();
     keepsols_.reset();
 }
 
@@ -252,7 +249,7 @@ void MA_LUT_DYNAM::set_keepsol(const MM_SIG* sig, MA_LUT_SOL* sol) {
 }
 
 void MA_LUT_DYNAM::select_keepsol(MM_SIG* sig) {
-    set_keepsol(sig, solsets_->get(get_topoidx(sig)));
+    set_keepsol(sig, solsets_[static_cast<std::size_t>(get_topoidx(sig))].get());
 }
 
 void MA_LUT_DYNAM::update_prerequisite_keepsols(MM_SIG* sig) {
@@ -263,7 +260,7 @@ void MA_LUT_DYNAM::update_prerequisite_keepsols(MM_SIG* sig) {
         const std::int32_t t = get_topoidx(leaf);
         if (t < 0)
             continue;
-        MA_LUT_SOL* sol = solsets_->get(t);
+        MA_LUT_SOL* sol = solsets_[static_cast<std::size_t>(t)].get();
         MA_LUT_SOL* cur = get_keepsol(leaf);
         if (!sol)
             KOR_MSG->issueFatal(2, "prereq leaf_sol == NULL\n");

@@ -65,8 +65,7 @@ void check_after_command(TC_TASK& task) {
 
 MA_MAPMGR::MA_MAPMGR() : tskmgr_(new MA_TSKMGR) {
     for (const MA_COMMAND_ROW& row : ma_command_table())
-        if (row.create)
-            tskmgr_->add_task(row.create());
+        tskmgr_->add_task(row.create());
     // A debugging aid for developers and the tests: KOR_CHECK set checks every circuit.
     if (Port_Env::GetEnv("KOR_CHECK"))
         tskmgr_->set_after_command_hook(check_after_command);

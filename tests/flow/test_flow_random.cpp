@@ -1,7 +1,9 @@
 // The whole flow on seeded random designs: each design goes through every mapping
 // stage in a kormap process of its own, and the mapped file must compute what the
-// design computes. Each seed keeps its folder under the build's tests/flow_random/
-// with the design, the script, the log and the mapped file. For a sweep (`make
+// design computes. The process runs with KOR_CHECK set: a stage that leaves a
+// circuit inconsistent ends it, and the seed's fault names that stage. Each seed
+// keeps its folder under the build's tests/flow_random/ with the design, the
+// script, the log and the mapped file. For a sweep (`make
 // flow-sweep`): KOR_FLOW_SEEDS=N runs seeds 1..N instead of the few of CI,
 // KOR_FLOW_SCALE=K makes the designs K times as large.
 #include <gtest/gtest.h>
@@ -29,6 +31,18 @@ std::string flow_script(int lut_size) {
            k + " " + k + "\ncover $c " + k + "\ntie_off $c\nwrite_qdm $c\n";
 }
 
+// The circuit check's report in a run's log (the failed command and the problems
+// it found), or an empty text.
+std::string check_failure(const std::string& log) {
+    const std::size_t at = log.find("circuit check failed after command ");
+    if (at == std::string::npos)
+        return "";
+    std::size_t end = log.find('\n', at);
+    while (end != std::string::npos && log.compare(end + 1, 4, "    ") == 0)
+        end = log.find('\n', end + 1);
+    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 // What went wrong with one seed, or an empty text.
 std::string run_seed(std::uint64_t seed, const RandomDesignOptions& options) {
     const std::string dir =
@@ -38,13 +52,16 @@ std::string run_seed(std::uint64_t seed, const RandomDesignOptions& options) {
     if (!RandomDesign(seed, options).save(dir + "/design.qdb"))
         return "the design was not saved";
     kor_test::write_all(dir + "/flow.tcl", flow_script(seed % 2 ? 4 : 6));
-    const std::string command = "cd '" + dir + "' && '" + KOR_BINARY_DIR +
+    const std::string command = "cd '" + dir + "' && KOR_CHECK=1 '" + KOR_BINARY_DIR +
                                 "/bin/kormap' --design design.qdb --output mapped.qdb -s flow.tcl"
                                 " > run.log 2>&1";
     const int raw = std::system(command.c_str());
-    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+        if (std::string check = check_failure(kor_test::read_all(dir + "/run.log")); !check.empty())
+            return check;
         return "kormap ended with status " + std::to_string(WEXITSTATUS(raw)) + ", see " + dir +
                "/run.log";
+    }
     FlowCheckResult result = check_mapped_design(dir + "/mapped.qdb", seed);
     if (!result.input_error.empty())
         return result.input_error;

@@ -235,6 +235,26 @@ TEST_F(StreamFiles, OpenRefusesWhatItCannotBind) {
     EXPECT_FALSE(in.write("x"));
 }
 
+// One file under two names: through "..", a symbolic link, or before it exists.
+TEST_F(StreamFiles, IsSameFileResolvesBothNames) {
+    write_all(path("a"), "a");
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::create_symlink(path("a"), path("link"));
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {path("a"), path("sub/../a"), true},     {path("link"), path("a"), true},
+        {path("new"), path("sub/../new"), true}, {path("a"), path("b"), false},
+        {path("a"), path("sub"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Port_File::is_same_file(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
+    EXPECT_FALSE(Port_File::is_same_file(nullptr, path("a").c_str()));
+    EXPECT_FALSE(Port_File::is_same_file(path("a").c_str(), nullptr));
+}
+
 TEST(UtStream, CloseReportsAFailedWrite) {
     if (!Port_File::exist("/dev/full"))
         GTEST_SKIP() << "no /dev/full";

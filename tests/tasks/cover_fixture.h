@@ -84,8 +84,8 @@ struct CoverPlan {
     DARRAY_MMSIGPTR* cover_list = nullptr;
 
     CoverPlan(MM_CCT* cct, unsigned short k, const char* mode = "area", unsigned short fg = 0)
-        : dynam(cct, mode, fg) {
-        cover_list = dynam.select_cover(k);
+        : dynam(cct, MA_COVER_SETTINGS{k, fg, mode}) {
+        cover_list = dynam.select_cover();
     }
     ~CoverPlan() { delete cover_list; }
 

@@ -16,8 +16,7 @@ using V = std::vector<std::string>;
 // The cover list of the circuit as the current order, with empty cut lists.
 struct CutRun {
     MA_LUT_DYNAM d;
-    explicit CutRun(MM_CCT* cct, unsigned short k) : d(cct, "area", 0) {
-        d.set_lut_size(k);
+    explicit CutRun(MM_CCT* cct, unsigned short k) : d(cct, MA_COVER_SETTINGS{k, 0, "area"}) {
         d.init_topoidxs();
         d.list_cover_sigs();
         d.init_cutlists();

@@ -21,7 +21,7 @@ std::int32_t cover(MM_CCT* cct, unsigned short k, const char* mode = "area",
                    unsigned short fg = 0) {
     MA_LUT_DYNAM d(cct, mode, fg);
     d.cover(0, k);
-    return d.get_num_refused_collapses();
+    return d.get_stats().refused_collapses;
 }
 
 TEST(CoverEnd, SingleLoadChainBecomesOneLutInEveryMode) {
@@ -168,6 +168,21 @@ TEST(CoverEnd, StatsCountTheLutsDepthAndSubcircuits) {
     EXPECT_EQ(stats.subccts, 3);
     EXPECT_EQ(stats.refused_collapses, 0);
     EXPECT_EQ(stats.limit_warnings, 0);
+}
+
+// K is the settings' one: cover's argument repeats it, or gives it when the
+// settings have none; another value is a misuse.
+TEST(CoverEnd, CoverTakesTheSettingsK) {
+    CoverFixture fx;
+    MM_SIG* x = fx.lut("x", {fx.input("a"), fx.input("b")});
+    fx.lut("y", {x, fx.input("c")});
+    MA_LUT_DYNAM given(fx.cct, "area", 0);
+    given.cover(0, 3);
+    EXPECT_EQ(given.get_settings().lut_size, 3);
+    EXPECT_EQ(given.get_stats().luts, 1);
+    EXPECT_EXIT(MA_LUT_DYNAM(fx.cct, MA_COVER_SETTINGS{4, 0, "area"}).cover(0, 2),
+                ::testing::ExitedWithCode(3),
+                "cover: LUT size 2 differs from the settings' LUT size 4");
 }
 
 // The reconvergent voter read from a dump with the tags the map gives, covered,

@@ -86,7 +86,7 @@ TEST(CoverProperty, RandomNetlistsKeepTheirFunctions) {
                     const std::int32_t unloaded = unloaded_luts(fx.cct);
                     MA_LUT_DYNAM d(fx.cct, mode, fg);
                     d.cover(0, k);
-                    ASSERT_LE(d.get_num_refused_collapses(), unloaded_luts(fx.cct) - unloaded);
+                    ASSERT_LE(d.get_stats().refused_collapses, unloaded_luts(fx.cct) - unloaded);
                     for (std::int32_t width : lut_widths(fx.cct))
                         ASSERT_LE(width, k);
                     for (const std::string& name : survivors)
@@ -118,7 +118,7 @@ TEST(CoverProperty, ConstantConeLeavesARefusedCollapse) {
     const auto before = exhaustive_values(fx.cct);
     MA_LUT_DYNAM d(fx.cct, "area", 0);
     d.cover(0, 4);
-    EXPECT_EQ(d.get_num_refused_collapses(), 1);
+    EXPECT_EQ(d.get_stats().refused_collapses, 1);
     EXPECT_TRUE(c->is_stuck_at_0());
     MM_FRAG* ls = fx.driver(s);
     ASSERT_EQ(ls->get_num_in_pins(), 1);

@@ -24,7 +24,7 @@ TEST(CoverWide, LutWiderThanKKeepsItsWidthInEveryMode) {
         const auto before = exhaustive_values(fx.cct);
         MA_LUT_DYNAM d(fx.cct, mode, 0);
         d.cover(0, 4);
-        EXPECT_EQ(d.get_num_refused_collapses(), 0) << mode;
+        EXPECT_EQ(d.get_stats().refused_collapses, 0) << mode;
         ASSERT_NE(fx.named("w"), nullptr) << mode;
         MM_FRAG* wide = fx.driver(fx.named("w"));
         EXPECT_EQ(wide->get_num_in_pins(), 6) << mode;

@@ -119,14 +119,13 @@ TEST(CommandTable, HoldsTheCommandsInTheirFixedOrder) {
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].number, static_cast<int>(i + 1));
         EXPECT_STREQ(table[i].word, expected_words[i]);
+        EXPECT_NE(table[i].create, nullptr) << table[i].word;
     }
 }
 
-TEST(CommandTable, BuiltRowsAreRegisteredUnderTheirOwnNamesAfterExit) {
+TEST(CommandTable, RowsAreRegisteredUnderTheirOwnNamesAfterExit) {
     std::vector<std::string> expected = {"exit"};
     for (const MA_COMMAND_ROW& row : ma_command_table()) {
-        if (!row.create)
-            continue;
         TC_TASK* task = row.create();
         EXPECT_STREQ(task->get_name(), row.word);
         delete task;
@@ -137,14 +136,14 @@ TEST(CommandTable, BuiltRowsAreRegisteredUnderTheirOwnNamesAfterExit) {
     EXPECT_EQ(mapmgr.eval_script("cct_summary 0"), 0);
 }
 
-TEST(CommandTable, EveryBuiltCommandRefusesTooManyWordsWithItsUsageText) {
+TEST(CommandTable, EveryCommandRefusesTooManyWordsWithItsUsageText) {
     std::set<std::string> words;
     for (const MA_COMMAND_ROW& row : ma_command_table()) {
         EXPECT_TRUE(words.insert(row.word).second) << row.word << " is in the table twice";
         std::string word = row.word;
         // These accept any number of words; the listings check their words when run.
-        if (!row.create || word == "abort_on_error" || word == "test_error" ||
-            word == "mark_frag" || word == "list_frags_by_type" || word == "list_sigs_by_type")
+        if (word == "abort_on_error" || word == "test_error" || word == "mark_frag" ||
+            word == "list_frags_by_type" || word == "list_sigs_by_type")
             continue;
         SCOPED_TRACE(word);
         std::unique_ptr<TC_TASK> task(row.create());
@@ -163,17 +162,6 @@ TEST(CommandTable, EveryBuiltCommandRefusesTooManyWordsWithItsUsageText) {
                 ;
         ASSERT_LT(first, records.size());
         EXPECT_EQ(records[first].text.rfind("usage:", 0), 0u);
-    }
-}
-
-TEST(CommandTable, UnbuiltCommandsAreUnknownWords) {
-    MA_MAPMGR mapmgr;
-    for (const MA_COMMAND_ROW& row : ma_command_table()) {
-        if (row.create)
-            continue;
-        EXPECT_NE(mapmgr.eval_script(row.word), 0);
-        EXPECT_EQ(std::string(mapmgr.get_result()),
-                  std::string("invalid command name \"") + row.word + "\"");
     }
 }
 

@@ -10,7 +10,9 @@
 // circuit's sources, three-valued (0, 1, Z, and X for unknown: a value that was X
 // before may become anything). Until the cover no no_clip signal may go. A second
 // run of the same circuit writes the same dump, byte for byte, and no stage may
-// report an error.
+// report an error. After every stage the library's circuit check must find the
+// circuit consistent: a dangling pin or a miscounted load is a fault of that stage
+// even where the function survives.
 //
 // KOR_STAGES_SEEDS=N runs N seeds instead of the default 60, from
 // KOR_STAGES_SEED0 (default 1), and KOR_STAGES_SIZE=N makes circuits of about N
@@ -30,6 +32,7 @@
 #include "basmamgr.h"
 #include "basmmbdd.h"
 #include "basmmcct.h"
+#include "basmmcheck.h"
 #include "basmmfactory.h"
 #include "basmmfrag.h"
 #include "basmmmodel.h"
@@ -624,6 +627,8 @@ private:
             std::string(command) + " " + std::to_string(cct_->get_tag()) + args;
         if (mapmgr_.eval_script(line.c_str()) != 0)
             fault(std::string(command) + " failed");
+        for (const std::string& problem : mm_check_cct(cct_))
+            fault(std::string(command) + " left the circuit inconsistent: " + problem);
     }
     void fault(const std::string& what) {
         run_.faults.push_back("seed " + std::to_string(seed_) + ": " + what);

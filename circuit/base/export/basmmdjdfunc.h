@@ -20,8 +20,6 @@ public:
     void write_var_to_string(UT_STROBJ* s);
     void write_packer_var_string(UT_STROBJ* s);
 
-    const MM_DECMP_TREE& get_tree() const { return tree_; }
-
 private:
     void annotate_inv_node();
     void decompose_node(MM_BDD_NODE* n);

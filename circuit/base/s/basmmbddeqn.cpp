@@ -14,6 +14,7 @@
 #include "basmmbdd.h"
 #include "basmmbddpkg.h"
 #include "basmmdjdfunc.h"
+#include "basmmeqn.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
 #include "ut/ut_strobj.h"
@@ -36,19 +37,6 @@ const char BAD_FUNCTION[] =
     "VOR_MAP_DJ_DISABLE and rerun the design to work-around the problem.\n";
 
 constexpr std::size_t CONTEXT_WIDTH = 120;
-
-char op_code(char c) {
-    switch (c) {
-    case '*':
-        return 8;
-    case '+':
-        return 14;
-    case '@':
-        return 6;
-    default:
-        return 0;
-    }
-}
 
 // A variable number after "<" at p: its value and the position after ">", or an error.
 bool parse_idx(const char* text, std::size_t p, long* idx, std::size_t* after, EQN_ERROR* error) {
@@ -170,7 +158,7 @@ struct READER {
                     (*term)->complement();
                 frames.pop_back();
             } else if (f.kind == FRAME::FIRST) {
-                char code = op_code(text[p]);
+                char code = mm_eqn_op_code(text[p]);
                 if (!code) {
                     delete *term;
                     return fail("parse_term, bad op.\n", p);

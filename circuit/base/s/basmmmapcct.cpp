@@ -3,8 +3,6 @@
 // the port nets of modules.
 #include "basmmmapcct.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "basmmanno.h"
@@ -22,7 +20,9 @@
 #include "basmmtmgr.h"
 #include "basmmxref.h"
 #include "port/port_env.h"
+#include "port/port_file.h"
 #include "port/port_msg.h"
+#include "qdh/qdh_logical.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_modular.h"
 #include "qdh/qdh_prim.h"
@@ -47,20 +47,12 @@ static const char* name_or_null(const char* name) {
 
 // ---- entry points
 
-// The same file once both names are resolved (the second need not exist).
-static bool is_same_file(const char* a, const char* b) {
-    std::error_code ea, eb;
-    std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
-    std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb && pa == pb;
-}
-
 void MM_CCT::read_qdm(const char* file) {
     auto* qdm = new Qdm(file, "Korlib", KOR_UNIT_REVISION, false);
     if (!qdm->Exists(file))
         KOR_MSG->issueFatal(2, "Qdm file %s does not exist.\n", file);
     // Opening the working file under its own name would overwrite the input.
-    if (is_same_file(file, WORK_FILE))
+    if (Port_File::is_same_file(file, WORK_FILE))
         KOR_MSG->issueFatal(2, "Qdm file %s is the working file mapexp.qdm.\n", file);
     qdm->Open(file, WORK_FILE);
     read_qdm(qdm);
@@ -69,22 +61,16 @@ void MM_CCT::read_qdm(const char* file) {
 void MM_CCT::read_qdm(Qdm* qdm) {
     if (!qdm)
         KOR_MSG->issueFatal(2, "NULL Qdm to read.\n");
-    auto* txn = new Qdm_Txn(qdm, "txn", Qdm_Txn::QDM_TXN_DEFAULT);
-    nugget_->set_qdm_txn(txn);
-    Qdm_Design* design = qdm->GetNativeQdm()->GetDesignItr().Next();
-    if (!design)
+    Qdh_LogicalDesign logical = Qdh_LogicalDesign::Open(qdm);
+    if (logical.problem == Qdh_LogicalDesign::NO_DESIGN)
         KOR_MSG->issueFatal(2, "Qdm has no designs to netlist!\n");
-    auto* context = new Qdh_PrimContext("Korlib", qdm);
-    nugget_->own_import(txn, context);
-    auto* lnd = new Qdh_PrimDesign(context, design); // the context's
-    Qdm_View* view = design->GetViewByName("EXPANDED");
-    if (!view) {
+    if (!logical.expanded)
         KOR_MSG->issueDebug("Design does not have EXPANDED view so netlisting first view.\n");
-        view = design->GetViewItr().Next();
-    }
-    if (!view)
+    if (logical.problem == Qdh_LogicalDesign::NO_VIEW)
         KOR_MSG->issueFatal(2, "Design has no views to netlist!\n");
-    read_qdm_specialized(qdm, lnd, lnd->SpecializeView(view));
+    nugget_->set_qdm_txn(logical.txn.get());
+    nugget_->own_import(logical.txn.release(), logical.context.release());
+    read_qdm_specialized(qdm, logical.design, logical.view);
 }
 
 void MM_CCT::read_qdm_specialized(Qdm* qdm, Qdh_PrimDesign* design, Qdh_PrimView* view) {

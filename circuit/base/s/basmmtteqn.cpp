@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basmmbdd.h"
+#include "basmmeqn.h"
 #include "basmmtt.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
@@ -95,16 +96,10 @@ MM_TT_FUNC* parse_leaf(const char** pos) {
 }
 
 char op_code(char c) {
-    switch (c) {
-    case '*':
-        return 8;
-    case '+':
-        return 14;
-    case '@':
-        return 6;
-    default:
+    const char code = mm_eqn_op_code(c);
+    if (!code)
         KOR_MSG->issueFatal(2, "parse_term, bad op.\n");
-    }
+    return code;
 }
 
 // left op right, both consumed; null when either is null.

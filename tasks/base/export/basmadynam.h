@@ -31,6 +31,8 @@ struct MA_COVER_STATS {
     std::int32_t luts = 0;      // LUT frags of the circuit after the cover
     std::int32_t lut_depth = 0; // the most LUTs on a path through them
     std::int32_t subccts = 0;   // fanout-free sub-circuits covered
+    // Collapses the cover asked for and the circuit refused (none, when the
+    // retention rules hold).
     std::int32_t refused_collapses = 0;
     // The cut enumeration: the pairs of cuts that are candidates for a merge, those
     // that the index skipped (too many inputs together, so never visited), and the
@@ -47,12 +49,14 @@ public:
     MA_DYNAM& operator=(const MA_DYNAM&) = delete;
 
     // The whole cover with LUTs of at most k inputs; the first argument is unused.
-    // The stats are counted afresh.
+    // K is the settings' lut_size: k is that same value, or gives it when the
+    // settings have none (the constructor of mode and FG size); a k that differs
+    // from the settings' is a misuse, and fatal. The stats are counted afresh.
     void cover(unsigned short unused, unsigned short k);
-    // The cover up to its kept solutions (nothing collapsed yet): compaction, the
-    // cover list, the partition and the dynamic program of every sub-circuit.
-    // Answers the cover list, which the caller frees.
-    DARRAY_MMSIGPTR* select_cover(unsigned short k);
+    // The cover up to its kept solutions (nothing collapsed yet), with the
+    // settings' K: compaction, the cover list, the partition and the dynamic
+    // program of every sub-circuit. Answers the cover list, which the caller frees.
+    DARRAY_MMSIGPTR* select_cover();
     // The dynamic program over the current order (one sub-circuit).
     void dynam_cover();
 
@@ -82,6 +86,7 @@ public:
     void delete_topoidxs();
     // Makes the list the current order; it stays its owner's.
     void init_toposigs(DARRAY_MMSIGPTR* list);
+    // Takes every signal of the current order out of it; the list stays its owner's.
     void delete_toposigs();
     void add_toposig(MM_SIG* sig);
     std::int32_t get_topoidx(const MM_SIG* sig) const;
@@ -124,8 +129,6 @@ public:
     const MA_COVER_STATS& get_stats() const { return stats_; }
 
     MM_CCT* get_cct() const { return cct_; }
-    unsigned short get_lut_size() const { return settings_.lut_size; }
-    void set_lut_size(unsigned short k) { settings_.lut_size = k; }
 
     void dump_sig(MM_SIG*) {}
     void dump_siglist(DARRAY_MMSIGPTR*) {}

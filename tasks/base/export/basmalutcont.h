@@ -84,7 +84,6 @@ public:
     void set_valid(bool valid) { valid_ = valid; }
     bool is_closed() const { return closed_; }
     MM_FRAG* get_phantom() const { return phantom_; }
-    MM_SIG* get_output_sig() const { return output_; }
     std::int32_t get_num_frags() const { return frags_ ? frags_->get_count() : 0; }
     MM_FRAG* get_frag(std::int32_t i) const { return frags_->get(i); }
     // The map's report text: the phantom's, or "NO_LUTMAP" without one.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,15 +53,12 @@ private:
     std::int64_t depth_ = 0;
 };
 
-using DARRAY_LUTSOLPTR = UT_DARRAY<MA_LUT_SOL*>;
-
 class MA_LUT_DYNAM : public MA_DYNAM {
 public:
     // The mode text is "area", "speed" or "balanced" in any case (null: area).
     MA_LUT_DYNAM(MM_CCT* cct, const char* mode, unsigned short fg_size);
     // Sets the mode and the FG size the solutions read, and keeps the settings.
     MA_LUT_DYNAM(MM_CCT* cct, const MA_COVER_SETTINGS& settings);
-    ~MA_LUT_DYNAM();
 
     // x beats y, the leaf limit of x's root first, then the mode.
     signed char is_better(MA_LUT_SOL* x, MA_LUT_SOL* y);
@@ -79,11 +77,6 @@ public:
     void collapse_keepsol(MM_SIG* sig) override;
 
     MA_LUT_SOL* get_keepsol(const MM_SIG* sig) const;
-    MA_LUT_SOL* get_solset(std::int32_t i) const { return solsets_->get(i); }
-    unsigned short get_limit(std::int32_t i) const { return limits_[static_cast<std::size_t>(i)]; }
-    // Collapses the cover asked for and the circuit refused (none, when the
-    // retention rules hold).
-    std::int32_t get_num_refused_collapses() const { return get_stats().refused_collapses; }
 
     void dump_lutsols() {}
     void dump_keepsols() {}
@@ -103,11 +96,18 @@ private:
     MA_LUT_SOL* get_leaf_solution(MM_SIG* leaf) const;
     void add_leaf_score(MM_SIG* leaf, MA_LUT_SCORE& score) const;
     void set_keepsol(const MM_SIG* sig, MA_LUT_SOL* sol);
+    bool is_kept(const MA_LUT_SOL* sol) const { return get_keepsol(sol->get_root()) == sol; }
+    // A solution leaving the solution table: kept on when it is kept, else freed.
+    void retire(std::unique_ptr<MA_LUT_SOL> sol);
 
     // The kept solution per signal tag; exists from init_keepsols to delete_keepsols.
+    // It only names them: a kept solution is owned by the solution table until its
+    // sub-circuit ends, by kept_ from then on.
     std::optional<MA_TAG_TABLE<MA_LUT_SOL*>> keepsols_;
-    DARRAY_LUTSOLPTR* solsets_ = nullptr;
+    std::vector<std::unique_ptr<MA_LUT_SOL>> kept_;
+    // The best solution per position of the current order (one sub-circuit).
+    std::vector<std::unique_ptr<MA_LUT_SOL>> solsets_;
     CANDIDATE candidate_;
-    MA_LUT_SOL* best_ = nullptr;
+    std::unique_ptr<MA_LUT_SOL> best_;
     std::vector<unsigned short> limits_;
 };

@@ -1,5 +1,5 @@
 // The command table of the map manager: every command of the engine in its
-// fixed registration order. A row's creator is null until its command is built.
+// fixed registration order, each row with the creator of its task.
 #pragma once
 
 #include <span>
