@@ -80,12 +80,15 @@ using MM_LIST_ANNO_FRAGS =
 using MM_LIST_LOGBLKS =
     MM_LIST<MM_ANNO, Qdh_PrimBlock, &MM_ANNO::push_logblk_iter, &MM_ANNO::get_first_logblk,
             &MM_ANNO::get_next_logblk, &MM_ANNO::pop_logblk_iter>;
+// A pin's references, held by the pin, its nugget or the reference list itself.
+template <class OWNER>
 using MM_LIST_PINREFS =
-    MM_LIST<MM_PIN, MM_PINREF, &MM_PIN::push_pinref_iter, &MM_PIN::get_first_pinref,
-            &MM_PIN::get_next_pinref, &MM_PIN::pop_pinref_iter>;
-using MM_LIST_TSREFS = MM_LIST<MM_TSREF_HOLDER, MM_TSREF, &MM_TSREF_HOLDER::push_tsref_iter,
-                               &MM_TSREF_HOLDER::get_first_tsref, &MM_TSREF_HOLDER::get_next_tsref,
-                               &MM_TSREF_HOLDER::pop_tsref_iter>;
+    MM_LIST<OWNER, MM_PINREF, &OWNER::push_pinref_iter, &OWNER::get_first_pinref,
+            &OWNER::get_next_pinref, &OWNER::pop_pinref_iter>;
+// Timing references, of a holder (a frag's, pin's or signal's nugget) or of its list.
+template <class OWNER>
+using MM_LIST_TSREFS = MM_LIST<OWNER, MM_TSREF, &OWNER::push_tsref_iter, &OWNER::get_first_tsref,
+                               &OWNER::get_next_tsref, &OWNER::pop_tsref_iter>;
 
 // A bare list that a unit keeps for itself, its entries seen as T*.
 template <class T> struct MM_LIST_ENTRIES {
@@ -173,11 +176,14 @@ inline MM_RANGE<MM_LIST_ANNO_FRAGS> mm_frags(const MM_ANNO* anno) {
 inline MM_RANGE<MM_LIST_LOGBLKS> mm_logblks(const MM_ANNO* anno) {
     return MM_RANGE<MM_LIST_LOGBLKS>(anno);
 }
-inline MM_RANGE<MM_LIST_PINREFS> mm_pinrefs(const MM_PIN* pin) {
-    return MM_RANGE<MM_LIST_PINREFS>(pin);
+template <class OWNER> MM_RANGE<MM_LIST_PINREFS<OWNER>> mm_pinrefs(const OWNER* owner) {
+    return MM_RANGE<MM_LIST_PINREFS<OWNER>>(owner);
 }
-inline MM_RANGE<MM_LIST_TSREFS> mm_tsrefs(const MM_TSREF_HOLDER* holder) {
-    return MM_RANGE<MM_LIST_TSREFS>(holder);
+inline MM_RANGE<MM_LIST_TSREFS<MM_TSREF_HOLDER>> mm_tsrefs(const MM_TSREF_HOLDER* holder) {
+    return MM_RANGE<MM_LIST_TSREFS<MM_TSREF_HOLDER>>(holder);
+}
+inline MM_RANGE<MM_LIST_TSREFS<MM_TSREF_LIST>> mm_tsrefs(const MM_TSREF_LIST* list) {
+    return MM_RANGE<MM_LIST_TSREFS<MM_TSREF_LIST>>(list);
 }
 
 template <class T> MM_RANGE<MM_LIST_ENTRIES<T>> mm_entries(const PLIST* list) {
