@@ -21,6 +21,7 @@
 #include "basmmlnwrap.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_modular.h"
@@ -190,9 +191,7 @@ private:
         if (found != loads_.end())
             return found->second;
         LOADS& loads = loads_[sig];
-        PLIST_ITER it;
-        sig->push_load_pin_iter(it);
-        for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it)) {
+        for (MM_PIN* pin : mm_load_pins(sig)) {
             std::size_t index = loads.frags.size();
             loads.frags.push_back(pin->get_frag());
             // The texts live in frag_texts_, whose nodes never move.
@@ -202,7 +201,6 @@ private:
             else
                 loads.by_signature[text].push_back(index);
         }
-        sig->pop_load_pin_iter(it);
         return loads;
     }
 
