@@ -51,13 +51,10 @@ private:
             frags_.insert(frag);
             gather_pins(frag);
         }
-        PLIST_ITER it;
-        cct_->push_phantom_iter(it);
-        for (MM_FRAG* ph = cct_->get_first_phantom(it); ph; ph = cct_->get_next_phantom(it)) {
+        for (MM_FRAG* ph : mm_phantoms(cct_)) {
             frags_.insert(ph);
             gather_pins(ph);
         }
-        cct_->pop_phantom_iter(it);
         gather_annos();
     }
 
@@ -148,15 +145,12 @@ private:
     }
 
     void check_phantoms() {
-        PLIST_ITER it;
-        cct_->push_phantom_iter(it);
-        for (MM_FRAG* ph = cct_->get_first_phantom(it); ph; ph = cct_->get_next_phantom(it)) {
+        for (MM_FRAG* ph : mm_phantoms(cct_)) {
             if (!ph->is_phantom())
                 report("frag on the phantom list", ph->get_name());
             check_pins(ph, true);
             check_frag_anno(ph);
         }
-        cct_->pop_phantom_iter(it);
         // Each signal counts the phantom pins on it.
         for (MM_SIG* sig : mm_sigs(cct_)) {
             auto found = phantom_counts_.find(sig);
@@ -167,41 +161,29 @@ private:
     }
 
     void gather_annos() {
-        PLIST_ITER it;
-        cct_->push_anno_iter(it);
-        for (MM_ANNO* anno = cct_->get_first_anno(it); anno; anno = cct_->get_next_anno(it))
+        for (MM_ANNO* anno : mm_annos(cct_))
             annos_.insert(anno);
-        cct_->pop_anno_iter(it);
     }
 
     // Each annotation's frags are the circuit's and point back at it; its signal is the circuit's.
     void check_annos() {
-        PLIST_ITER it;
-        cct_->push_anno_iter(it);
-        for (MM_ANNO* anno = cct_->get_first_anno(it); anno; anno = cct_->get_next_anno(it)) {
+        for (MM_ANNO* anno : mm_annos(cct_)) {
             const std::string where = std::string("annotation ") + std::to_string(anno->get_idx());
-            PLIST_ITER fit;
-            anno->push_frag_iter(fit);
-            for (MM_FRAG* frag = anno->get_first_frag(fit); frag; frag = anno->get_next_frag(fit)) {
+            for (MM_FRAG* frag : mm_frags(anno)) {
                 if (!frags_.count(frag))
                     problems_.push_back(where + " lists a frag not in the circuit");
                 else if (frag->get_anno() != anno)
                     report(where + " lists a frag of another annotation:", frag->get_name());
             }
-            anno->pop_frag_iter(fit);
             if (anno->get_bufinv_sig() && !sigs_.count(anno->get_bufinv_sig()))
                 problems_.push_back(where + " is bound to a signal not in the circuit");
         }
-        cct_->pop_anno_iter(it);
     }
 
     void check_bufinvs() {
-        PLIST_ITER it;
-        cct_->push_bufinv_iter(it);
-        for (MM_FRAG* frag = cct_->get_first_bufinv(it); frag; frag = cct_->get_next_bufinv(it))
+        for (MM_FRAG* frag : mm_bufinvs(cct_))
             if (!frags_.count(frag))
                 problems_.push_back("the buffer/inverter list holds a frag not in the circuit");
-        cct_->pop_bufinv_iter(it);
     }
 
     MM_CCT* cct_;
