@@ -18,6 +18,7 @@
 #include "basmmsignug.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_msg.h"
 #include "ut/vorform.h"
@@ -255,12 +256,9 @@ void MM_CCT::push_frag_into_complex(MM_FRAG* frag, MM_FRAG* complex) {
 void MM_CCT::push_anno_into_complex(MM_ANNO* anno, MM_FRAG* complex) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(this, complex, "Invalid nugget for complex.\n");
     MM_CCT_PROXY* proxy = nugget_->get_proxy();
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(anno))
         nugget_->push_complex(frag, complex, proxy->get_in_pins(complex),
                               proxy->get_out_pins(complex));
-    anno->pop_frag_iter(it);
     nugget_->get_annos()->remove_anno(anno);
     MM_CCT* body = cn->get_int_cct();
     body->get_nugget(body)->add_anno(anno);
@@ -294,23 +292,15 @@ void MM_CCT::pop_complex(MM_FRAG* complex) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(this, complex, "Invalid Nugget.\n");
     MM_CCT* body = cn->get_int_cct();
     MM_CCT_NUGGET* inner = body->get_nugget(body);
-    std::vector<MM_FRAG*> moved;
-    moved.reserve(static_cast<std::size_t>(body->get_num_frags()));
-    PLIST_ITER it;
-    body->push_frag_iter(it);
-    for (MM_FRAG* frag = body->get_first_frag(it); frag; frag = body->get_next_frag(it))
-        moved.push_back(frag);
-    body->pop_frag_iter(it);
+    const std::vector<MM_FRAG*> moved = mm_collect(mm_frags(body));
 
     // Signal annotations stay with the inner signals; the others come out.
-    body->push_anno_iter(it);
-    for (MM_ANNO* anno = body->get_first_anno(it); anno; anno = body->get_next_anno(it)) {
+    for (MM_ANNO* anno : mm_annos(body)) {
         if (anno->is_sig_anno())
             continue;
         inner->get_annos()->remove_anno(anno);
         nugget_->add_anno(anno);
     }
-    body->pop_anno_iter(it);
 
     for (MM_FRAG* frag : moved) {
         move_frag(frag, inner, nugget_);
@@ -346,12 +336,7 @@ void MM_CCT::replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle
 
     // The doodle's frags take the next tags of this circuit, where they are going.
     MM_CCT_NUGGET* dnug = doodle->get_nugget(doodle);
-    std::vector<MM_FRAG*> frags;
-    PLIST_ITER it;
-    doodle->push_frag_iter(it);
-    for (MM_FRAG* frag = doodle->get_first_frag(it); frag; frag = doodle->get_next_frag(it))
-        frags.push_back(frag);
-    doodle->pop_frag_iter(it);
+    const std::vector<MM_FRAG*> frags = mm_collect(mm_frags(doodle));
     for (MM_FRAG* frag : frags)
         dnug->get_frag_tag_hash()->remove(frag);
     std::int32_t tag = get_max_frag_tag();
@@ -365,16 +350,10 @@ void MM_CCT::replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle
     nugget_->add_anno(group);
     MM_ANNO_LIST* annos = nugget_->get_annos();
     MM_CCT* old_body = cn->get_int_cct();
-    old_body->push_anno_iter(it);
-    for (MM_ANNO* anno = old_body->get_first_anno(it); anno; anno = old_body->get_next_anno(it)) {
-        PLIST_ITER bit;
-        anno->push_logblk_iter(bit);
-        for (Qdh_PrimBlock* blk = anno->get_first_logblk(bit); blk;
-             blk = anno->get_next_logblk(bit))
+    for (MM_ANNO* anno : mm_annos(old_body)) {
+        for (Qdh_PrimBlock* blk : mm_logblks(anno))
             annos->add_anno_logblk(group, blk);
-        anno->pop_logblk_iter(bit);
     }
-    old_body->pop_anno_iter(it);
     for (MM_FRAG* frag : frags) {
         dnug->get_annos()->remove_frag(frag); // no other annotation keeps listing it
         dnug->get_nugget(frag)->set_anno(group);
@@ -412,18 +391,8 @@ void MM_CCT_NUGGET::copy_complex_pinrefs(MM_FRAG* complex, MM_DOODLE_CCT* doodle
 // Appends the references of every pin in the list to the target pin.
 static void replicate_all(MM_CCT_NUGGET* nug, const MM_SIG* sig, bool drivers, MM_PIN* target) {
     MM_PIN_NUGGET* target_nugget = nug->get_nugget(target);
-    PLIST_ITER it;
-    if (drivers) {
-        sig->push_drive_pin_iter(it);
-        for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it))
-            nug->get_nugget(p)->replicate_pinrefs(target_nugget);
-        sig->pop_drive_pin_iter(it);
-    } else {
-        sig->push_load_pin_iter(it);
-        for (MM_PIN* p = sig->get_first_load_pin(it); p; p = sig->get_next_load_pin(it))
-            nug->get_nugget(p)->replicate_pinrefs(target_nugget);
-        sig->pop_load_pin_iter(it);
-    }
+    for (MM_PIN* p : mm_pins(sig, drivers))
+        nug->get_nugget(p)->replicate_pinrefs(target_nugget);
 }
 
 void MM_CCT_NUGGET::copy_complex_pinrefs(MM_SIG* inner_sig, MM_DOODLE_CCT* doodle) {

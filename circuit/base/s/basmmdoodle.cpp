@@ -15,6 +15,7 @@
 #include "basmmruler.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
@@ -92,18 +93,13 @@ void MM_DOODLE_CCT::clone_frags_from_complex(MM_FRAG* complex) {
         KOR_MSG->issueFatal(2, "Frag %s is not a complex frag.\n",
                             text_or_null(complex->get_name()));
     MM_CCT* body = cn->get_int_cct();
-    PLIST_ITER it;
-    body->push_sig_iter(it);
-    for (MM_SIG* sig = body->get_first_sig(it); sig; sig = body->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(body))
         nug->clone_sig(sig);
-    body->pop_sig_iter(it);
-    body->push_frag_iter(it);
-    for (MM_FRAG* frag = body->get_first_frag(it); frag; frag = body->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(body)) {
         MM_FRAG* copy = nug->clone_frag(frag);
         connect_like(this, frag, copy, false);
         connect_like(this, frag, copy, true);
     }
-    body->pop_frag_iter(it);
 }
 
 void MM_DOODLE_CCT::remove_frag(MM_FRAG* frag) {

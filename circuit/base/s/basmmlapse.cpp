@@ -20,6 +20,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
@@ -33,11 +34,8 @@ static Port_MsgDispatcherInit basmmlapse_msg_init;
 void MM_PIN_NUGGET::transfer_pinrefs(MM_PIN_NUGGET* to) {
     if (to == this)
         return;
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+    for (MM_PINREF* ref : mm_pinrefs(this))
         to->add_pinref(ref);
-    pop_pinref_iter(it);
     remove_all_pinrefs();
 }
 
@@ -142,9 +140,7 @@ static bool is_floating(MM_SIG* sig) {
 // there are none.
 static int tie_value(Qdh_PrimBlock* blk, MM_PIN* pin, int neutral) {
     int inverted = -1;
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it)) {
+    for (MM_PINREF* ref : mm_pinrefs(pin)) {
         const int inv = is_pin_var_inverted(blk, ref);
         if (inv < 0 || (inverted >= 0 && inv != inverted)) {
             inverted = -2;
@@ -152,7 +148,6 @@ static int tie_value(Qdh_PrimBlock* blk, MM_PIN* pin, int neutral) {
         }
         inverted = inv;
     }
-    pin->pop_pinref_iter(it);
     return inverted < 0 ? -1 : neutral ^ inverted;
 }
 
@@ -204,14 +199,11 @@ static MM_PIN* find_group_load(MM_SIG* sig, MM_FRAG* frag, MM_ANNO* group) {
 // logical pins it stood for, without duplicates.
 static void hand_over_pinrefs(MM_CCT_NUGGET* cct, MM_PIN* pin, MM_PIN* load) {
     MM_PIN_NUGGET* from = cct->get_nugget(pin);
-    PLIST_ITER it;
-    from->push_pinref_iter(it);
-    for (MM_PINREF* ref = from->get_first_pinref(it); ref; ref = from->get_next_pinref(it))
+    for (MM_PINREF* ref : mm_pinrefs(from))
         if (has_pinref(load, ref->get_logblk_tag(), ref->get_lndpin_idx())) {
             from->remove_pinref(ref);
             delete ref;
         }
-    from->pop_pinref_iter(it);
     from->replicate_pinrefs(cct->get_nugget(load));
 }
 
@@ -477,11 +469,8 @@ MM_FRAG* MM_CCT::collapse_lut(MM_FRAG* src) {
 
     nugget_->copy_tsrefs(src, dst);
     nugget_->copy_tsrefs_to_in_pins(out, src);
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* load = sig->get_first_load_pin(it); load; load = sig->get_next_load_pin(it))
+    for (MM_PIN* load : mm_load_pins(sig))
         nugget_->copy_tsrefs_to_in_pins(load, src);
-    sig->pop_load_pin_iter(it);
     carry_inputs_over(nugget_, src, dst, dst_lut);
 
     MM_LUT_NUGGET* src_lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(src));
