@@ -325,6 +325,11 @@ template <class RANGE, class TEST> MM_ITEM_OF<RANGE>* mm_find(RANGE&& range, TES
     return nullptr;
 }
 
+// The range's first entry; null for an empty list.
+template <class RANGE> MM_ITEM_OF<RANGE>* mm_first(RANGE&& range) {
+    return mm_find(std::forward<RANGE>(range), [](auto*) { return true; });
+}
+
 // Whether test held for some entry of the range.
 template <class RANGE, class TEST> bool mm_any(RANGE&& range, TEST test) {
     return mm_find(std::forward<RANGE>(range), test) != nullptr;

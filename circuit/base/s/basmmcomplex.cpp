@@ -399,13 +399,8 @@ void MM_CCT_NUGGET::copy_complex_pinrefs(MM_SIG* inner_sig, MM_DOODLE_CCT* doodl
     MM_SIG* sig = doodle->find_sig_by_name(inner_sig->get_name());
     if (!sig)
         return;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    MM_PIN* drv = sig->get_first_drive_pin(it);
-    sig->pop_drive_pin_iter(it);
-    sig->push_load_pin_iter(it);
-    MM_PIN* ld = sig->get_first_load_pin(it);
-    sig->pop_load_pin_iter(it);
+    MM_PIN* drv = mm_first(mm_drive_pins(sig));
+    MM_PIN* ld = mm_first(mm_load_pins(sig));
     if (!drv && !ld)
         return;
     drv = drv ? drv : ld;

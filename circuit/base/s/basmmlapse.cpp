@@ -40,13 +40,9 @@ void MM_PIN_NUGGET::transfer_pinrefs(MM_PIN_NUGGET* to) {
 }
 
 static bool has_pinref(MM_PIN* pin, unsigned int tag, unsigned short idx) {
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    MM_PINREF* ref = pin->get_first_pinref(it);
-    while (ref && !(ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx))
-        ref = pin->get_next_pinref(it);
-    pin->pop_pinref_iter(it);
-    return ref != nullptr;
+    return mm_any(mm_pinrefs(pin), [&](MM_PINREF* ref) {
+        return ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx;
+    });
 }
 
 // ---------------------------------------------------------------- removing and naming inputs
@@ -64,10 +60,7 @@ static void remove_lut_in_pins(MM_CCT_NUGGET* cct, MM_FRAG* frag, PLIST* pins,
                                const std::function<bool(MM_PIN*, unsigned short)>& doomed) {
     MM_LUT_NUGGET* lut = lut_or_fatal(cct, frag);
     unsigned short k = 0;
-    PLIST_ITER it;
-    pins->push_iter(it);
-    for (auto* pin = static_cast<MM_PIN*>(pins->first(it)); pin;
-         pin = static_cast<MM_PIN*>(pins->next(it))) {
+    for (MM_PIN* pin : mm_entries<MM_PIN>(pins)) {
         if (!doomed(pin, k)) {
             ++k;
             continue;
@@ -78,7 +71,6 @@ static void remove_lut_in_pins(MM_CCT_NUGGET* cct, MM_FRAG* frag, PLIST* pins,
             cct->disconnect(pin);
         cct->delete_pin(pin);
     }
-    pins->pop_iter(it);
     cct->fix_lut_in_pin_names(frag);
 }
 
@@ -90,14 +82,11 @@ void MM_CCT_NUGGET::trim_lut_in_pins(MM_FRAG* frag, PLIST* pins, MM_SIG* sig) {
 void MM_CCT_NUGGET::fix_lut_in_pin_names(MM_FRAG* frag) {
     MM_LUT_NUGGET* lut = lut_or_fatal(this, frag);
     unsigned short i = 0;
-    PLIST_ITER it;
-    frag->push_in_pin_iter(it);
-    for (MM_PIN* pin = frag->get_first_in_pin(it); pin; pin = frag->get_next_in_pin(it), ++i) {
-        const char* name = lut->get_known_in_pin_name(i);
+    for (MM_PIN* pin : mm_in_pins(frag)) {
+        const char* name = lut->get_known_in_pin_name(i++);
         if (pin->get_name() != name)
             get_nugget(pin)->set_name(name);
     }
-    frag->pop_in_pin_iter(it);
 }
 
 void MM_CCT::sort_lut_in_pins(MM_FRAG* frag, int (*cmp)(const void*, const void*)) {
@@ -186,13 +175,9 @@ static void narrow_lut(MM_FRAG* frag, MM_BDD_FUNC* f) {
 
 // The first load pin of another frag of the group on the signal, or null.
 static MM_PIN* find_group_load(MM_SIG* sig, MM_FRAG* frag, MM_ANNO* group) {
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    MM_PIN* load = sig->get_first_load_pin(it);
-    while (load && (load->get_frag() == frag || load->get_frag()->get_anno() != group))
-        load = sig->get_next_load_pin(it);
-    sig->pop_load_pin_iter(it);
-    return load;
+    return mm_find(mm_load_pins(sig), [&](MM_PIN* load) {
+        return load->get_frag() != frag && load->get_frag()->get_anno() == group;
+    });
 }
 
 // Before an unused input goes, the load that now reads its value takes over the
