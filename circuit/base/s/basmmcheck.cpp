@@ -37,11 +37,9 @@ private:
     }
 
     void gather_pins(MM_FRAG* frag) {
-        for (int out = 0; out < 2; ++out) {
-            const std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i)
-                pins_.insert(out ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i));
-        }
+        for (bool out : {false, true})
+            for (std::int32_t i = 0; i < mm_num_pins(frag, out); ++i)
+                pins_.insert(mm_pin(frag, out, i));
     }
 
     void gather() {
@@ -62,10 +60,7 @@ private:
     void check_sig_pins(MM_SIG* sig, bool drive) {
         std::int32_t live = 0;
         std::int32_t two_sided = 0;
-        PLIST_ITER it;
-        drive ? sig->push_drive_pin_iter(it) : sig->push_load_pin_iter(it);
-        for (MM_PIN* pin = drive ? sig->get_first_drive_pin(it) : sig->get_first_load_pin(it); pin;
-             pin = drive ? sig->get_next_drive_pin(it) : sig->get_next_load_pin(it)) {
+        for (MM_PIN* pin : mm_pins(sig, drive)) {
             if (!pins_.count(pin)) {
                 report(drive ? "drive pin of no frag of the circuit on"
                              : "load pin of no frag of the circuit on",
@@ -79,7 +74,6 @@ private:
                 two_sided += pin->get_frag()->may_have_two_sided_pins() ? 1 : 0;
             }
         }
-        drive ? sig->pop_drive_pin_iter(it) : sig->pop_load_pin_iter(it);
         if (!drive &&
             (live != sig->get_num_live_loads() || two_sided != sig->get_num_live_two_sided_loads()))
             report("live loads miscounted on", sig->get_name());
@@ -99,10 +93,10 @@ private:
     // The frag's pins: its own, each on a signal of the circuit that lists it (a phantom's
     // pins are only counted by their signals).
     void check_pins(MM_FRAG* frag, bool phantom) {
-        for (int out = 0; out < 2; ++out) {
-            const std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        for (bool out : {false, true}) {
+            const std::int32_t n = mm_num_pins(frag, out);
             for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* pin = out ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+                MM_PIN* pin = mm_pin(frag, out, i);
                 if (pin->get_frag() != frag)
                     report("pin of another frag on", frag->get_name());
                 MM_SIG* sig = pin->get_sig();

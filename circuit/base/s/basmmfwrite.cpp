@@ -13,6 +13,7 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
 #include "port/port_env.h"
@@ -244,11 +245,7 @@ void MM_FACTORY::write_sig_constraints(MM_SIG* sig, Qdm_Network* net) {
 }
 
 signed char has_ibuf_load(MM_SIG* sig) {
-    signed char found = 0;
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin && !found; pin = sig->get_next_load_pin(it))
-        found = UT_STR::ICompare(pin->get_frag()->get_model_type(), "IBUF") == 0;
-    sig->pop_load_pin_iter(it);
-    return found;
+    return mm_any(mm_load_pins(sig), [](MM_PIN* pin) {
+        return UT_STR::ICompare(pin->get_frag()->get_model_type(), "IBUF") == 0;
+    });
 }
