@@ -46,14 +46,12 @@ static void delete_pinrefs(MM_PIN_NUGGET* pin) {
 // The first k loads of the signal join the group and lose their references.
 static void group_loads(MM_CCT_NUGGET* cct, MM_SIG* sig, std::int32_t k, MM_ANNO* group) {
     std::int32_t done = 0;
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* load = sig->get_first_load_pin(it); load && done < k;
-         load = sig->get_next_load_pin(it), ++done) {
+    for (MM_PIN* load : mm_load_pins(sig)) {
+        if (done++ >= k)
+            break;
         cct->merge_anno(load->get_frag()->get_anno(), group);
         delete_pinrefs(cct->get_nugget(load));
     }
-    sig->pop_load_pin_iter(it);
 }
 
 MM_FRAG* MM_CCT::replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) {
