@@ -113,15 +113,9 @@ public:
     }
 
     MM_FRAG* find_driver(MM_SIG* sig, MA_GUIDE_LNMBLK* block) {
-        PLIST_ITER it;
-        sig->push_drive_pin_iter(it);
-        MM_FRAG* found = nullptr;
-        for (MM_PIN* pin = sig->get_first_drive_pin(it); pin && !found;
-             pin = sig->get_next_drive_pin(it))
-            if (match(pin->get_frag(), block))
-                found = pin->get_frag();
-        sig->pop_drive_pin_iter(it);
-        return found;
+        MM_PIN* pin =
+            mm_find(mm_drive_pins(sig), [&](MM_PIN* p) { return match(p->get_frag(), block); });
+        return pin ? pin->get_frag() : nullptr;
     }
 
     MM_FRAG* find_load(MM_SIG* sig, MA_GUIDE_LNMBLK* block) {
