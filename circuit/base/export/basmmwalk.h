@@ -28,6 +28,7 @@
 #include "basmmanno.h"
 #include "basmmcct.h"
 #include "basmmfrag.h"
+#include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmplist.h"
 #include "basmmsig.h"
@@ -80,6 +81,10 @@ using MM_LIST_ANNO_FRAGS =
 using MM_LIST_LOGBLKS =
     MM_LIST<MM_ANNO, Qdh_PrimBlock, &MM_ANNO::push_logblk_iter, &MM_ANNO::get_first_logblk,
             &MM_ANNO::get_next_logblk, &MM_ANNO::pop_logblk_iter>;
+using MM_LIST_COPY_PROPNAMES =
+    MM_LIST<MM_MODEL, const char, &MM_MODEL::push_copy_propname_iter,
+            &MM_MODEL::get_first_copy_propname, &MM_MODEL::get_next_copy_propname,
+            &MM_MODEL::pop_copy_propname_iter>;
 // A pin's references, held by the pin, its nugget or the reference list itself.
 template <class OWNER>
 using MM_LIST_PINREFS =
@@ -175,6 +180,9 @@ inline MM_RANGE<MM_LIST_ANNO_FRAGS> mm_frags(const MM_ANNO* anno) {
 }
 inline MM_RANGE<MM_LIST_LOGBLKS> mm_logblks(const MM_ANNO* anno) {
     return MM_RANGE<MM_LIST_LOGBLKS>(anno);
+}
+inline MM_RANGE<MM_LIST_COPY_PROPNAMES> mm_copy_propnames(const MM_MODEL* model) {
+    return MM_RANGE<MM_LIST_COPY_PROPNAMES>(model);
 }
 template <class OWNER> MM_RANGE<MM_LIST_PINREFS<OWNER>> mm_pinrefs(const OWNER* owner) {
     return MM_RANGE<MM_LIST_PINREFS<OWNER>>(owner);

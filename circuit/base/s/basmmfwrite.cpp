@@ -63,10 +63,7 @@ static void replace_prop(Qdm_PropertyHolder* holder, const char* name, std::int3
 // carrier's, any other entry the innermost carrier's.
 static void copy_model_props(MM_FACTORY* factory, const MM_MODEL* model, Qdh_PrimBlock* logical,
                              Qdm_Block* blk) {
-    PLIST_ITER it;
-    model->push_copy_propname_iter(it);
-    for (const char* entry = model->get_first_copy_propname(it); entry;
-         entry = model->get_next_copy_propname(it)) {
+    for (const char* entry : mm_copy_propnames(model)) {
         char* name = nullptr;
         char* mode = nullptr;
         Qdm_Property* prop = nullptr;
@@ -81,7 +78,6 @@ static void copy_model_props(MM_FACTORY* factory, const MM_MODEL* model, Qdh_Pri
         if (prop)
             LNW::create_prop(blk, prop);
     }
-    model->pop_copy_propname_iter(it);
 }
 
 // The block a frag's properties are copied from: the one it was made from, else the
