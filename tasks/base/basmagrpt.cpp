@@ -46,12 +46,12 @@ bool is_pad(MM_FRAG* frag) {
 }
 
 MM_SIG* pin_sig(MM_FRAG* frag, bool out, std::int32_t i) {
-    MM_PIN* pin = out ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+    MM_PIN* pin = mm_pin(frag, out, i);
     return pin ? pin->get_sig() : nullptr;
 }
 
 std::int32_t count_connected(MM_FRAG* frag, bool out) {
-    std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    std::int32_t n = mm_num_pins(frag, out);
     std::int32_t connected = 0;
     for (std::int32_t i = 0; i < n; ++i)
         connected += pin_sig(frag, out, i) ? 1 : 0;
@@ -59,7 +59,7 @@ std::int32_t count_connected(MM_FRAG* frag, bool out) {
 }
 
 void add_connected_names(MM_FRAG* frag, bool out, std::vector<const char*>& names) {
-    std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    std::int32_t n = mm_num_pins(frag, out);
     for (std::int32_t i = 0; i < n; ++i)
         if (MM_SIG* sig = pin_sig(frag, out, i))
             names.push_back(sig->get_name());

@@ -363,16 +363,6 @@ void MM_CCT_NUGGET::add_phantom(MM_FRAG* phantom) {
     phantoms_->append(phantom, PHANTOM_STEP);
 }
 
-// Disconnects every pin of the phantom's list that has a signal, in order.
-static void disconnect_pins(MM_CCT_NUGGET* nugget, MM_FRAG* phantom, bool outputs) {
-    std::int32_t n = mm_num_pins(phantom, outputs);
-    for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = mm_pin(phantom, outputs, i);
-        if (pin->get_sig())
-            nugget->disconnect(pin);
-    }
-}
-
 void MM_CCT_NUGGET::unlink_phantom(MM_FRAG* phantom) {
     if (!phantom->is_phantom())
         KOR_MSG->issueFatal(2, "remove_phantom, called for non-phantom frag %s.\n",
@@ -381,8 +371,7 @@ void MM_CCT_NUGGET::unlink_phantom(MM_FRAG* phantom) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_phantom, phantom has NULL xref.\n");
     xref->set_frag(nullptr);
-    disconnect_pins(this, phantom, false);
-    disconnect_pins(this, phantom, true);
+    disconnect_frag_pins(phantom);
 }
 
 void MM_CCT_NUGGET::add_anno(MM_ANNO* anno) {

@@ -137,17 +137,16 @@ static MM_PIN* boundary_pin(MM_FRAG* complex, MM_SIG* sig, bool outputs) {
 static void move_pins_inside(MM_CCT_NUGGET* outer, MM_FRAG* frag, MM_FRAG* complex,
                              MM_CCT_NUGGET* inner, bool outputs) {
     MM_COMPLEX_NUGGET* cn = MM_COMPLEX_NUGGET::cast(outer->get_nugget(complex));
-    const std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(frag, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(frag, outputs, i);
         MM_SIG* sig = pin->get_sig();
         if (!sig)
             continue;
         MM_SIG* inner_sig = inner->find_create_sig_by_name(sig->get_name());
         inner->copy_tsrefs(sig, inner_sig);
         if (!boundary_pin(complex, sig, outputs)) {
-            const auto k = static_cast<unsigned short>(outputs ? complex->get_num_out_pins()
-                                                               : complex->get_num_in_pins());
+            const auto k = static_cast<unsigned short>(mm_num_pins(complex, outputs));
             const char* name =
                 outputs ? cn->get_known_out_pin_name(k + 1) : cn->get_known_in_pin_name(k + 1);
             outer->connect(outer->add_pin(complex, name, outputs), sig);
@@ -268,9 +267,9 @@ void MM_CCT::push_anno_into_complex(MM_ANNO* anno, MM_FRAG* complex) {
 // when missing; a signal made so takes over the inner signal's annotation.
 static void move_pins_outside(MM_CCT_NUGGET* outer, MM_FRAG* frag, MM_CCT_NUGGET* inner,
                               bool outputs) {
-    const std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(frag, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(frag, outputs, i);
         MM_SIG* sig = pin->get_sig();
         if (!sig)
             continue;
@@ -314,9 +313,9 @@ void MM_CCT::pop_complex(MM_FRAG* complex) {
 
 // The doodle circuit's signal named like the boundary pin's signal, or the fatal texts.
 static void check_doodle_boundary(MM_FRAG* complex, MM_DOODLE_CCT* doodle, bool outputs) {
-    const std::int32_t n = outputs ? complex->get_num_out_pins() : complex->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(complex, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? complex->get_out_pin_by_count(i) : complex->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(complex, outputs, i);
         MM_SIG* sig = pin->get_sig();
         if (!sig)
             KOR_MSG->issueFatal(2, outputs ? "NULL complex output sig.\n"
@@ -368,11 +367,10 @@ void MM_CCT::replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle
 void MM_CCT_NUGGET::copy_complex_pinrefs(MM_FRAG* complex, MM_DOODLE_CCT* doodle) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(get_cct(), complex, "Nugget is not a complex.\n");
     MM_CCT* body = cn->get_int_cct();
-    for (int outputs = 0; outputs < 2; ++outputs) {
-        const std::int32_t n = outputs ? complex->get_num_out_pins() : complex->get_num_in_pins();
+    for (bool outputs : {false, true}) {
+        const std::int32_t n = mm_num_pins(complex, outputs);
         for (std::int32_t i = 0; i < n; ++i) {
-            MM_PIN* pin =
-                outputs ? complex->get_out_pin_by_count(i) : complex->get_in_pin_by_count(i);
+            MM_PIN* pin = mm_pin(complex, outputs, i);
             MM_SIG* sig = pin->get_sig();
             if (!sig)
                 KOR_MSG->issueFatal(2, outputs ? "NULL complex output sig.\n"

@@ -70,10 +70,10 @@ MM_FRAG* MM_DOODLE_CCT::add_lut_frag(const char* name, unsigned short num_in, co
 // this circuit's signal of the same name.
 static void connect_like(MM_DOODLE_CCT* doodle, MM_FRAG* from, MM_FRAG* to, bool outputs) {
     MM_CCT_NUGGET* nug = doodle->get_nugget(doodle);
-    const std::int32_t n = outputs ? from->get_num_out_pins() : from->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(from, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? from->get_out_pin_by_count(i) : from->get_in_pin_by_count(i);
-        MM_PIN* copy = outputs ? to->get_out_pin_by_count(i) : to->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(from, outputs, i);
+        MM_PIN* copy = mm_pin(to, outputs, i);
         if (!pin->get_sig() || !copy)
             continue;
         MM_SIG* sig = doodle->find_sig_by_name(pin->get_sig()->get_name());

@@ -476,9 +476,9 @@ static void write_pin_lines(const char* keyword, const MM_FRAG* frag, bool outpu
     ts->write_indent(1);
     ts->write_token(keyword);
     ts->write_newline();
-    std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    std::int32_t n = mm_num_pins(frag, outputs);
     for (std::int32_t i = 0; i < n; ++i)
-        (outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i))->write(ts);
+        mm_pin(frag, outputs, i)->write(ts);
     ts->write_indent(1);
     ts->write_token(")");
     ts->write_newline();

@@ -150,7 +150,7 @@ MM_FRAG* MM_CCT_NUGGET::create_frag(LN_BASEPHYSBLOCK* block) {
     add_frag(frag, LNW::get_name(block));
     const bool qdm_dbg = std::getenv("QDM_DBG") != nullptr;
     auto connect_pins = [&](bool output) {
-        const std::int32_t n = output ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        const std::int32_t n = mm_num_pins(frag, output);
         for (std::int32_t i = 0; i < n; ++i) {
             LN_PIN* pin = block_pin(block, frag, i, output);
             LN_SIGNAL* parent = pin ? LNW::get_parent_signal(pin) : nullptr;

@@ -90,13 +90,14 @@ void MM_CCT_NUGGET::remove_sig(MM_SIG* sig) {
     delete_sig(sig);
 }
 
-// Disconnects every connected pin of the frag's input or output list, in order.
-static void disconnect_frag_pins(MM_CCT_NUGGET* nugget, MM_FRAG* frag, bool outputs) {
-    std::int32_t n = mm_num_pins(frag, outputs);
-    for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = mm_pin(frag, outputs, i);
-        if (pin->get_sig())
-            nugget->disconnect(pin);
+void MM_CCT_NUGGET::disconnect_frag_pins(MM_FRAG* frag) {
+    for (bool outputs : {false, true}) {
+        const std::int32_t n = mm_num_pins(frag, outputs);
+        for (std::int32_t i = 0; i < n; ++i) {
+            MM_PIN* pin = mm_pin(frag, outputs, i);
+            if (pin->get_sig())
+                disconnect(pin);
+        }
     }
 }
 
@@ -109,8 +110,7 @@ void MM_CCT_NUGGET::remove_frag(MM_FRAG* frag) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_frag frag has NULL xref.\n");
     xref->set_frag(nullptr);
-    disconnect_frag_pins(this, frag, false);
-    disconnect_frag_pins(this, frag, true);
+    disconnect_frag_pins(frag);
     // Both lists find the frag through their pointer index: no scan of long lists.
     if (frag->is_buf_or_inv() && bufinvs_->contains(frag))
         remove_bufinv(frag);
