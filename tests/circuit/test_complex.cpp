@@ -10,6 +10,7 @@
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "doodle_fixture.h"
 #include "dump_fixture.h"
 #include "sim_fixture.h"
@@ -375,11 +376,8 @@ struct ReplaceFixture : PushFixture {
 
 std::vector<std::pair<std::uint32_t, unsigned short>> refs(MM_PIN* pin) {
     std::vector<std::pair<std::uint32_t, unsigned short>> out;
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* r = pin->get_first_pinref(it); r; r = pin->get_next_pinref(it))
+    for (MM_PINREF* r : mm_pinrefs(pin))
         out.emplace_back(r->get_logblk_tag(), r->get_lndpin_idx());
-    pin->pop_pinref_iter(it);
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtswrap.h"
+#include "basmmwalk.h"
 #include "modular_fixture.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
@@ -47,12 +48,9 @@ struct PseudoFixture : ModularFixture {
     // Each pseudo frag: name, model, connected pins and location.
     std::vector<std::string> pseudo_frags() {
         std::vector<std::string> lines;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(cct))
             if (f->is_pseudo())
                 lines.push_back(describe(f));
-        cct->pop_frag_iter(it);
         return lines;
     }
     std::string describe(MM_FRAG* f) {
@@ -118,11 +116,8 @@ TEST(PseudoLogic, ProtectedSignalsWithoutPinsAreTrimmed) {
     t.run();
 
     std::vector<std::string> left;
-    PLIST_ITER it;
-    t.cct->push_sig_iter(it);
-    for (MM_SIG* s = t.cct->get_first_sig(it); s; s = t.cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(t.cct))
         left.push_back(s->get_name());
-    t.cct->pop_sig_iter(it);
     EXPECT_EQ(left, (std::vector<std::string>{"unprotected", "connected"}));
     EXPECT_NE(nets[0]->GetPropertyByName("CLIPPED"), nullptr);
     EXPECT_EQ(nets[1]->GetPropertyByName("CLIPPED"), nullptr);
@@ -479,11 +474,8 @@ struct TsFixture : PseudoFixture {
     }
     std::vector<std::string> groups_of(MM_TSREF_HOLDER* holder) {
         std::vector<std::string> names;
-        PLIST_ITER it;
-        holder->push_tsref_iter(it);
-        for (MM_TSREF* ref = holder->get_first_tsref(it); ref; ref = holder->get_next_tsref(it))
+        for (MM_TSREF* ref : mm_tsrefs(holder))
             names.push_back(ref->getOwner()->getName());
-        holder->pop_tsref_iter(it);
         return names;
     }
 };
