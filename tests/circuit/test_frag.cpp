@@ -6,6 +6,7 @@
 #include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "cct_fixture.h"
 #include "pc/pc_constraint.h"
@@ -250,12 +251,9 @@ TEST(Frag, TogglePhysInvFlipsEveryPinReference) {
     pn->add_pinref(7, 0, 0);
     pn->add_pinref(8, 1, 1);
     t.nug->toggle_phys_inv(t.in(f, 0));
-    PLIST_ITER it;
     std::vector<int> inv;
-    t.in(f, 0)->push_pinref_iter(it);
-    for (MM_PINREF* r = t.in(f, 0)->get_first_pinref(it); r; r = t.in(f, 0)->get_next_pinref(it))
+    for (MM_PINREF* r : mm_pinrefs(t.in(f, 0)))
         inv.push_back(r->is_phys_inv());
-    t.in(f, 0)->pop_pinref_iter(it);
     EXPECT_EQ(inv, (std::vector<int>{1, 0}));
 }
 

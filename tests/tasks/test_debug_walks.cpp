@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basmadebug.h"
+#include "basmmwalk.h"
 #include "debug_fixture.h"
 #include "test_files.h"
 #include "test_scale.h"
@@ -163,10 +164,7 @@ struct LiteralWalk {
     std::vector<std::int32_t> order;
 
     int step(MM_SIG* sig, std::int32_t levels) {
-        PLIST_ITER it;
-        fanout ? sig->push_load_pin_iter(it) : sig->push_drive_pin_iter(it);
-        MM_PIN* p = fanout ? sig->get_first_load_pin(it) : sig->get_first_drive_pin(it);
-        for (; p; p = fanout ? sig->get_next_load_pin(it) : sig->get_next_drive_pin(it)) {
+        for (MM_PIN* p : mm_pins(sig, !fanout)) {
             MM_FRAG* d = p->get_frag();
             const bool was = visited.count(d->get_tag()) != 0;
             if (!was) {
@@ -178,7 +176,6 @@ struct LiteralWalk {
             if (!was && levels > 1)
                 frag_walk(d, levels - 1);
         }
-        fanout ? sig->pop_load_pin_iter(it) : sig->pop_drive_pin_iter(it);
         return 0;
     }
     int frag_walk(MM_FRAG* f, std::int32_t levels) {
