@@ -85,6 +85,7 @@ TEST_F(WalkList, EmptyListWalksNothing) {
     for (void* p : mm_entries<void>(&list))
         n += p != nullptr;
     EXPECT_EQ(n, 0);
+    EXPECT_EQ(mm_first(mm_entries<void>(&list)), nullptr);
     EXPECT_FALSE(mm_any(mm_entries<void>(&list), [](void*) { return true; }));
     EXPECT_FALSE(list.has_iter());
 }
@@ -125,6 +126,7 @@ TEST_F(WalkList, SnapshotsAndFindsFollowListOrder) {
               (std::vector<void*>{&items[1], &items[3]}));
     EXPECT_EQ(mm_find(mm_entries<void>(&list), odd), &items[1]);
     EXPECT_EQ(mm_find(mm_entries<void>(&list), [](void*) { return false; }), nullptr);
+    EXPECT_EQ(mm_first(mm_entries<void>(&list)), &items[0]);
     // The snapshot is walked while the list empties: every entry is still seen.
     std::vector<int> seen;
     for (void* p : all) {
