@@ -86,6 +86,28 @@ public:
     // Drops the pin's registrations of global keys; called when a pin is destroyed.
     static void forget_global_pin(const MM_PIN* pin);
 
+    // ---- walks, forwarded to the circuit (basmmnug.cpp)
+    void push_sig_iter(PLIST_ITER& it) const;
+    void pop_sig_iter(PLIST_ITER& it) const;
+    MM_SIG* get_first_sig(PLIST_ITER& it) const;
+    MM_SIG* get_next_sig(PLIST_ITER& it) const;
+    std::int32_t get_num_sigs() const;
+    void push_frag_iter(PLIST_ITER& it) const;
+    void pop_frag_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_frag(PLIST_ITER& it) const;
+    MM_FRAG* get_next_frag(PLIST_ITER& it) const;
+    std::int32_t get_num_frags() const;
+    void push_phantom_iter(PLIST_ITER& it) const;
+    void pop_phantom_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_phantom(PLIST_ITER& it) const;
+    MM_FRAG* get_next_phantom(PLIST_ITER& it) const;
+    std::int32_t get_num_phantoms() const;
+    void push_bufinv_iter(PLIST_ITER& it) const;
+    void pop_bufinv_iter(PLIST_ITER& it) const;
+    MM_FRAG* get_first_bufinv(PLIST_ITER& it) const;
+    MM_FRAG* get_next_bufinv(PLIST_ITER& it) const;
+    std::int32_t get_num_bufinvs() const;
+
     // ---- lookup (basmmcct.cpp)
     MM_SIG* find_sig_by_tag(std::int32_t tag) const;
     MM_SIG* find_sig_by_name(const char* name) const;
