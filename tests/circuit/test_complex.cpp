@@ -116,9 +116,7 @@ struct PushFixture : SimFixture {
     static std::string pins(MM_FRAG* f) {
         std::string text;
         for (int o = 0; o < 2; ++o) {
-            std::int32_t n = o ? f->get_num_out_pins() : f->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* p = o ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            for (MM_PIN* p : mm_pins(f, o != 0)) {
                 text += std::string(text.empty() ? "" : " ") + p->get_name() + ":" +
                         (p->get_sig() ? p->get_sig()->get_name() : "-");
             }

@@ -19,10 +19,8 @@ namespace {
 
 std::vector<std::string> pin_names(MM_FRAG* f, bool outputs) {
     std::vector<std::string> names;
-    std::int32_t n = outputs ? f->get_num_out_pins() : f->get_num_in_pins();
-    for (std::int32_t i = 0; i < n; ++i)
-        names.push_back(
-            (outputs ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i))->get_name());
+    for (MM_PIN* p : mm_pins(f, outputs))
+        names.push_back(p->get_name());
     return names;
 }
 

@@ -57,9 +57,7 @@ struct PseudoFixture : ModularFixture {
         std::ostringstream text;
         text << f->get_name() << " " << (f->is_lut() ? "LUT" : f->get_model_type());
         for (int out_side = 0; out_side < 2; ++out_side) {
-            std::int32_t n = out_side ? f->get_num_out_pins() : f->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* pin = out_side ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            for (MM_PIN* pin : mm_pins(f, out_side != 0)) {
                 if (MM_SIG* s = pin->get_sig())
                     text << " " << pin->get_name() << "=" << s->get_name()
                          << (is_protected(s) ? "" : "(unprotected)");

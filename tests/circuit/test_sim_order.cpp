@@ -349,9 +349,7 @@ std::string marks(SimFixture& fx) {
         if (MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(fx.nug->get_nugget(f)))
             out << truth(lut->get_func()) << ":";
         for (int o = 0; o < 2; ++o) {
-            const std::int32_t n = o ? f->get_num_out_pins() : f->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* p = o ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            for (MM_PIN* p : mm_pins(f, o != 0)) {
                 MM_PIN_NUGGET* pn = fx.nug->get_nugget(p);
                 out << int(pn->is_never_0()) << int(pn->is_never_1()) << int(pn->is_never_Z())
                     << int(pn->is_redundant()) << ",";

@@ -179,13 +179,13 @@ struct LiteralWalk {
         return 0;
     }
     int frag_walk(MM_FRAG* f, std::int32_t levels) {
-        const std::int32_t n = fanout ? f->get_num_out_pins() : f->get_num_in_pins();
+        const std::int32_t n = mm_num_pins(f, fanout);
         if (n == 0)
             return 0;
         if (cone)
             levels = 2;
         for (std::int32_t i = 0; i < n; ++i) {
-            MM_PIN* pin = fanout ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            MM_PIN* pin = mm_pin(f, fanout, i);
             if (pin->get_sig())
                 step(pin->get_sig(), levels);
         }
