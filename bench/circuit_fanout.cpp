@@ -9,6 +9,7 @@
 #include "basmmanno.h"
 #include "basmmdoodle.h"
 #include "basmmfrag.h"
+#include "basmmwalk.h"
 #include "bench_cells.h"
 #include "bench_timer.h"
 
@@ -47,11 +48,8 @@ double anno_removal(std::int32_t n, bool walking) {
         anno.add_frag(frag(i));
     auto start = std::chrono::steady_clock::now();
     if (walking) {
-        PLIST_ITER it;
-        anno.push_frag_iter(it);
-        for (MM_FRAG* f = anno.get_first_frag(it); f; f = anno.get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(&anno))
             anno.remove_frag(f);
-        anno.pop_frag_iter(it);
     } else {
         for (std::int32_t i = 0; i < n; ++i)
             anno.remove_frag(frag(i));

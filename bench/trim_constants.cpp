@@ -11,6 +11,7 @@
 #include "basmmdoodle.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "bench_cells.h"
 #include "bench_timer.h"
 
@@ -68,15 +69,10 @@ MM_CCT* unobserved_frags(std::int32_t n) {
 double trim(std::int32_t n) {
     MM_CCT* cct = unobserved_frags(n);
     auto start = std::chrono::steady_clock::now();
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct))
         cct->trim_frag(frag);
-    cct->pop_frag_iter(it);
-    cct->push_sig_iter(it);
-    for (MM_SIG* sig = cct->get_first_sig(it); sig; sig = cct->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(cct))
         cct->trim_sig(sig);
-    cct->pop_sig_iter(it);
     double t = seconds_since(start);
     if (cct->get_num_frags() != 0 || cct->get_num_sigs() != 0 || cct->get_num_bufinvs() != 0)
         std::printf("trim left %d frags, %d signals\n", cct->get_num_frags(), cct->get_num_sigs());

@@ -9,6 +9,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "ut/ut_str.h"
 
 // Load counts are handed on as 16-bit numbers: a count outside them fails the parse
@@ -85,12 +86,9 @@ int MA_PUSH_BACKWARD_TASK::execute() {
 // ---- push_bufinv
 
 static void push_bufinv_cct(MM_CCT* cct) {
-    PLIST_ITER it;
-    cct->push_bufinv_iter(it);
-    for (MM_FRAG* frag = cct->get_first_bufinv(it); frag; frag = cct->get_next_bufinv(it))
+    for (MM_FRAG* frag : mm_bufinvs(cct))
         if (!cct->push_bufinv_forward(frag, 0))
             cct->push_bufinv_backward(frag);
-    cct->pop_bufinv_iter(it);
 }
 
 static const char push_bufinv_usage[] = "usage: push_bufinv <cct_tag>\n";

@@ -362,9 +362,9 @@ signed char MA_CUT::any_exterior_fanout_sigs(MM_SIG* sig) const {
 }
 
 bool MA_CUT::list_load_outputs(const MM_SIG* sig, std::vector<std::int32_t>& outputs) {
-    mm_any_load_output(sig, [&outputs](MM_SIG* out) {
-        outputs.push_back(out->get_tag());
-        return false;
-    });
+    for (MM_PIN* load : mm_load_pins(sig))
+        for (MM_PIN* out : mm_out_pins(load->get_frag()))
+            if (MM_SIG* s = out->get_sig())
+                outputs.push_back(s->get_tag());
     return sig->get_num_load_pins() == 1;
 }

@@ -10,6 +10,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmadbgfan_msg_init;
@@ -25,9 +26,7 @@ struct FAN_FRAME {
     MM_SIG* start_sig; // the start signal, walked as if it were the frame's one pin's
     std::int32_t levels;
     std::int32_t next_pin = 0;
-    MM_SIG* sig = nullptr; // whose pins the iterator walks
-    bool started = false;
-    PLIST_ITER it; // linked on the global iterator stack: frames live in a deque
+    MM_CURSOR<MM_PIN> far_pins; // of the signal being walked; frames live in a deque
 };
 
 class FAN_WALK {
@@ -42,7 +41,6 @@ private:
     void push_frame(MM_FRAG* frag, MM_SIG* sig, std::int32_t levels);
     MM_SIG* next_sig(FAN_FRAME& f) const;
     MM_PIN* next_far_pin(FAN_FRAME& f) const;
-    void end_iteration(FAN_FRAME& f) const;
     // Dumps a frag reached for the first time; true when it was.
     bool reach(MM_FRAG* frag);
 
@@ -61,10 +59,9 @@ void FAN_WALK::push_frame(MM_FRAG* frag, MM_SIG* sig, std::int32_t levels) {
 MM_SIG* FAN_WALK::next_sig(FAN_FRAME& f) const {
     if (!f.frag)
         return f.next_pin++ == 0 ? f.start_sig : nullptr;
-    const std::int32_t n = fanout_ ? f.frag->get_num_out_pins() : f.frag->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(f.frag, fanout_);
     while (f.next_pin < n) {
-        const std::int32_t i = f.next_pin++;
-        MM_PIN* pin = fanout_ ? f.frag->get_out_pin_by_count(i) : f.frag->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(f.frag, fanout_, f.next_pin++);
         if (MM_SIG* sig = pin->get_sig())
             return sig;
     }
@@ -73,35 +70,17 @@ MM_SIG* FAN_WALK::next_sig(FAN_FRAME& f) const {
 
 MM_PIN* FAN_WALK::next_far_pin(FAN_FRAME& f) const {
     for (;;) {
-        if (f.sig) {
-            MM_PIN* pin;
-            if (fanout_)
-                pin = f.started ? f.sig->get_next_load_pin(f.it) : f.sig->get_first_load_pin(f.it);
-            else
-                pin =
-                    f.started ? f.sig->get_next_drive_pin(f.it) : f.sig->get_first_drive_pin(f.it);
-            f.started = true;
-            if (pin)
+        if (f.far_pins.is_walking())
+            if (MM_PIN* pin = f.far_pins.next())
                 return pin;
-            end_iteration(f);
-        }
-        f.sig = next_sig(f);
-        if (!f.sig)
+        MM_SIG* sig = next_sig(f);
+        if (!sig)
             return nullptr;
-        f.started = false;
         if (fanout_)
-            f.sig->push_load_pin_iter(f.it);
+            f.far_pins.start<MM_LIST_LOAD_PINS>(sig);
         else
-            f.sig->push_drive_pin_iter(f.it);
+            f.far_pins.start<MM_LIST_DRIVE_PINS>(sig);
     }
-}
-
-void FAN_WALK::end_iteration(FAN_FRAME& f) const {
-    if (fanout_)
-        f.sig->pop_load_pin_iter(f.it);
-    else
-        f.sig->pop_drive_pin_iter(f.it);
-    f.sig = nullptr;
 }
 
 bool FAN_WALK::reach(MM_FRAG* frag) {
@@ -130,7 +109,6 @@ int FAN_WALK::walk(MM_FRAG* frag, MM_SIG* sig, std::int32_t levels) {
         MM_FRAG* far = pin->get_frag();
         if (!far) {
             // Ends the walk of this frame; only the start's result reaches the command.
-            end_iteration(f);
             if (stack_.size() == 1)
                 result = 1;
             stack_.pop_back();

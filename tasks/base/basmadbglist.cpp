@@ -4,6 +4,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmadbglist_msg_init;
@@ -112,12 +113,9 @@ int MA_LIST_FRAGS_BY_TYPE_TASK::run(MA_DEBUG_OUT& out) {
         return 1;
     }
     out.say_end("Listing matching frag(s)...\n");
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         if (passes_all(f, tests))
             out.say("%i - %s\n", f->get_tag(), ma_debug_name(f->get_name()));
-    cct->pop_frag_iter(it);
     out.file("\n");
     return 0;
 }
@@ -153,12 +151,9 @@ int MA_LIST_SIGS_BY_TYPE_TASK::run(MA_DEBUG_OUT& out) {
         return 1;
     }
     out.say("Listing matching sig(s)...\n");
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(cct))
         if (passes_all(s, tests))
             out.say("%i - %s\n", s->get_tag(), ma_debug_name(s->get_name()));
-    cct->pop_sig_iter(it);
     out.file("\n");
     return 0;
 }
@@ -195,9 +190,7 @@ int MA_LIST_MODULE_PORTS_TASK::run(MA_DEBUG_OUT& out) {
         return 1;
     }
     out.say("listing matching module port(s)...\n");
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it)) {
+    for (MM_FRAG* f : mm_frags(cct)) {
         const char* type = f->get_pm_type();
         const char* name = ma_debug_name(f->get_name());
         if (wanted && UT_STR::Compare(type, wanted) == 0) {
@@ -208,7 +201,6 @@ int MA_LIST_MODULE_PORTS_TASK::run(MA_DEBUG_OUT& out) {
                     out.say("%s found - %s\n", pad[1], name);
         }
     }
-    cct->pop_frag_iter(it);
     out.file("\n");
     return 0;
 }

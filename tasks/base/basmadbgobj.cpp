@@ -8,6 +8,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "ut/ut_str.h"
 
 static const char KOR_UNIT[] = "basmadebug";
@@ -40,25 +41,13 @@ namespace {
 template <class OBJ> std::vector<OBJ*> matching(const MM_CCT* cct, const char* pattern);
 
 template <> std::vector<MM_FRAG*> matching(const MM_CCT* cct, const char* pattern) {
-    std::vector<MM_FRAG*> found;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
-        if (UT_STR::Match(f->get_name(), pattern))
-            found.push_back(f);
-    cct->pop_frag_iter(it);
-    return found;
+    return mm_collect_if(mm_frags(cct),
+                         [pattern](MM_FRAG* f) { return UT_STR::Match(f->get_name(), pattern); });
 }
 
 template <> std::vector<MM_SIG*> matching(const MM_CCT* cct, const char* pattern) {
-    std::vector<MM_SIG*> found;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
-        if (UT_STR::Match(s->get_name(), pattern))
-            found.push_back(s);
-    cct->pop_sig_iter(it);
-    return found;
+    return mm_collect_if(mm_sigs(cct),
+                         [pattern](MM_SIG* s) { return UT_STR::Match(s->get_name(), pattern); });
 }
 
 MM_FRAG* find_by_tag(const MM_CCT* cct, std::int32_t tag, const MM_FRAG*) {

@@ -9,6 +9,7 @@
 #include "basmmfrag.h"
 #include "basmmsig.h"
 #include "basmmtoken.h"
+#include "basmmwalk.h"
 #include "port/port_file.h"
 #include "ut/ut_str.h"
 #include "ut/ut_strobj.h"
@@ -279,12 +280,9 @@ bool MA_MARK_FRAG_TASK::add_matches(const char* pattern, MA_DEBUG_OUT& out) {
     if (!cct)
         return false;
     const std::size_t before = pending_.size();
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         if (UT_STR::Match(f->get_name(), pattern))
             pending_.push_back(f->get_tag());
-    cct->pop_frag_iter(it);
     if (pending_.size() > before)
         return true;
     out.say_end("no frags matching %s!\n", pattern);

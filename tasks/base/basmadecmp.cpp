@@ -10,6 +10,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmadecmp";
@@ -51,15 +52,12 @@ int MA_DECOMPOSE_CCT_TASK::execute() {
     cct_ = find_cct(cct_tag_);
     if (!cct_)
         return 1;
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(cct_)) {
         if (!frag->is_lut())
             continue;
         cct_->compact_lut(frag);
         default_decompose_lut(frag);
     }
-    cct_->pop_frag_iter(it);
     cct_ = nullptr;
     return 0;
 }

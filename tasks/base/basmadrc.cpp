@@ -13,6 +13,7 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_property.h"
@@ -71,9 +72,7 @@ int MA_LOGICAL_DRC_TASK::execute() {
     bool output_seen = false;
     bool fast_seen = false;
     bool output_pad_seen = false;
-    PLIST_ITER it;
-    cct_->push_frag_iter(it);
-    for (MM_FRAG* frag = cct_->get_first_frag(it); frag; frag = cct_->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(cct_)) {
         required_pin_drc(frag);
         if (is_type(frag, "IPAD"))
             ipad_drc(frag);
@@ -89,7 +88,6 @@ int MA_LOGICAL_DRC_TASK::execute() {
             fast_seen = is_fast_output(frag);
         }
     }
-    cct_->pop_frag_iter(it);
     cct_ = nullptr;
     if (!output_pad_seen)
         KOR_MSG->issueWarning(

@@ -105,16 +105,13 @@ void MA_DYNAM::count_luts() {
     // The LUTs that read each LUT's outputs, once per load pin.
     std::vector<std::vector<std::size_t>> loads(luts.size());
     for (std::size_t i = 0; i < luts.size(); ++i)
-        mm_any_out_pin(luts[i], [&](MM_PIN* out) {
+        for (MM_PIN* out : mm_out_pins(luts[i]))
             if (out->get_sig())
-                mm_any_load_pin(out->get_sig(), [&](MM_PIN* load) {
+                for (MM_PIN* load : mm_load_pins(out->get_sig())) {
                     const std::int32_t l = index.get(load->get_frag()->get_tag());
                     if (l >= 0)
                         loads[i].push_back(static_cast<std::size_t>(l));
-                    return false;
-                });
-            return false;
-        });
+                }
     stats_.luts = static_cast<std::int32_t>(luts.size());
     stats_.lut_depth = static_cast<std::int32_t>(UT_GRAPH::longest_chain(loads));
 }
@@ -171,10 +168,8 @@ signed char MA_DYNAM::is_legal(MA_CUT* cut) {
 
 unsigned short MA_DYNAM::get_num_outsigs(MM_FRAG* frag) {
     unsigned short n = 0;
-    mm_any_out_pin(frag, [&n](MM_PIN* pin) {
+    for (MM_PIN* pin : mm_out_pins(frag))
         n += pin->get_sig() ? 1 : 0;
-        return false;
-    });
     return n;
 }
 
@@ -235,17 +230,14 @@ signed char MA_DYNAM::compute_must_retain(MM_SIG* sig) {
 
 void MA_DYNAM::list_cover_sigs() {
     init_toposigs(new DARRAY_MMSIGPTR(10));
-    PLIST_ITER it;
-    cct_->push_sig_iter(it);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(cct_))
         if (must_retain(sig))
             add_cover_cone_to_toposigs(sig);
-    for (MM_SIG* sig = cct_->get_first_sig(it); sig; sig = cct_->get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(cct_)) {
         MM_PIN* drv = sig->get_single_drive_pin();
         if (drv && !must_retain(drv->get_frag()))
             add_cover_cone_to_toposigs(sig);
     }
-    cct_->pop_sig_iter(it);
 }
 
 // A post-order of the cone (inputs first), on an explicit stack: LUT chains may be

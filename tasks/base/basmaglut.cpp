@@ -22,6 +22,7 @@
 #include "basmmlnwrap.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "pc/pc_constraint.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
@@ -90,12 +91,9 @@ public:
     explicit FMAP_LIST(MM_CCT* cct) {
         fmap_info_list = new DARRAY_LUT_PTR(64);
         fmap_index = new FMAP_INDEX;
-        PLIST_ITER it;
-        cct->push_phantom_iter(it);
-        for (MM_FRAG* p = cct->get_first_phantom(it); p; p = cct->get_next_phantom(it))
+        for (MM_FRAG* p : mm_phantoms(cct))
             if (frag_is_lutmap(p))
                 add(MA_GUIDE_TASK::create_lut_info(p));
-        cct->pop_phantom_iter(it);
     }
     ~FMAP_LIST() {
         for (std::int32_t i = 0; i < fmap_info_list->get_count(); ++i)

@@ -21,6 +21,7 @@
 #include "basmmlnwrap.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_modular.h"
@@ -45,12 +46,12 @@ bool is_pad(MM_FRAG* frag) {
 }
 
 MM_SIG* pin_sig(MM_FRAG* frag, bool out, std::int32_t i) {
-    MM_PIN* pin = out ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+    MM_PIN* pin = mm_pin(frag, out, i);
     return pin ? pin->get_sig() : nullptr;
 }
 
 std::int32_t count_connected(MM_FRAG* frag, bool out) {
-    std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    std::int32_t n = mm_num_pins(frag, out);
     std::int32_t connected = 0;
     for (std::int32_t i = 0; i < n; ++i)
         connected += pin_sig(frag, out, i) ? 1 : 0;
@@ -58,7 +59,7 @@ std::int32_t count_connected(MM_FRAG* frag, bool out) {
 }
 
 void add_connected_names(MM_FRAG* frag, bool out, std::vector<const char*>& names) {
-    std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    std::int32_t n = mm_num_pins(frag, out);
     for (std::int32_t i = 0; i < n; ++i)
         if (MM_SIG* sig = pin_sig(frag, out, i))
             names.push_back(sig->get_name());
@@ -112,15 +113,9 @@ public:
     }
 
     MM_FRAG* find_driver(MM_SIG* sig, MA_GUIDE_LNMBLK* block) {
-        PLIST_ITER it;
-        sig->push_drive_pin_iter(it);
-        MM_FRAG* found = nullptr;
-        for (MM_PIN* pin = sig->get_first_drive_pin(it); pin && !found;
-             pin = sig->get_next_drive_pin(it))
-            if (match(pin->get_frag(), block))
-                found = pin->get_frag();
-        sig->pop_drive_pin_iter(it);
-        return found;
+        MM_PIN* pin =
+            mm_find(mm_drive_pins(sig), [&](MM_PIN* p) { return match(p->get_frag(), block); });
+        return pin ? pin->get_frag() : nullptr;
     }
 
     MM_FRAG* find_load(MM_SIG* sig, MA_GUIDE_LNMBLK* block) {
@@ -190,9 +185,7 @@ private:
         if (found != loads_.end())
             return found->second;
         LOADS& loads = loads_[sig];
-        PLIST_ITER it;
-        sig->push_load_pin_iter(it);
-        for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it)) {
+        for (MM_PIN* pin : mm_load_pins(sig)) {
             std::size_t index = loads.frags.size();
             loads.frags.push_back(pin->get_frag());
             // The texts live in frag_texts_, whose nodes never move.
@@ -202,7 +195,6 @@ private:
             else
                 loads.by_signature[text].push_back(index);
         }
-        sig->pop_load_pin_iter(it);
         return loads;
     }
 

@@ -20,6 +20,7 @@
 #include "basmmlnwrap.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_mapcorr.h"
@@ -202,13 +203,10 @@ void push_fast_props(MM_FRAG* frag, MM_CCT* cct) {
     MM_SIG* sig = out ? out->get_sig() : nullptr;
     if (!sig)
         return;
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it))
+    for (MM_PIN* pin : mm_load_pins(sig))
         if (!cct->add_pinlock(pin, "FAST"))
             KOR_MSG->issueWarning("unable to add %s property to pin %s of frag %s\n", "FAST",
                                   pin->get_name(), pin->get_frag()->get_name());
-    sig->pop_load_pin_iter(it);
 }
 
 // Pushes the member's frag the way the guide did, if the circuit allows it;

@@ -16,6 +16,7 @@
 #include "basmmfactory.h"
 #include "basmmfrag.h"
 #include "basmmlnwrap.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "ut/ut_str.h"
@@ -136,12 +137,9 @@ bool MA_GUIDE_NEWLOG_TO_NEWPHYS::remove_newlog_to_newphys_xref(Qdh_PrimBlock* bl
 void MA_GUIDE_TASK::find_new_xrefs(MM_CCT* cct) {
     MA_GUIDE_NEWLOG_TO_NEWPHYS* map = MA_GUIDE_NEWLOG_TO_NEWPHYS::Instance();
     map->remove_all();
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct))
         if (Qdh_PrimBlock* blk = frag->get_orig_blk())
             map->add_newlog_to_newphys_xref(blk, frag);
-    cct->pop_frag_iter(it);
 }
 
 // ---- the logical comparison

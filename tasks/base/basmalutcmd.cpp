@@ -8,6 +8,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
 
@@ -147,18 +148,12 @@ int MA_COMPACT_CCT_TASK::execute() {
     if (!cct)
         return 1;
     bool all_compacted = true;
-    PLIST_ITER frags;
-    cct->push_frag_iter(frags);
-    for (MM_FRAG* f = cct->get_first_frag(frags); f; f = cct->get_next_frag(frags))
+    for (MM_FRAG* f : mm_frags(cct))
         all_compacted = cct->compact_lut(f) && all_compacted;
-    cct->pop_frag_iter(frags);
     if (all_compacted)
         return 0;
-    PLIST_ITER sigs;
-    cct->push_sig_iter(sigs);
-    for (MM_SIG* s = cct->get_first_sig(sigs); s; s = cct->get_next_sig(sigs))
+    for (MM_SIG* s : mm_sigs(cct))
         cct->trim_sig(s);
-    cct->pop_sig_iter(sigs);
     return 1;
 }
 

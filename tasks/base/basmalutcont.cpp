@@ -17,6 +17,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "pc/pc_constraint.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
@@ -265,19 +266,8 @@ bool MM_LUTMAP_CONTAINER::lutmap_covers_frag(MM_FRAG* frag, unsigned int) {
 }
 
 bool MM_LUTMAP_CONTAINER::is_sig_external(MM_SIG* sig) {
-    if (!sig)
-        return false;
-    bool external = false;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_drive_pin(it); p && !external; p = sig->get_next_drive_pin(it))
-        external = !is_lutmap_frag(p->get_frag());
-    sig->pop_drive_pin_iter(it);
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_load_pin(it); p && !external; p = sig->get_next_load_pin(it))
-        external = !is_lutmap_frag(p->get_frag());
-    sig->pop_load_pin_iter(it);
-    return external;
+    return sig &&
+           mm_any(mm_all_pins(sig), [this](MM_PIN* p) { return !is_lutmap_frag(p->get_frag()); });
 }
 
 DARRAY_SIGS* MM_LUTMAP_CONTAINER::get_fanin_sigs() {
@@ -291,17 +281,9 @@ DARRAY_SIGS* MM_LUTMAP_CONTAINER::get_fanin_sigs() {
                 set.add(x);
         }
     }
-    if (output_) {
-        bool feeds_back = false;
-        PLIST_ITER it;
-        output_->push_load_pin_iter(it);
-        for (MM_PIN* p = output_->get_first_load_pin(it); p && !feeds_back;
-             p = output_->get_next_load_pin(it))
-            feeds_back = is_lutmap_frag(p->get_frag());
-        output_->pop_load_pin_iter(it);
-        if (feeds_back)
-            set.add(output_);
-    }
+    if (output_ &&
+        mm_any(mm_load_pins(output_), [this](MM_PIN* p) { return is_lutmap_frag(p->get_frag()); }))
+        set.add(output_);
     set.fill(&list);
     return &list;
 }
@@ -480,15 +462,10 @@ bool MM_LUTMAP_CONTAINER::has_comb_feedback() {
         MM_SIG* x = single_out_sig(frags_->get(k));
         if (!x || x->get_num_load_pins() <= 1)
             continue;
-        bool loops = false;
-        PLIST_ITER it;
-        x->push_load_pin_iter(it);
-        for (MM_PIN* p = x->get_first_load_pin(it); p && !loops; p = x->get_next_load_pin(it)) {
-            auto pos = frag_pos_.find(p->get_frag());
-            loops = pos != frag_pos_.end() && pos->second <= k;
-        }
-        x->pop_load_pin_iter(it);
-        if (loops)
+        if (mm_any(mm_load_pins(x), [this, k](MM_PIN* p) {
+                auto pos = frag_pos_.find(p->get_frag());
+                return pos != frag_pos_.end() && pos->second <= k;
+            }))
             return true;
     }
     return false;
@@ -556,10 +533,7 @@ void MM_LUTMAP_CONTAINER::merge_duplicate_loads(MM_CCT* cct, MM_FRAG* frag) {
     MM_SIG* x = single_out_sig(frag);
     if (!x || x->get_num_load_pins() < 2)
         return;
-    PLIST_ITER it;
-    x->push_load_pin_iter(it);
-    MM_FRAG* load = x->get_first_load_pin(it)->get_frag();
-    x->pop_load_pin_iter(it);
+    MM_FRAG* load = mm_first(mm_load_pins(x))->get_frag();
     if (!x->has_other_load(load))
         cct->compact_lut(load);
 }

@@ -16,6 +16,7 @@
 #include "basmmcct.h"
 #include "basmmfrag.h"
 #include "basmmpin.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
 #include "ut/ut_strobj.h"
@@ -53,12 +54,9 @@ int MA_PROCESS_LUTMAPS_TASK::parseargs(int argc, char** argv) {
 }
 
 void MA_PROCESS_LUTMAPS_TASK::build_lutmaps(MM_CCT* cct) {
-    PLIST_ITER it;
-    cct->push_phantom_iter(it);
-    for (MM_FRAG* f = cct->get_first_phantom(it); f; f = cct->get_next_phantom(it))
+    for (MM_FRAG* f : mm_phantoms(cct))
         if (frag_is_lutmap(f))
             lutmaps_.append(new MM_LUTMAP_CONTAINER(f));
-    cct->pop_phantom_iter(it);
 }
 
 // Last to first; true when every map passed.

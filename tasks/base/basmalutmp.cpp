@@ -71,11 +71,9 @@ MA_LUT_SOL::MA_LUT_SOL(MA_CUT* cut) : MA_CUT(cut->get_root()) {
     if (cut->is_trivial()) {
         MM_FRAG* frag = driver_of(root_, "Cannot get drive pin from sig %s\n");
         reserve(frag->get_num_in_pins(), 1);
-        mm_any_in_pin(frag, [this](MM_PIN* pin) {
+        for (MM_PIN* pin : mm_in_pins(frag))
             if (pin->get_sig())
                 add_leafsig(pin->get_sig());
-            return false;
-        });
         add_interiorsig(root_);
         fanout_free_ = cut->is_fanout_free();
     } else {

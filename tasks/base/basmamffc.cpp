@@ -105,10 +105,8 @@ public:
         if (outside_loads_.count(sig))
             return;
         std::int32_t outside = 0;
-        mm_any_load_pin(sig, [&](MM_PIN* load) {
+        for (MM_PIN* load : mm_load_pins(sig))
             outside += frag_set_.contains(load->get_frag()) ? 0 : 1;
-            return false;
-        });
         outside_loads_.emplace(sig, outside);
     }
     // False when the signal was there already.

@@ -16,6 +16,7 @@
 #include "basmmfrag.h"
 #include "basmmmodel.h"
 #include "basmmpin.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_msg.h"
 #include "ut/ut_darray.h"
@@ -69,9 +70,7 @@ int MA_TIE_OFF_TASK::execute() {
     MM_CCT* cct = find_cct(cct_tag_);
     if (!cct)
         return 1;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(cct)) {
         if (!needs_tie(frag))
             continue;
         // The rewrite finds the frag's copy by name: without one it cannot be done.
@@ -82,7 +81,6 @@ int MA_TIE_OFF_TASK::execute() {
         }
         tie_frag(cct, frag);
     }
-    cct->pop_frag_iter(it);
     return 0;
 }
 

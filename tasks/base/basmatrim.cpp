@@ -22,28 +22,16 @@ static Port_MsgDispatcherInit basmatrim_msg_init;
 // ---- trim
 
 static void trim_cct(MM_CCT* cct) {
-    PLIST_ITER it;
-    cct->push_anno_iter(it);
-    for (MM_ANNO* anno = cct->get_first_anno(it); anno; anno = cct->get_next_anno(it))
+    for (MM_ANNO* anno : mm_annos(cct))
         if (anno->is_group_anno())
             cct->trim_anno(anno);
-    cct->pop_anno_iter(it);
-
-    cct->push_frag_iter(it);
-    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct))
         if (!cct->trim_frag(frag))
             cct->trim_constant_frag(frag);
-    cct->pop_frag_iter(it);
-
-    cct->push_sig_iter(it);
-    for (MM_SIG* sig = cct->get_first_sig(it); sig; sig = cct->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(cct))
         cct->trim_sig(sig);
-    cct->pop_sig_iter(it);
-
-    cct->push_frag_iter(it);
-    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct))
         cct->trim_extraneous_connections(frag);
-    cct->pop_frag_iter(it);
 }
 
 static const char trim_usage[] = "usage: trim <cct_tag>\n";
@@ -65,19 +53,14 @@ static void set_no_clip_cct(MM_CCT* cct) {
     Port_MsgManData::debugStub("-u flag: setting no_clip on every sig\n");
     bool better_u = Port_Env::GetEnv("VOR_MAP_BETTER_U") != nullptr;
     bool no_u_no_trim = Port_Env::GetEnv("VOR_MAP_NO_U_NO_TRIM") != nullptr;
-    PLIST_ITER it;
     if (!better_u && !no_u_no_trim) {
-        cct->push_frag_iter(it);
-        for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+        for (MM_FRAG* frag : mm_frags(cct))
             if (frag->funky_no_trim())
                 frag->set_no_trim();
-        cct->pop_frag_iter(it);
     }
-    cct->push_sig_iter(it);
-    for (MM_SIG* sig = cct->get_first_sig(it); sig; sig = cct->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(cct))
         if (!better_u || sig->get_num_drive_pins() == 0 || sig->get_num_load_pins() == 0)
             cct->set_no_clip(sig);
-    cct->pop_sig_iter(it);
 }
 
 static const char set_no_clip_usage[] = "usage: set_no_clip <cct_tag>\n";

@@ -7,6 +7,7 @@
 #include "basmmnug.h"
 #include "basmmtmgr.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;
@@ -19,23 +20,11 @@ Qdh_PrimBlock* blk(int i) {
 }
 
 std::vector<MM_FRAG*> frags_of(MM_ANNO* anno) {
-    std::vector<MM_FRAG*> out;
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* f = anno->get_first_frag(it); f; f = anno->get_next_frag(it))
-        out.push_back(f);
-    anno->pop_frag_iter(it);
-    return out;
+    return mm_collect(mm_frags(anno));
 }
 
 std::vector<Qdh_PrimBlock*> blocks_of(MM_ANNO* anno) {
-    std::vector<Qdh_PrimBlock*> out;
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
-        out.push_back(b);
-    anno->pop_logblk_iter(it);
-    return out;
+    return mm_collect(mm_logblks(anno));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "basmmfragnug.h"
 #include "basmmnug.h"
 #include "basmmpinnug.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"
@@ -26,13 +27,7 @@ struct BufinvFixture : LutCctFixture {
     }
     void set_pinlock(MM_PIN* pin, const char* lock) { nug->get_nugget(pin)->set_pinlock(lock); }
     static std::vector<Qdh_PrimBlock*> blocks(MM_ANNO* anno) {
-        std::vector<Qdh_PrimBlock*> out;
-        PLIST_ITER it;
-        anno->push_logblk_iter(it);
-        for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
-            out.push_back(b);
-        anno->pop_logblk_iter(it);
-        return out;
+        return mm_collect(mm_logblks(anno));
     }
 };
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "basmmanno.h"
 #include "basmmhash.h"
 #include "basmmnug.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "cct_fixture.h"
 #include "qdh/qdh_mapcorr.h"
@@ -245,6 +247,35 @@ TEST(Cct, OtherCircuitsComeAndGoDuringAWalk) {
     EXPECT_EQ(t.cct->get_next_sig(it), nullptr);
     t.cct->pop_sig_iter(it);
     EXPECT_EQ(t.cct->get_num_sigs(), 2);
+}
+
+// The nugget's walks are the circuit's: the same entries in the same order, the same counts.
+TEST(Cct, TheNuggetWalksTheCircuitsLists) {
+    using NUG = MM_CCT_NUGGET;
+    using SIGS = MM_LIST<NUG, MM_SIG, &NUG::push_sig_iter, &NUG::get_first_sig, &NUG::get_next_sig,
+                         &NUG::pop_sig_iter>;
+    using FRAGS = MM_LIST<NUG, MM_FRAG, &NUG::push_frag_iter, &NUG::get_first_frag,
+                          &NUG::get_next_frag, &NUG::pop_frag_iter>;
+    using PHANTOMS = MM_LIST<NUG, MM_FRAG, &NUG::push_phantom_iter, &NUG::get_first_phantom,
+                             &NUG::get_next_phantom, &NUG::pop_phantom_iter>;
+    using BUFINVS = MM_LIST<NUG, MM_FRAG, &NUG::push_bufinv_iter, &NUG::get_first_bufinv,
+                            &NUG::get_next_bufinv, &NUG::pop_bufinv_iter>;
+    CctFixture t;
+    t.sig("B");
+    t.sig("A");
+    MM_FRAG* g = t.frag("G");
+    t.frag("F");
+    t.phantom("Q");
+    t.phantom("P");
+    t.nug->get_bufinvs()->append(g, 4);
+    EXPECT_EQ(mm_collect(MM_RANGE<SIGS>(t.nug)), mm_collect(mm_sigs(t.cct)));
+    EXPECT_EQ(mm_collect(MM_RANGE<FRAGS>(t.nug)), mm_collect(mm_frags(t.cct)));
+    EXPECT_EQ(mm_collect(MM_RANGE<PHANTOMS>(t.nug)), mm_collect(mm_phantoms(t.cct)));
+    EXPECT_EQ(mm_collect(MM_RANGE<BUFINVS>(t.nug)), std::vector<MM_FRAG*>{g});
+    EXPECT_EQ(t.nug->get_num_sigs(), 2);
+    EXPECT_EQ(t.nug->get_num_frags(), 2);
+    EXPECT_EQ(t.nug->get_num_phantoms(), 2);
+    EXPECT_EQ(t.nug->get_num_bufinvs(), 1);
 }
 
 TEST(Cct, NoClipOnAMarkedSignalDoesNothing) {

@@ -11,6 +11,7 @@
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
+#include "basmmwalk.h"
 #include "model_fixture.h"
 #include "test_nugget.h"
 
@@ -30,11 +31,8 @@ int by_frag_name(const void* a, const void* b) {
 
 std::string sig_order(MM_CCT* cct) {
     std::string names;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(cct))
         names += s->get_name();
-    cct->pop_sig_iter(it);
     return names;
 }
 
@@ -414,11 +412,8 @@ struct Annotated : CctFixture {
     }
     // Points the annotation's frags at it and adds it to the circuit.
     MM_ANNO* annotate(MM_ANNO* anno) {
-        PLIST_ITER it;
-        anno->push_frag_iter(it);
-        for (MM_FRAG* f = anno->get_first_frag(it); f; f = anno->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(anno))
             nug->get_nugget(f)->add_anno(anno);
-        anno->pop_frag_iter(it);
         nug->add_anno(anno);
         return anno;
     }

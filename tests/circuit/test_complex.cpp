@@ -10,6 +10,7 @@
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "doodle_fixture.h"
 #include "dump_fixture.h"
 #include "sim_fixture.h"
@@ -115,9 +116,7 @@ struct PushFixture : SimFixture {
     static std::string pins(MM_FRAG* f) {
         std::string text;
         for (int o = 0; o < 2; ++o) {
-            std::int32_t n = o ? f->get_num_out_pins() : f->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* p = o ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            for (MM_PIN* p : mm_pins(f, o != 0)) {
                 text += std::string(text.empty() ? "" : " ") + p->get_name() + ":" +
                         (p->get_sig() ? p->get_sig()->get_name() : "-");
             }
@@ -375,11 +374,8 @@ struct ReplaceFixture : PushFixture {
 
 std::vector<std::pair<std::uint32_t, unsigned short>> refs(MM_PIN* pin) {
     std::vector<std::pair<std::uint32_t, unsigned short>> out;
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* r = pin->get_first_pinref(it); r; r = pin->get_next_pinref(it))
+    for (MM_PINREF* r : mm_pinrefs(pin))
         out.emplace_back(r->get_logblk_tag(), r->get_lndpin_idx());
-    pin->pop_pinref_iter(it);
     return out;
 }
 

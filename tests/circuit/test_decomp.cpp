@@ -18,6 +18,7 @@
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmtmgr.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
@@ -144,15 +145,7 @@ struct DecompFixture {
         Qdm_Signal* s = blk->GetPin(ref->get_lndpin_idx())->GetSignal();
         return s ? s->GetNetwork() : nullptr;
     }
-    std::vector<MM_PINREF*> refs(MM_PIN* pin) {
-        std::vector<MM_PINREF*> out;
-        PLIST_ITER it;
-        pin->push_pinref_iter(it);
-        for (MM_PINREF* r = pin->get_first_pinref(it); r; r = pin->get_next_pinref(it))
-            out.push_back(r);
-        pin->pop_pinref_iter(it);
-        return out;
-    }
+    std::vector<MM_PINREF*> refs(MM_PIN* pin) { return mm_collect(mm_pinrefs(pin)); }
     // The logical pins a frag pin refers to, as (block name, index, inverted).
     std::vector<std::string> ref_names(MM_PIN* pin) {
         std::vector<std::string> out;
@@ -292,11 +285,8 @@ struct DecompFixture {
     std::vector<std::string> anno_blocks(MM_FRAG* f) {
         std::vector<std::string> out;
         MM_ANNO* a = f->get_anno();
-        PLIST_ITER it;
-        a->push_logblk_iter(it);
-        for (Qdh_PrimBlock* blk = a->get_first_logblk(it); blk; blk = a->get_next_logblk(it))
+        for (Qdh_PrimBlock* blk : mm_logblks(a))
             out.push_back(blk->GetNativeQdmBlock()->GetHierName());
-        a->pop_logblk_iter(it);
         return out;
     }
     std::vector<std::string> children(Qdm_Block* blk) {

@@ -10,6 +10,7 @@
 #include "basmmpinref.h"
 #include "basmmproxy.h"
 #include "basmmrule.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "logical_fixture.h"
 #include "port/port_msg.h"
@@ -857,12 +858,8 @@ TEST(LeafBlocks, OneModelPerHmqFile) {
     EXPECT_EQ(rule->get_out_action(0), MM_NEVER_Z) << "O";
     EXPECT_EQ(rule->get_out_action(1), 0) << "Z carries TRISTATE";
     std::vector<std::string> copied;
-    PLIST_ITER it;
-    model->push_copy_propname_iter(it);
-    for (const char* name = model->get_first_copy_propname(it); name;
-         name = model->get_next_copy_propname(it))
+    for (const char* name : mm_copy_propnames(model))
         copied.push_back(name);
-    model->pop_copy_propname_iter(it);
     EXPECT_EQ(copied.back(), "HMQFILE");
 }
 

@@ -6,6 +6,7 @@
 #include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "cct_fixture.h"
 #include "pc/pc_constraint.h"
@@ -18,10 +19,8 @@ namespace {
 
 std::vector<std::string> pin_names(MM_FRAG* f, bool outputs) {
     std::vector<std::string> names;
-    std::int32_t n = outputs ? f->get_num_out_pins() : f->get_num_in_pins();
-    for (std::int32_t i = 0; i < n; ++i)
-        names.push_back(
-            (outputs ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i))->get_name());
+    for (MM_PIN* p : mm_pins(f, outputs))
+        names.push_back(p->get_name());
     return names;
 }
 
@@ -250,12 +249,9 @@ TEST(Frag, TogglePhysInvFlipsEveryPinReference) {
     pn->add_pinref(7, 0, 0);
     pn->add_pinref(8, 1, 1);
     t.nug->toggle_phys_inv(t.in(f, 0));
-    PLIST_ITER it;
     std::vector<int> inv;
-    t.in(f, 0)->push_pinref_iter(it);
-    for (MM_PINREF* r = t.in(f, 0)->get_first_pinref(it); r; r = t.in(f, 0)->get_next_pinref(it))
+    for (MM_PINREF* r : mm_pinrefs(t.in(f, 0)))
         inv.push_back(r->is_phys_inv());
-    t.in(f, 0)->pop_pinref_iter(it);
     EXPECT_EQ(inv, (std::vector<int>{1, 0}));
 }
 

@@ -12,6 +12,7 @@
 
 #include "basmmanno.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "import_fixture.h"
 #include "port/port_msg.h"
@@ -63,11 +64,8 @@ template <class Find> std::vector<std::string> names_by_tag(std::int32_t n, Find
 
 std::vector<std::string> logblk_names(MM_ANNO* anno) {
     std::vector<std::string> names;
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk; blk = anno->get_next_logblk(it))
+    for (Qdh_PrimBlock* blk : mm_logblks(anno))
         names.push_back(blk->GetNativeQdmBlock()->GetName());
-    anno->pop_logblk_iter(it);
     return names;
 }
 
@@ -273,11 +271,8 @@ TEST(Import, LutsOnlyKeepsLookUpTables) {
     EXPECT_EQ(t.frag("ff"), nullptr);
     EXPECT_EQ(t.cct->get_num_phantoms(), 0);
     EXPECT_THAT(logblk_names(t.cct->get_clipped_anno()), ElementsAre("ff"));
-    PLIST_ITER it;
-    t.cct->push_sig_iter(it);
-    for (MM_SIG* s = t.cct->get_first_sig(it); s; s = t.cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(t.cct))
         EXPECT_TRUE(t.nug->get_nugget(s)->no_clip()) << s->get_name();
-    t.cct->pop_sig_iter(it);
 }
 
 TEST(Import, ListsArePreExpandedByTheNumberOfNetworks) {

@@ -17,6 +17,7 @@
 #include "basmmtmgr.h"
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
+#include "basmmwalk.h"
 #include "lut_fixture.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
@@ -544,13 +545,10 @@ struct CollapseFixture : Lapse {
     std::multiset<std::string> held(MM_PIN* pin) {
         MM_TSREF_HOLDER* holder = nug->get_nugget(pin);
         std::multiset<std::string> names;
-        PLIST_ITER it;
-        holder->push_tsref_iter(it);
-        for (MM_TSREF* r = holder->get_first_tsref(it); r; r = holder->get_next_tsref(it)) {
+        for (MM_TSREF* r : mm_tsrefs(holder)) {
             const char* n = r->getOwner()->getName();
             names.insert(r->isTIG() ? (n ? std::string("TIG:") + n : "TIG") : n);
         }
-        holder->pop_tsref_iter(it);
         return names;
     }
 };
@@ -937,14 +935,7 @@ void random_cct(Lapse& fx, std::mt19937& rng) {
 }
 
 std::vector<MM_FRAG*> luts_of(Lapse& fx) {
-    std::vector<MM_FRAG*> out;
-    PLIST_ITER it;
-    fx.cct->push_frag_iter(it);
-    for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it))
-        if (fx.lut_of(f))
-            out.push_back(f);
-    fx.cct->pop_frag_iter(it);
-    return out;
+    return mm_collect_if(mm_frags(fx.cct), [&](MM_FRAG* f) { return fx.lut_of(f) != nullptr; });
 }
 
 void expect_lut_pins(Lapse& fx) {

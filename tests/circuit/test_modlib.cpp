@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basmmbdd.h"
+#include "basmmwalk.h"
 
 #include "basmmmodel.h"
 #include "basmmrule.h"
@@ -112,12 +113,8 @@ TEST(ModelLibrary, MarksOutputRulesCopyNamesFunctionAndDelays) {
     EXPECT_EQ(out_rules, (std::vector<std::string>{"X   X * ", "*   * X "}));
 
     std::vector<std::string> copy_names;
-    PLIST_ITER it;
-    m->push_copy_propname_iter(it);
-    for (const char* name = m->get_first_copy_propname(it); name;
-         name = m->get_next_copy_propname(it))
+    for (const char* name : mm_copy_propnames(m))
         copy_names.push_back(name);
-    m->pop_copy_propname_iter(it);
     EXPECT_EQ(copy_names, (std::vector<std::string>{"SECURE_CONFIG", "DRIVE", "SLEW,HIGHEST"}));
 
     ASSERT_NE(m->get_equiv_func(), nullptr);

@@ -4,6 +4,7 @@
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;
@@ -153,11 +154,7 @@ TEST(Pin, PinReferencesAreMadeOnFirstUseAndHandedOver) {
     EXPECT_EQ(a->get_num_pinrefs(), 4);
 
     // Handing references over: the source forgets them, the target owns them.
-    std::vector<MM_PINREF*> moved;
-    b->push_pinref_iter(it);
-    for (MM_PINREF* r = b->get_first_pinref(it); r; r = b->get_next_pinref(it))
-        moved.push_back(r);
-    b->pop_pinref_iter(it);
+    const std::vector<MM_PINREF*> moved = mm_collect(mm_pinrefs(b));
     b->remove_all_pinrefs();
     EXPECT_EQ(b->get_num_pinrefs(), 0);
     for (MM_PINREF* r : moved)

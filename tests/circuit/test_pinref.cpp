@@ -6,6 +6,7 @@
 #include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmpinref.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "qdm/qdm_builder.h"
 
@@ -63,11 +64,8 @@ TEST(PinRef, FindAndRetargetByLogicalBlockAndIndex) {
 
     list.modify_pinrefs(lb.g1, 1, lb.g2, 0);
     std::vector<std::tuple<unsigned, unsigned, int>> refs;
-    PLIST_ITER it;
-    list.push_pinref_iter(it);
-    for (MM_PINREF* r = list.get_first_pinref(it); r; r = list.get_next_pinref(it))
+    for (MM_PINREF* r : mm_pinrefs(&list))
         refs.emplace_back(r->get_logblk_tag(), r->get_lndpin_idx(), r->is_phys_inv());
-    list.pop_pinref_iter(it);
     const std::vector<std::tuple<unsigned, unsigned, int>> want = {
         {8, 1, 0}, {8, 0, 1}, {7, 0, 0}, {8, 0, 0}};
     EXPECT_EQ(refs, want);

@@ -14,6 +14,7 @@
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtswrap.h"
+#include "basmmwalk.h"
 #include "modular_fixture.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
@@ -47,21 +48,16 @@ struct PseudoFixture : ModularFixture {
     // Each pseudo frag: name, model, connected pins and location.
     std::vector<std::string> pseudo_frags() {
         std::vector<std::string> lines;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(cct))
             if (f->is_pseudo())
                 lines.push_back(describe(f));
-        cct->pop_frag_iter(it);
         return lines;
     }
     std::string describe(MM_FRAG* f) {
         std::ostringstream text;
         text << f->get_name() << " " << (f->is_lut() ? "LUT" : f->get_model_type());
         for (int out_side = 0; out_side < 2; ++out_side) {
-            std::int32_t n = out_side ? f->get_num_out_pins() : f->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* pin = out_side ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            for (MM_PIN* pin : mm_pins(f, out_side != 0)) {
                 if (MM_SIG* s = pin->get_sig())
                     text << " " << pin->get_name() << "=" << s->get_name()
                          << (is_protected(s) ? "" : "(unprotected)");
@@ -118,11 +114,8 @@ TEST(PseudoLogic, ProtectedSignalsWithoutPinsAreTrimmed) {
     t.run();
 
     std::vector<std::string> left;
-    PLIST_ITER it;
-    t.cct->push_sig_iter(it);
-    for (MM_SIG* s = t.cct->get_first_sig(it); s; s = t.cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(t.cct))
         left.push_back(s->get_name());
-    t.cct->pop_sig_iter(it);
     EXPECT_EQ(left, (std::vector<std::string>{"unprotected", "connected"}));
     EXPECT_NE(nets[0]->GetPropertyByName("CLIPPED"), nullptr);
     EXPECT_EQ(nets[1]->GetPropertyByName("CLIPPED"), nullptr);
@@ -479,11 +472,8 @@ struct TsFixture : PseudoFixture {
     }
     std::vector<std::string> groups_of(MM_TSREF_HOLDER* holder) {
         std::vector<std::string> names;
-        PLIST_ITER it;
-        holder->push_tsref_iter(it);
-        for (MM_TSREF* ref = holder->get_first_tsref(it); ref; ref = holder->get_next_tsref(it))
+        for (MM_TSREF* ref : mm_tsrefs(holder))
             names.push_back(ref->getOwner()->getName());
-        holder->pop_tsref_iter(it);
         return names;
     }
 };

@@ -6,6 +6,7 @@
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
+#include "basmmwalk.h"
 #include "test_nugget.h"
 #include "trim_fixture.h"
 
@@ -241,13 +242,8 @@ TEST(MoveLoadPins, MovesTheFirstPinsInOrder) {
     EXPECT_EQ(fx.in(f[2], 0)->get_sig(), from);
     fx.nug->move_load_pins(from, to, 10);
     EXPECT_EQ(from->get_num_load_pins(), 0);
-    PLIST_ITER it;
-    to->push_load_pin_iter(it);
-    int i = 0;
-    for (MM_PIN* p = to->get_first_load_pin(it); p; p = to->get_next_load_pin(it), ++i)
-        EXPECT_EQ(p, fx.in(f[i], 0));
-    to->pop_load_pin_iter(it);
-    EXPECT_EQ(i, 4);
+    EXPECT_EQ(mm_collect(mm_load_pins(to)), (std::vector<MM_PIN*>{fx.in(f[0], 0), fx.in(f[1], 0),
+                                                                  fx.in(f[2], 0), fx.in(f[3], 0)}));
     EXPECT_CCT_OK(fx.cct);
 }
 

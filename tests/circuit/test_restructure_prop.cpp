@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basmmlut.h"
+#include "basmmwalk.h"
 #include "lut_fixture.h"
 
 namespace {
@@ -53,24 +54,9 @@ struct PropCct : LutCctFixture {
     }
 
     std::vector<MM_FRAG*> luts() {
-        std::vector<MM_FRAG*> out;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
-            if (f->is_lut())
-                out.push_back(f);
-        cct->pop_frag_iter(it);
-        return out;
+        return mm_collect_if(mm_frags(cct), [](MM_FRAG* f) { return f->is_lut() != 0; });
     }
-    std::vector<MM_FRAG*> bufinvs() {
-        std::vector<MM_FRAG*> out;
-        PLIST_ITER it;
-        cct->push_bufinv_iter(it);
-        for (MM_FRAG* f = cct->get_first_bufinv(it); f; f = cct->get_next_bufinv(it))
-            out.push_back(f);
-        cct->pop_bufinv_iter(it);
-        return out;
-    }
+    std::vector<MM_FRAG*> bufinvs() { return mm_collect(mm_bufinvs(cct)); }
     template <class T> T* any_of(const std::vector<T*>& v) {
         return v.empty() ? nullptr : v[static_cast<std::size_t>(pick(static_cast<int>(v.size())))];
     }

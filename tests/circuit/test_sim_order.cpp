@@ -15,6 +15,7 @@
 #include "basmmnug.h"
 #include "basmmpinnug.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "sim_fixture.h"
@@ -36,32 +37,16 @@ struct REF_SIM {
     }
 
     void each_drive(MM_SIG* s, const std::function<void(MM_PIN*)>& fn) {
-        PLIST_ITER it;
-        s->push_drive_pin_iter(it);
-        for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it))
+        for (MM_PIN* p : mm_drive_pins(s))
             fn(p);
-        s->pop_drive_pin_iter(it);
     }
     void each_load(MM_SIG* s, const std::function<void(MM_PIN*)>& fn) {
-        PLIST_ITER it;
-        s->push_load_pin_iter(it);
-        for (MM_PIN* p = s->get_first_load_pin(it); p; p = s->get_next_load_pin(it))
+        for (MM_PIN* p : mm_load_pins(s))
             fn(p);
-        s->pop_load_pin_iter(it);
     }
     void each_pin(MM_FRAG* f, bool out, const std::function<void(MM_PIN*)>& fn) {
-        PLIST_ITER it;
-        if (out) {
-            f->push_out_pin_iter(it);
-            for (MM_PIN* p = f->get_first_out_pin(it); p; p = f->get_next_out_pin(it))
-                fn(p);
-            f->pop_out_pin_iter(it);
-        } else {
-            f->push_in_pin_iter(it);
-            for (MM_PIN* p = f->get_first_in_pin(it); p; p = f->get_next_in_pin(it))
-                fn(p);
-            f->pop_in_pin_iter(it);
-        }
+        for (MM_PIN* p : mm_pins(f, out))
+            fn(p);
     }
 
     bool control(MM_SIG* s) {
@@ -143,35 +128,23 @@ struct REF_SIM {
     }
     void pulled() {
         PLIST* list = MM_CCT_NUGGET::get_pulled_sigs();
-        PLIST_ITER it;
-        list->push_iter(it);
-        for (void* p = list->first(it); p; p = list->next(it)) {
-            MM_SIG* s = static_cast<MM_SIG*>(p);
+        for (MM_SIG* s : mm_entries<MM_SIG>(list)) {
             if (s->is_never_0() == s->is_never_1())
                 continue;
             nug->get_nugget(s)->set_never_Z(1);
             each_load(s, [&](MM_PIN* l) { nug->simulate_frag(l->get_frag()); });
             each_load(s, [&](MM_PIN* l) { frag_forward(l->get_frag()); });
         }
-        list->pop_iter(it);
-        list->push_iter(it);
-        for (void* p = list->first(it); p; p = list->next(it))
-            nug->forget_pulled(static_cast<MM_SIG*>(p));
-        list->pop_iter(it);
+        for (MM_SIG* s : mm_entries<MM_SIG>(list))
+            nug->forget_pulled(s);
     }
     void each_sig(const std::function<void(MM_SIG*)>& fn) {
-        PLIST_ITER it;
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+        for (MM_SIG* s : mm_sigs(cct))
             fn(s);
-        cct->pop_sig_iter(it);
     }
     void each_frag(const std::function<void(MM_FRAG*)>& fn) {
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(cct))
             fn(f);
-        cct->pop_frag_iter(it);
     }
     void from_sig(MM_SIG* s) {
         each_drive(s, [&](MM_PIN* p) { nug->simulate_frag(p->get_frag()); });
@@ -366,23 +339,17 @@ std::string truth(MM_BDD_FUNC* f) {
 // Everything the simulation leaves behind, as text.
 std::string marks(SimFixture& fx) {
     std::ostringstream out;
-    PLIST_ITER it;
-    fx.cct->push_sig_iter(it);
-    for (MM_SIG* s = fx.cct->get_first_sig(it); s; s = fx.cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(fx.cct))
         out << s->get_name() << "=" << SimFixture::flags(s) << (s->is_redundant() ? "r " : " ");
-    fx.cct->pop_sig_iter(it);
     out << "\n";
-    fx.cct->push_frag_iter(it);
-    for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it)) {
+    for (MM_FRAG* f : mm_frags(fx.cct)) {
         out << f->get_name() << (f->is_0() ? "0" : "") << (f->is_1() ? "1" : "")
             << (f->is_inv() ? "i" : "")
             << (f->is_buf_or_inv() ? f->get_bufinv_in_pin()->get_name() : "") << ":";
         if (MM_LUT_NUGGET* lut = MM_LUT_NUGGET::cast(fx.nug->get_nugget(f)))
             out << truth(lut->get_func()) << ":";
         for (int o = 0; o < 2; ++o) {
-            const std::int32_t n = o ? f->get_num_out_pins() : f->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* p = o ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            for (MM_PIN* p : mm_pins(f, o != 0)) {
                 MM_PIN_NUGGET* pn = fx.nug->get_nugget(p);
                 out << int(pn->is_never_0()) << int(pn->is_never_1()) << int(pn->is_never_Z())
                     << int(pn->is_redundant()) << ",";
@@ -390,12 +357,9 @@ std::string marks(SimFixture& fx) {
         }
         out << " ";
     }
-    fx.cct->pop_frag_iter(it);
     out << "\nbufinv:";
-    fx.cct->push_bufinv_iter(it);
-    for (MM_FRAG* f = fx.cct->get_first_bufinv(it); f; f = fx.cct->get_next_bufinv(it))
+    for (MM_FRAG* f : mm_bufinvs(fx.cct))
         out << " " << f->get_name();
-    fx.cct->pop_bufinv_iter(it);
     return out.str();
 }
 

@@ -7,6 +7,7 @@
 #include "basmmfragnug.h"
 #include "basmmnug.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "sim_fixture.h"
 #include "sim_nugget.h"
@@ -135,11 +136,8 @@ TEST(SimulateBufinv, ListFollowsTheFrags) {
     fx.cct->simulate();
     auto list = [&] {
         std::vector<std::string> names;
-        PLIST_ITER it;
-        fx.cct->push_bufinv_iter(it);
-        for (MM_FRAG* f = fx.cct->get_first_bufinv(it); f; f = fx.cct->get_next_bufinv(it))
+        for (MM_FRAG* f : mm_bufinvs(fx.cct))
             names.push_back(f->get_name());
-        fx.cct->pop_bufinv_iter(it);
         return names;
     };
     // Frag-list order is inv, buf; both became buffers or inverters in the initial pass.

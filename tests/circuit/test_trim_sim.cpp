@@ -8,6 +8,7 @@
 #include "basmmnug.h"
 #include "basmmruler.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "model_fixture.h"
 #include "trim_fixture.h"
 
@@ -16,29 +17,16 @@ namespace {
 // The trimming passes: group annotations, frags (clipped, else constant), signals,
 // then the extraneous connections of the frags that are left.
 void trim_passes(MM_CCT* cct, MM_CCT_NUGGET* nug) {
-    std::vector<MM_ANNO*> groups;
-    PLIST_ITER it;
-    nug->get_annos()->push_anno_iter(it);
-    for (MM_ANNO* a = nug->get_annos()->get_first_anno(it); a;
-         a = nug->get_annos()->get_next_anno(it))
-        if (a->is_group_anno())
-            groups.push_back(a);
-    nug->get_annos()->pop_anno_iter(it);
-    for (MM_ANNO* a : groups)
+    for (MM_ANNO* a :
+         mm_collect_if(mm_annos(nug->get_annos()), [](MM_ANNO* a) { return a->is_group_anno(); }))
         cct->trim_anno(a);
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         if (!cct->trim_frag(f))
             cct->trim_constant_frag(f);
-    cct->pop_frag_iter(it);
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(cct))
         cct->trim_sig(s);
-    cct->pop_sig_iter(it);
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         cct->trim_extraneous_connections(f);
-    cct->pop_frag_iter(it);
 }
 
 struct Mixed : ModelFixture {
@@ -65,28 +53,20 @@ struct Mixed : ModelFixture {
     }
     std::string blocks(MM_ANNO* anno) {
         std::string t;
-        PLIST_ITER it;
-        anno->push_logblk_iter(it);
-        for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
+        for (Qdh_PrimBlock* b : mm_logblks(anno))
             for (const auto& [name, blk] : design.blocks)
                 if (blk == b)
                     t += (t.empty() ? "" : " ") + name;
-        anno->pop_logblk_iter(it);
         return t;
     }
     std::string names(bool frags) {
         std::string t;
-        PLIST_ITER it;
         if (frags) {
-            cct->push_frag_iter(it);
-            for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+            for (MM_FRAG* f : mm_frags(cct))
                 t += (t.empty() ? "" : " ") + std::string(f->get_name());
-            cct->pop_frag_iter(it);
         } else {
-            cct->push_sig_iter(it);
-            for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+            for (MM_SIG* s : mm_sigs(cct))
                 t += (t.empty() ? "" : " ") + std::string(s->get_name());
-            cct->pop_sig_iter(it);
         }
         return t;
     }

@@ -12,6 +12,7 @@
 #include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "cct_fixture.h"
 #include "qdh/qdh_prim.h"
@@ -268,12 +269,9 @@ struct CctTsFixture : TsLayerFixture {
 
 std::vector<std::string> tig_names(MM_PIN* pin, MM_CCT_NUGGET* nug) {
     std::vector<std::string> names;
-    PLIST_ITER it;
     MM_PIN_NUGGET* n = nug->get_nugget(pin);
-    n->push_tsref_iter(it);
-    for (MM_TSREF* r = n->get_first_tsref(it); r; r = n->get_next_tsref(it))
+    for (MM_TSREF* r : mm_tsrefs(n))
         names.push_back(r->isTIG() ? (r->getTIGid() ? r->getTIGid() : "*") : "other");
-    n->pop_tsref_iter(it);
     return names;
 }
 

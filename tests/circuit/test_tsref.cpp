@@ -11,6 +11,7 @@
 #include "basmmsignug.h"
 #include "basmmtsref.h"
 #include "basmmtswrap.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 
 using ::testing::ExitedWithCode;
@@ -42,13 +43,10 @@ struct TsFixture : CctFixture {
     }
     std::multiset<std::string> held(MM_TSREF_HOLDER* holder) {
         std::multiset<std::string> names;
-        PLIST_ITER it;
-        holder->push_tsref_iter(it);
-        for (MM_TSREF* r = holder->get_first_tsref(it); r; r = holder->get_next_tsref(it)) {
+        for (MM_TSREF* r : mm_tsrefs(holder)) {
             const char* n = r->getOwner()->getName();
             names.insert(r->isTIG() ? (n ? std::string("TIG:") + n : "TIG") : n);
         }
-        holder->pop_tsref_iter(it);
         return names;
     }
 };

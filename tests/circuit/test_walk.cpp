@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "basmmanno.h"
+#include "basmmnug.h"
+#include "basmmpinnug.h"
+#include "basmmpinref.h"
 #include "basmmwalk.h"
 #include "cct_fixture.h"
 
 namespace {
-
-using ENTRIES =
-    MM_RANGE<PLIST, void, &PLIST::push_iter, &PLIST::first, &PLIST::next, &PLIST::pop_iter>;
 
 int items[8];
 
@@ -32,8 +34,8 @@ struct WalkList : ::testing::Test {
 TEST_F(WalkList, NestedRangesOverOneListEachSeeEveryEntry) {
     fill(3);
     std::vector<std::pair<int, int>> seen;
-    for (void* a : ENTRIES(&list)) {
-        for (void* b : ENTRIES(&list))
+    for (void* a : mm_entries<void>(&list)) {
+        for (void* b : mm_entries<void>(&list))
             seen.emplace_back(number(a), number(b));
         EXPECT_TRUE(list.has_iter());
     }
@@ -49,8 +51,8 @@ TEST_F(WalkList, EarlyStopsLeaveNoIteratorBound) {
     fill(4);
     // An inner break, an outer break and a return out of the walk.
     int outer = 0;
-    for (void* a : ENTRIES(&list)) {
-        for (void* b : ENTRIES(&list))
+    for (void* a : mm_entries<void>(&list)) {
+        for (void* b : mm_entries<void>(&list))
             if (number(b) == 1)
                 break;
         if (number(a) == 2)
@@ -58,7 +60,7 @@ TEST_F(WalkList, EarlyStopsLeaveNoIteratorBound) {
         ++outer;
     }
     EXPECT_EQ(outer, 2);
-    EXPECT_TRUE(mm_any(ENTRIES(&list), [](void* p) { return number(p) == 0; }));
+    EXPECT_TRUE(mm_any(mm_entries<void>(&list), [](void* p) { return number(p) == 0; }));
     EXPECT_FALSE(list.has_iter());
     list.remove_first(&items[1]);
     EXPECT_EQ(list.get_num_holes(), 0);
@@ -68,7 +70,7 @@ TEST_F(WalkList, EarlyStopsLeaveNoIteratorBound) {
 TEST_F(WalkList, RemovalDuringAWalkIsSqueezedWhenTheRangeEnds) {
     fill(3);
     std::vector<int> seen;
-    for (void* p : ENTRIES(&list)) {
+    for (void* p : mm_entries<void>(&list)) {
         seen.push_back(number(p));
         if (number(p) == 0)
             list.remove_first(&items[1]);
@@ -80,11 +82,67 @@ TEST_F(WalkList, RemovalDuringAWalkIsSqueezedWhenTheRangeEnds) {
 
 TEST_F(WalkList, EmptyListWalksNothing) {
     int n = 0;
-    for (void* p : ENTRIES(&list))
+    for (void* p : mm_entries<void>(&list))
         n += p != nullptr;
     EXPECT_EQ(n, 0);
-    EXPECT_FALSE(mm_any(ENTRIES(&list), [](void*) { return true; }));
+    EXPECT_EQ(mm_first(mm_entries<void>(&list)), nullptr);
+    EXPECT_FALSE(mm_any(mm_entries<void>(&list), [](void*) { return true; }));
     EXPECT_FALSE(list.has_iter());
+}
+
+TEST_F(WalkList, CursorResumesAcrossCallsAndStopsWhereItIsTold) {
+    fill(3);
+    MM_CURSOR<void> outer;
+    outer.start<MM_LIST_ENTRIES<void>>(&list);
+    EXPECT_TRUE(list.has_iter());
+    EXPECT_EQ(number(outer.next()), 0);
+    {
+        // A cursor started later nests above: it walks, then outer moves on.
+        MM_CURSOR<void> inner;
+        inner.start<MM_LIST_ENTRIES<void>>(&list);
+        EXPECT_EQ(number(inner.next()), 0);
+        list.remove_first(&items[1]); // a hole while walks are bound
+    }
+    EXPECT_EQ(number(outer.next()), 2);
+    EXPECT_EQ(outer.next(), nullptr);
+    EXPECT_FALSE(outer.is_walking());
+    EXPECT_FALSE(list.has_iter());
+    EXPECT_EQ(list.get_num_holes(), 0);
+
+    // A stopped cursor walks again from the start; stop ends it early.
+    outer.start<MM_LIST_ENTRIES<void>>(&list);
+    EXPECT_EQ(number(outer.next()), 0);
+    outer.stop();
+    outer.stop();
+    EXPECT_FALSE(list.has_iter());
+}
+
+TEST_F(WalkList, SnapshotsAndFindsFollowListOrder) {
+    fill(5);
+    const auto odd = [](void* p) { return number(p) % 2 == 1; };
+    const std::vector<void*> all = mm_collect(mm_entries<void>(&list));
+    EXPECT_EQ(all.size(), 5u);
+    EXPECT_EQ(mm_collect_if(mm_entries<void>(&list), odd),
+              (std::vector<void*>{&items[1], &items[3]}));
+    EXPECT_EQ(mm_find(mm_entries<void>(&list), odd), &items[1]);
+    EXPECT_EQ(mm_find(mm_entries<void>(&list), [](void*) { return false; }), nullptr);
+    EXPECT_EQ(mm_first(mm_entries<void>(&list)), &items[0]);
+    // The snapshot is walked while the list empties: every entry is still seen.
+    std::vector<int> seen;
+    for (void* p : all) {
+        seen.push_back(number(p));
+        list.remove_first(p);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(list.get_num_busy(), 0);
+    EXPECT_FALSE(list.has_iter());
+}
+
+template <class RANGE> std::vector<std::string> names(RANGE&& range) {
+    std::vector<std::string> out;
+    for (auto* item : range)
+        out.push_back(item->get_name());
+    return out;
 }
 
 // A signal read by three frags, whose outputs drive y0, y1 and nothing.
@@ -122,6 +180,73 @@ TEST(Walk, PinRangesFollowListOrderAndNest) {
         frags += f != nullptr;
     EXPECT_EQ(frags, 3);
     EXPECT_CCT_OK(c.cct);
+}
+
+TEST(Walk, PinsOfASideChosenAtRunTime) {
+    Fanout c;
+    MM_FRAG* drv = c.frag("drv", {"I0"});
+    c.connect(c.out(drv), c.a);
+    EXPECT_EQ(names(mm_pins(c.a, true)), (std::vector<std::string>{"O"}));
+    std::vector<std::string> all;
+    for (MM_PIN* p : mm_all_pins(c.a))
+        all.push_back(std::string(p->get_frag()->get_name()) + "." + p->get_name());
+    EXPECT_EQ(all, (std::vector<std::string>{"drv.O", "g0.I0", "g1.I0", "g2.I0"}));
+    for (bool out : {false, true}) {
+        MM_FRAG* g = c.loads[0];
+        std::vector<std::string> by_count;
+        for (std::int32_t i = 0; i < mm_num_pins(g, out); ++i)
+            by_count.push_back(mm_pin(g, out, i)->get_name());
+        EXPECT_EQ(names(mm_pins(g, out)), by_count);
+        EXPECT_EQ(by_count,
+                  (out ? std::vector<std::string>{"O"} : std::vector<std::string>{"I0", "I1"}));
+    }
+    // Stopping among the drivers, or among the loads, leaves the lists free to edit.
+    for (const char* stop : {"drv", "g1"}) {
+        for (MM_PIN* p : mm_all_pins(c.a))
+            if (std::string(p->get_frag()->get_name()) == stop)
+                break;
+        EXPECT_CCT_OK(c.cct);
+    }
+    c.disconnect(c.in(c.loads[1], 0));
+    EXPECT_EQ(mm_collect(mm_pins(c.a, false)).size(), 2u);
+    EXPECT_CCT_OK(c.cct);
+}
+
+// The lists a circuit keeps beside its signals and frags, each filled in a known order.
+TEST(Walk, RangesOverTheCircuitsOtherLists) {
+    CctFixture c;
+    MM_FRAG* g0 = c.frag("g0");
+    MM_FRAG* g1 = c.frag("g1");
+    c.phantom("p0");
+    c.phantom("p1");
+    static char blocks[2];
+    auto blk = [](int i) { return reinterpret_cast<Qdh_PrimBlock*>(&blocks[i]); };
+    auto* group = new MM_ANNO(static_cast<signed char>(0));
+    group->add_frag(g1);
+    group->add_frag(g0);
+    group->add_logblk(blk(1));
+    group->add_logblk(blk(0));
+    c.add_anno(group);
+    auto* solo = c.add_anno(new MM_ANNO(static_cast<MM_SIG*>(nullptr)));
+    c.nug->get_bufinvs()->append(g1, 4);
+    c.nug->get_bufinvs()->append(g0, 4);
+    MM_PIN* pin = c.in(g0, 0);
+    c.nug->get_nugget(pin)->add_pinref(7, 1, 0);
+    c.nug->get_nugget(pin)->add_pinref(5, 0, 1);
+
+    EXPECT_EQ(names(mm_phantoms(c.cct)), (std::vector<std::string>{"p0", "p1"}));
+    EXPECT_EQ(names(mm_bufinvs(c.cct)), (std::vector<std::string>{"g1", "g0"}));
+    EXPECT_EQ(mm_collect(mm_annos(c.cct)), (std::vector<MM_ANNO*>{group, solo}));
+    EXPECT_EQ(mm_collect(mm_annos(c.nug->get_annos())), (std::vector<MM_ANNO*>{group, solo}));
+    EXPECT_EQ(names(mm_frags(group)), (std::vector<std::string>{"g1", "g0"}));
+    EXPECT_EQ(mm_collect(mm_logblks(group)), (std::vector<Qdh_PrimBlock*>{blk(1), blk(0)}));
+    std::vector<std::uint32_t> tags;
+    for (MM_PINREF* ref : mm_pinrefs(pin))
+        tags.push_back(ref->get_logblk_tag());
+    EXPECT_EQ(tags, (std::vector<std::uint32_t>{7, 5}));
+    EXPECT_TRUE(mm_collect(mm_pinrefs(c.in(g1, 0))).empty());
+    EXPECT_TRUE(mm_collect(mm_tsrefs(c.nug->get_nugget(pin))).empty());
+    c.nug->get_bufinvs()->remove_all();
 }
 
 TEST(Walk, EarlyStopWalksStopAtTheFirstHit) {

@@ -1,4 +1,5 @@
 #include "cct_fixture.h"
+#include "basmmwalk.h"
 
 #include "basmmanno.h"
 #include "basmmfragnug.h"
@@ -109,11 +110,8 @@ void CctFixture::set_lnd(Qdh_PrimDesign* lnd) {
 
 MM_ANNO* CctFixture::add_anno(MM_ANNO* anno) {
     nug->add_anno(anno);
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* f = anno->get_first_frag(it); f; f = anno->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(anno))
         nug->get_nugget(f)->add_anno(anno);
-    anno->pop_frag_iter(it);
     return anno;
 }
 

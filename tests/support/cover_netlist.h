@@ -17,6 +17,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "dump_text.h"
 #include "lut_sim.h"
 #include "ut/ut_strobj.h"
@@ -407,9 +408,7 @@ inline void gen_build(MM_CCT* cct, const GenNetlist& n) {
 // or on a pin of a frag that is not a LUT.
 inline std::vector<std::string> gen_must_survive(MM_CCT* cct) {
     std::vector<std::string> names;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
+    for (MM_SIG* s : mm_sigs(cct)) {
         bool keep =
             s->get_num_load_pins() == 0 || s->no_merge() || s->get_num_phantom_connections() > 0;
         for (MM_PIN* p : LutSim::loads(s))
@@ -419,6 +418,5 @@ inline std::vector<std::string> gen_must_survive(MM_CCT* cct) {
         if (keep)
             names.push_back(s->get_name());
     }
-    cct->pop_sig_iter(it);
     return names;
 }

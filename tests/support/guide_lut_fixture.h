@@ -8,6 +8,7 @@
 
 #include "basmaglut.h"
 #include "basmaguide.h"
+#include "basmmwalk.h"
 #include "lutmap_fixture.h"
 #include "qdh/qdh_prim.h"
 #include "qdm/qdm_builder.h"
@@ -67,11 +68,8 @@ struct GuideLutFixture : LutmapFixture {
     // The names of the circuit's phantoms, in order.
     std::vector<std::string> phantoms() {
         std::vector<std::string> v;
-        PLIST_ITER it;
-        cct->push_phantom_iter(it);
-        for (MM_FRAG* p = cct->get_first_phantom(it); p; p = cct->get_next_phantom(it))
+        for (MM_FRAG* p : mm_phantoms(cct))
             v.push_back(p->get_name());
-        cct->pop_phantom_iter(it);
         return v;
     }
 };

@@ -14,18 +14,13 @@
 #include "basmmcct.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "lut_sim.h"
 
 namespace lut_eval {
 
 inline std::vector<MM_SIG*> all_sigs(MM_CCT* cct) {
-    std::vector<MM_SIG*> sigs;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
-        sigs.push_back(s);
-    cct->pop_sig_iter(it);
-    return sigs;
+    return mm_collect(mm_sigs(cct));
 }
 
 // Names of the signals no look-up table drives, in name order.
@@ -40,11 +35,8 @@ inline std::vector<std::string> free_sig_names(MM_CCT* cct) {
 
 inline std::int32_t num_lut_drivers(MM_SIG* s) {
     std::int32_t n = 0;
-    PLIST_ITER it;
-    s->push_drive_pin_iter(it);
-    for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it))
+    for (MM_PIN* p : mm_drive_pins(s))
         n += p->get_frag()->is_lut() ? 1 : 0;
-    s->pop_drive_pin_iter(it);
     return n;
 }
 

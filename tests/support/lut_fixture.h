@@ -8,6 +8,7 @@
 
 #include "basmmbdd.h"
 #include "basmmpinref.h"
+#include "basmmwalk.h"
 #include "lut_eval.h"
 #include "sim_fixture.h"
 
@@ -64,12 +65,9 @@ struct LutCctFixture : SimFixture {
     // "tag.index" for every pin reference, "~" before a physically inverted one.
     static std::string pinrefs(MM_PIN* p) {
         std::string t;
-        PLIST_ITER it;
-        p->push_pinref_iter(it);
-        for (MM_PINREF* r = p->get_first_pinref(it); r; r = p->get_next_pinref(it))
+        for (MM_PINREF* r : mm_pinrefs(p))
             t += std::string(t.empty() ? "" : " ") + (r->is_phys_inv() ? "~" : "") +
                  std::to_string(r->get_logblk_tag()) + "." + std::to_string(r->get_lndpin_idx());
-        p->pop_pinref_iter(it);
         return t;
     }
     void add_pinref(MM_PIN* p, unsigned tag, unsigned short idx, signed char inv = 0);

@@ -16,6 +16,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "ut/ut_strobj.h"
 
 class LutSim {
@@ -32,9 +33,7 @@ public:
     // the w-th word of input sig as Lanes; a source(name, w) that gives a plain word
     // instead makes every lane known, and stuck-at inputs then carry their constant.
     template <class SOURCE> LutSim(MM_CCT* cct, std::int32_t words, SOURCE source) {
-        PLIST_ITER it;
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
+        for (MM_SIG* s : mm_sigs(cct)) {
             if (lut_driver(s))
                 continue;
             Words& value = values_[s->get_name()];
@@ -45,7 +44,6 @@ public:
                 known.push_back(lanes.known);
             }
         }
-        cct->pop_sig_iter(it);
         for (MM_FRAG* f : lut_order(cct))
             evaluate(f, words);
     }
@@ -59,9 +57,7 @@ public:
     static std::vector<MM_FRAG*> lut_order(MM_CCT* cct) {
         std::unordered_map<MM_FRAG*, std::int32_t> waiting;
         std::vector<MM_FRAG*> ready, order;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it)) {
+        for (MM_FRAG* f : mm_frags(cct)) {
             if (!f->is_lut())
                 continue;
             std::int32_t n = 0;
@@ -73,7 +69,6 @@ public:
             if (n == 0)
                 ready.push_back(f);
         }
-        cct->pop_frag_iter(it);
         while (!ready.empty()) {
             MM_FRAG* f = ready.back();
             ready.pop_back();
@@ -93,12 +88,9 @@ public:
         if (MM_PIN* single = s->get_single_drive_pin())
             return single->get_frag()->is_lut() ? single->get_frag() : nullptr;
         MM_FRAG* lut = nullptr;
-        PLIST_ITER it;
-        s->push_drive_pin_iter(it);
-        for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it))
+        for (MM_PIN* p : mm_drive_pins(s))
             if (!lut && p->get_frag()->is_lut())
                 lut = p->get_frag();
-        s->pop_drive_pin_iter(it);
         return lut;
     }
 
@@ -110,15 +102,7 @@ public:
         return word;
     }
 
-    static std::vector<MM_PIN*> loads(MM_SIG* s) {
-        std::vector<MM_PIN*> pins;
-        PLIST_ITER it;
-        s->push_load_pin_iter(it);
-        for (MM_PIN* p = s->get_first_load_pin(it); p; p = s->get_next_load_pin(it))
-            pins.push_back(p);
-        s->pop_load_pin_iter(it);
-        return pins;
-    }
+    static std::vector<MM_PIN*> loads(MM_SIG* s) { return mm_collect(mm_load_pins(s)); }
 
 private:
     static constexpr std::uint64_t all = ~std::uint64_t{0};
@@ -190,10 +174,7 @@ private:
 // The number of LUT frags in a circuit.
 inline std::int32_t count_luts(MM_CCT* cct) {
     std::int32_t n = 0;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         n += f->is_lut() ? 1 : 0;
-    cct->pop_frag_iter(it);
     return n;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basmalutmp.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "cover_netlist.h"
 
@@ -105,12 +106,9 @@ struct CoverPlan {
 // of them, numbered in name order, so that the numbering survives a cover).
 inline std::unordered_map<std::string, LutSim::Words> exhaustive_values(MM_CCT* cct) {
     std::vector<std::string> inputs;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(cct))
         if (!LutSim::lut_driver(s))
             inputs.push_back(s->get_name());
-    cct->pop_sig_iter(it);
     std::sort(inputs.begin(), inputs.end());
     EXPECT_LE(inputs.size(), 12u);
     const auto words =
@@ -136,11 +134,8 @@ changed_sigs(const std::unordered_map<std::string, LutSim::Words>& before, MM_CC
 // Input counts of the circuit's LUTs, in frag order.
 inline std::vector<std::int32_t> lut_widths(MM_CCT* cct) {
     std::vector<std::int32_t> widths;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         if (f->is_lut())
             widths.push_back(f->get_num_in_pins());
-    cct->pop_frag_iter(it);
     return widths;
 }

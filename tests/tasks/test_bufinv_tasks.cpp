@@ -5,6 +5,7 @@
 #include <string>
 
 #include "basmamgr.h"
+#include "basmmwalk.h"
 #include "lut_fixture.h"
 
 namespace {
@@ -28,12 +29,9 @@ struct BufinvTaskFixture : LutCctFixture {
     std::string loads(const char* sig) {
         std::string t;
         MM_SIG* s = cct->find_sig_by_name(sig);
-        PLIST_ITER it;
-        s->push_load_pin_iter(it);
-        for (MM_PIN* p = s->get_first_load_pin(it); p; p = s->get_next_load_pin(it))
+        for (MM_PIN* p : mm_load_pins(s))
             t +=
                 std::string(t.empty() ? "" : " ") + p->get_frag()->get_name() + "." + p->get_name();
-        s->pop_load_pin_iter(it);
         return t;
     }
 };

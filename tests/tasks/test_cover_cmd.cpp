@@ -6,6 +6,7 @@
 
 #include "basmacov.h"
 #include "basmamgr.h"
+#include "basmmwalk.h"
 #include "cover_fixture.h"
 #include "ut/ut_cmdargs.h"
 
@@ -123,11 +124,8 @@ TEST_P(CoverCommand, Row) {
     }
     EXPECT_EQ(message, expected);
     std::int32_t widest = 0;
-    PLIST_ITER it;
-    fx.cct->push_frag_iter(it);
-    for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(fx.cct))
         widest = std::max(widest, f->get_num_in_pins());
-    fx.cct->pop_frag_iter(it);
     // A refused LUT size is in the message; the cover runs with none.
     EXPECT_EQ(task.get_settings().lut_size, c.exec_status == 0 ? c.lut_size : 0);
     // With no FG size the chain is covered by LUTs of exactly the LUT size; a refused

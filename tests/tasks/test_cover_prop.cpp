@@ -6,6 +6,7 @@
 
 #include <numeric>
 
+#include "basmmwalk.h"
 #include "cover_fixture.h"
 #include "pc/pc_constraint.h"
 #include "test_scale.h"
@@ -23,9 +24,7 @@ void build(CoverFixture& fx, std::uint64_t seed, std::int32_t max_inputs) {
     const std::int32_t gates = 5 + pick(76);
     const std::int32_t inputs = 3 + pick(10);
     gen_build(fx.cct, gen_random(gates, seed, 12, inputs, max_inputs));
-    PLIST_ITER it;
-    fx.cct->push_frag_iter(it);
-    for (MM_FRAG* f = fx.cct->get_first_frag(it); f; f = fx.cct->get_next_frag(it)) {
+    for (MM_FRAG* f : mm_frags(fx.cct)) {
         switch (pick(24)) {
         case 0:
             f->get_out_pin_by_count(0)->get_sig()->set_no_merge();
@@ -47,7 +46,6 @@ void build(CoverFixture& fx, std::uint64_t seed, std::int32_t max_inputs) {
             break;
         }
     }
-    fx.cct->pop_frag_iter(it);
     for (int p = pick(3); p > 0; --p) {
         const std::string name = "s" + std::to_string(inputs + pick(gates));
         fx.connect(fx.in(fx.phantom(("map" + std::to_string(p) + name).c_str()), 0),
@@ -58,13 +56,10 @@ void build(CoverFixture& fx, std::uint64_t seed, std::int32_t max_inputs) {
 // LUTs whose output signal has no load.
 std::int32_t unloaded_luts(MM_CCT* cct) {
     std::int32_t n = 0;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it)) {
+    for (MM_FRAG* f : mm_frags(cct)) {
         MM_SIG* s = f->is_lut() ? f->get_single_out_pin()->get_sig() : nullptr;
         n += f->is_lut() && (!s || s->get_num_load_pins() == 0);
     }
-    cct->pop_frag_iter(it);
     return n;
 }
 

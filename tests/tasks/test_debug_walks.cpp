@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basmadebug.h"
+#include "basmmwalk.h"
 #include "debug_fixture.h"
 #include "test_files.h"
 #include "test_scale.h"
@@ -163,10 +164,7 @@ struct LiteralWalk {
     std::vector<std::int32_t> order;
 
     int step(MM_SIG* sig, std::int32_t levels) {
-        PLIST_ITER it;
-        fanout ? sig->push_load_pin_iter(it) : sig->push_drive_pin_iter(it);
-        MM_PIN* p = fanout ? sig->get_first_load_pin(it) : sig->get_first_drive_pin(it);
-        for (; p; p = fanout ? sig->get_next_load_pin(it) : sig->get_next_drive_pin(it)) {
+        for (MM_PIN* p : mm_pins(sig, !fanout)) {
             MM_FRAG* d = p->get_frag();
             const bool was = visited.count(d->get_tag()) != 0;
             if (!was) {
@@ -178,17 +176,16 @@ struct LiteralWalk {
             if (!was && levels > 1)
                 frag_walk(d, levels - 1);
         }
-        fanout ? sig->pop_load_pin_iter(it) : sig->pop_drive_pin_iter(it);
         return 0;
     }
     int frag_walk(MM_FRAG* f, std::int32_t levels) {
-        const std::int32_t n = fanout ? f->get_num_out_pins() : f->get_num_in_pins();
+        const std::int32_t n = mm_num_pins(f, fanout);
         if (n == 0)
             return 0;
         if (cone)
             levels = 2;
         for (std::int32_t i = 0; i < n; ++i) {
-            MM_PIN* pin = fanout ? f->get_out_pin_by_count(i) : f->get_in_pin_by_count(i);
+            MM_PIN* pin = mm_pin(f, fanout, i);
             if (pin->get_sig())
                 step(pin->get_sig(), levels);
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basmamgr.h"
+#include "basmmwalk.h"
 #include "lut_fixture.h"
 #include "port/port_msg.h"
 
@@ -48,13 +49,10 @@ struct DecmpFixture : LutCctFixture {
     // "name:inputs" of every table but the given one, in frag order.
     std::string new_tables(MM_FRAG* except) {
         std::string t;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(cct))
             if (f->is_lut() && f != except)
                 t += std::string(t.empty() ? "" : " ") + f->get_name() + ":" +
                      std::to_string(f->get_num_in_pins());
-        cct->pop_frag_iter(it);
         return t;
     }
 };

@@ -9,6 +9,7 @@
 
 #include "basmadlycal.h"
 #include "basmmdly.h"
+#include "basmmwalk.h"
 #include "cell_fixture.h"
 #include "dump_fixture.h"
 #include "port/port_msg.h"
@@ -34,14 +35,11 @@ double delay(MM_CCT* cct, const char* name) {
 // The names of the input pins marked as cycle starts, "frag.pin".
 std::vector<std::string> cycle_starts(MM_CCT* cct) {
     std::vector<std::string> marked;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i)
             if (f->get_in_pin_by_count(i)->is_cycle_start())
                 marked.push_back(std::string(f->get_name()) + "." +
                                  f->get_in_pin_by_count(i)->get_name());
-    cct->pop_frag_iter(it);
     return marked;
 }
 
@@ -72,11 +70,8 @@ TEST(DelayCalculator, ChainReportsItsLargestAndAverageDelay) {
     EXPECT_DOUBLE_EQ(dlycal.get_average_delay(), 1.5);
 
     dlycal.cleanup();
-    PLIST_ITER it;
-    t.cct->push_sig_iter(it);
-    for (MM_SIG* s = t.cct->get_first_sig(it); s; s = t.cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(t.cct))
         EXPECT_EQ(s->get_dly(), nullptr) << s->get_name();
-    t.cct->pop_sig_iter(it);
 }
 
 TEST(DelayCalculator, SmallDelaysAreNotReported) {
@@ -310,9 +305,7 @@ struct LiteralDlycal {
     static std::string name(const char* n) { return n ? n : "NULL"; }
 
     void traverse(MM_SIG* s, std::int32_t level) {
-        PLIST_ITER it;
-        s->push_drive_pin_iter(it);
-        for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it)) {
+        for (MM_PIN* p : mm_drive_pins(s)) {
             MM_FRAG* f = p->get_frag();
             if (is_boundary(f)) {
                 s->get_dly()->fixed = 1;
@@ -339,29 +332,22 @@ struct LiteralDlycal {
                 }
             }
         }
-        s->pop_drive_pin_iter(it);
         entry(s) = finished;
     }
 
     void calculate() {
         finished = cct->get_max_sig_tag() + 1;
         table.assign(static_cast<std::size_t>(finished), -1);
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(cct))
             for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i)
                 f->get_in_pin_by_count(i)->unset_cycle_start();
-        cct->pop_frag_iter(it);
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it)) {
+        for (MM_SIG* s : mm_sigs(cct)) {
             records.push_back(std::make_unique<MM_DLY>());
             records.back()->sig = s;
             s->set_dly(records.back().get());
         }
-        cct->pop_sig_iter(it);
         const char* track_path = std::getenv("VOR_MAP_TRACK_PATH");
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it)) {
+        for (MM_FRAG* f : mm_frags(cct)) {
             if (!is_boundary(f))
                 continue;
             for (std::int32_t i = 0; i < f->get_num_in_pins(); ++i) {
@@ -377,7 +363,6 @@ struct LiteralDlycal {
                 x->get_dly()->update();
             }
         }
-        cct->pop_frag_iter(it);
     }
 };
 
@@ -444,13 +429,10 @@ TEST(DelayCalculator, MatchesTheRecursiveWalkOnRandomCircuits) {
         Outcome want;
         want.cycle_starts = cycle_starts(t.cct);
         want.trace = literal.trace;
-        PLIST_ITER it;
-        t.cct->push_sig_iter(it);
-        for (MM_SIG* s = t.cct->get_first_sig(it); s; s = t.cct->get_next_sig(it)) {
+        for (MM_SIG* s : mm_sigs(t.cct)) {
             want.sigs[s->get_name()] = Outcome::of(s, literal.entry(s));
             s->set_dly(nullptr);
         }
-        t.cct->pop_sig_iter(it);
 
         MA_DLYCAL dlycal(t.cct);
         Outcome got;
@@ -464,19 +446,15 @@ TEST(DelayCalculator, MatchesTheRecursiveWalkOnRandomCircuits) {
         {
             Stdout quiet;
             dlycal.init_topoidx();
-            t.cct->push_frag_iter(it);
-            for (MM_FRAG* f = t.cct->get_first_frag(it); f; f = t.cct->get_next_frag(it))
+            for (MM_FRAG* f : mm_frags(t.cct))
                 for (std::int32_t i = 0; is_boundary(f) && i < f->get_num_in_pins(); ++i)
                     if (MM_SIG* x = f->get_in_pin_by_count(i)->get_sig()) {
                         dlycal.set_topoidx(x, 0);
                         dlycal.traverse_backward(x, 0);
                     }
-            t.cct->pop_frag_iter(it);
         }
-        t.cct->push_sig_iter(it);
-        for (MM_SIG* s = t.cct->get_first_sig(it); s; s = t.cct->get_next_sig(it))
+        for (MM_SIG* s : mm_sigs(t.cct))
             got.sigs[s->get_name()] = Outcome::of(s, dlycal.get_topoidx(s));
-        t.cct->pop_sig_iter(it);
         dlycal.cleanup();
 
         EXPECT_EQ(got.sigs, want.sigs) << "seed " << seed;

@@ -12,6 +12,7 @@
 #include "basmaglnm.h"
 #include "basmagrpt.h"
 #include "basmamgr.h"
+#include "basmmwalk.h"
 #include "cct_fixture.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_mapcorr.h"
@@ -467,23 +468,10 @@ TEST(GuideMatch, TheIndexedSearchFindsWhatAPlainWalkFinds) {
                     t.cct->find_sig_by_name(out ? blk->get_output_name(i) : blk->get_input_name(i));
                 if (!s)
                     continue;
-                PLIST_ITER it;
-                MM_FRAG* match = nullptr;
-                if (out)
-                    s->push_drive_pin_iter(it);
-                else
-                    s->push_load_pin_iter(it);
-                MM_PIN* pin = out ? s->get_first_drive_pin(it) : s->get_first_load_pin(it);
-                for (; pin && !match;
-                     pin = out ? s->get_next_drive_pin(it) : s->get_next_load_pin(it))
-                    if (MA_GUIDE_REPORT_TASK::match_frag(pin->get_frag(), blk))
-                        match = pin->get_frag();
-                if (out)
-                    s->pop_drive_pin_iter(it);
-                else
-                    s->pop_load_pin_iter(it);
-                if (match)
-                    return match;
+                if (MM_PIN* pin = mm_find(mm_pins(s, out), [&](MM_PIN* p) {
+                        return MA_GUIDE_REPORT_TASK::match_frag(p->get_frag(), blk);
+                    }))
+                    return pin->get_frag();
             }
         }
         return nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basmmmodel.h"
+#include "basmmwalk.h"
 #include "debug_fixture.h"
 #include "port/port_msg.h"
 
@@ -12,32 +13,23 @@ namespace {
 
 std::vector<std::string> sig_names(MM_CCT* cct) {
     std::vector<std::string> names;
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(cct))
         names.emplace_back(s->get_name());
-    cct->pop_sig_iter(it);
     return names;
 }
 
 std::vector<std::string> frag_names(MM_CCT* cct) {
     std::vector<std::string> names;
-    PLIST_ITER it;
-    cct->push_frag_iter(it);
-    for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(cct))
         names.emplace_back(f->get_name());
-    cct->pop_frag_iter(it);
     return names;
 }
 
 // "frag.pin" for every load pin of the signal, in list order.
 std::string loads(MM_SIG* s) {
     std::string t;
-    PLIST_ITER it;
-    s->push_load_pin_iter(it);
-    for (MM_PIN* p = s->get_first_load_pin(it); p; p = s->get_next_load_pin(it))
+    for (MM_PIN* p : mm_load_pins(s))
         t += std::string(t.empty() ? "" : " ") + p->get_frag()->get_name() + "." + p->get_name();
-    s->pop_load_pin_iter(it);
     return t;
 }
 

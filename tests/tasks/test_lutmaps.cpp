@@ -10,6 +10,7 @@
 #include "basmalutcont.h"
 #include "basmalutmap.h"
 #include "basmmanno.h"
+#include "basmmwalk.h"
 #include "lutmap_fixture.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
@@ -336,13 +337,7 @@ TEST(LutmapPack, OneLutComputesTheEnclosedLogic) {
     EXPECT_EQ(root->get_orig_blk(), blk);
     // The map's block joins the root's annotation.
     ASSERT_EQ(root->get_anno(), anno);
-    std::vector<Qdh_PrimBlock*> logblks;
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
-        logblks.push_back(b);
-    anno->pop_logblk_iter(it);
-    EXPECT_EQ(logblks, std::vector<Qdh_PrimBlock*>{blk});
+    EXPECT_EQ(mm_collect(mm_logblks(anno)), std::vector<Qdh_PrimBlock*>{blk});
     EXPECT_CCT_OK(t.cct);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basmamffc.h"
+#include "basmmwalk.h"
 #include "cell_fixture.h"
 #include "pc/pc_areagroup.h"
 #include "pc/pc_constraint.h"
@@ -309,9 +310,7 @@ struct LiteralMffc {
     }
     static std::int32_t compute(MM_SIG* s, DARRAY_FRAGS* frags, DARRAY_SIGS* inputs) {
         std::int32_t depth = 0;
-        PLIST_ITER it;
-        s->push_drive_pin_iter(it);
-        for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it)) {
+        for (MM_PIN* p : mm_drive_pins(s)) {
             MM_FRAG* f = p->get_frag();
             if (!MA_MFFC::verify_pack_constraints(f)) {
                 if (frags->get_count() && MA_MFFC::is_in_mffc_input_sig(s, inputs) < 0)
@@ -338,7 +337,6 @@ struct LiteralMffc {
                 }
             }
         }
-        s->pop_drive_pin_iter(it);
         return depth;
     }
     static void min_depth(MM_SIG* s, DARRAY_FRAGS* frags, std::int32_t depth, std::int32_t* min) {
@@ -346,9 +344,7 @@ struct LiteralMffc {
             if (*min == 0 || *min > depth)
                 *min = depth;
         };
-        PLIST_ITER it;
-        s->push_drive_pin_iter(it);
-        for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it)) {
+        for (MM_PIN* p : mm_drive_pins(s)) {
             MM_FRAG* f = p->get_frag();
             if (!MA_MFFC::verify_pack_constraints(f)) {
                 take();
@@ -363,7 +359,6 @@ struct LiteralMffc {
                     take();
             }
         }
-        s->pop_drive_pin_iter(it);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "sig_values.h"
 #include "test_files.h"
@@ -67,11 +68,8 @@ struct CellStages {
 
 std::string driver_names(MM_SIG* s) {
     std::string t;
-    PLIST_ITER it;
-    s->push_drive_pin_iter(it);
-    for (MM_PIN* p = s->get_first_drive_pin(it); p; p = s->get_next_drive_pin(it))
+    for (MM_PIN* p : mm_drive_pins(s))
         t += std::string(t.empty() ? "" : " ") + p->get_frag()->get_name();
-    s->pop_drive_pin_iter(it);
     return t;
 }
 
@@ -172,11 +170,8 @@ TEST(CellStages, ASecondPushJoinsTheAnnotationReadFromADump) {
     t.run(t.cct, {"push_forward"}, " bb");
     MM_SIG* a = t.sig("a");
     int bound = 0;
-    PLIST_ITER it;
-    t.cct->push_anno_iter(it);
-    for (MM_ANNO* anno = t.cct->get_first_anno(it); anno; anno = t.cct->get_next_anno(it))
+    for (MM_ANNO* anno : mm_annos(t.cct))
         bound += anno->get_bufinv_sig() == a ? 1 : 0;
-    t.cct->pop_anno_iter(it);
     EXPECT_EQ(bound, 1);
     ASSERT_NE(a->get_anno(), nullptr);
     EXPECT_EQ(a->get_anno()->get_bufinv_sig(), a);

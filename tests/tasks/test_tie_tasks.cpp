@@ -8,6 +8,7 @@
 
 #include "basmamgr.h"
 #include "basmmanno.h"
+#include "basmmwalk.h"
 #include "model_fixture.h"
 #include "port/port_msg.h"
 
@@ -61,11 +62,8 @@ struct TieFixture : ModelFixture {
     }
     std::vector<std::string> frag_names() {
         std::vector<std::string> names;
-        PLIST_ITER it;
-        cct->push_frag_iter(it);
-        for (MM_FRAG* f = cct->get_first_frag(it); f; f = cct->get_next_frag(it))
+        for (MM_FRAG* f : mm_frags(cct))
             names.push_back(f->get_name());
-        cct->pop_frag_iter(it);
         return names;
     }
     // The signal on the frag's input pin, looked up again by name.

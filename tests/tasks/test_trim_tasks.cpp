@@ -6,6 +6,7 @@
 
 #include "basmamgr.h"
 #include "basmmanno.h"
+#include "basmmwalk.h"
 #include "logical_fixture.h"
 #include "lut_fixture.h"
 #include "ut/ut_cmdargs.h"
@@ -43,20 +44,14 @@ struct TrimFixture : LutCctFixture {
     }
     static bool holds(MM_ANNO* anno, Qdh_PrimBlock* blk) {
         bool found = false;
-        PLIST_ITER it;
-        anno->push_logblk_iter(it);
-        for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
+        for (Qdh_PrimBlock* b : mm_logblks(anno))
             found = found || b == blk;
-        anno->pop_logblk_iter(it);
         return found;
     }
     static bool holds(MM_ANNO* anno, int blk) {
         bool found = false;
-        PLIST_ITER it;
-        anno->push_logblk_iter(it);
-        for (Qdh_PrimBlock* b = anno->get_first_logblk(it); b; b = anno->get_next_logblk(it))
+        for (Qdh_PrimBlock* b : mm_logblks(anno))
             found = found || b == fake_blk(blk);
-        anno->pop_logblk_iter(it);
         return found;
     }
 };

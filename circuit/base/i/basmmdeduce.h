@@ -1,13 +1,13 @@
 // Frames of the simulation's work stack. Each frame is one activation of a
 // forward or backward step (of a signal, or of the pins of one frag) and holds
-// the iterator of the walk it is in, so that pushing a callee frame and resuming
+// the cursor of the walk it is in, so that pushing a callee frame and resuming
 // the caller afterwards visits signals and frags in depth-first order without
 // recursion on the call stack.
 #pragma once
 
 #include <cstdint>
 
-#include "basmmplist.h"
+#include "basmmwalk.h"
 
 class MM_FRAG;
 class MM_PIN;
@@ -41,12 +41,11 @@ struct MM_SIM_FRAME {
 
     Step step;
     Walk walk = Walk::Start;
-    bool walk_started = false; // the walk's iterator has delivered its first entry
-    bool changed = false;      // the signal's marks changed (forward step)
+    bool changed = false; // the signal's marks changed (forward step)
     MM_SIG* sig;
     MM_FRAG* frag;
     bool with_backward;
-    bool limited;       // depth counts down to 0, where the step stops
-    std::int32_t depth; // depth of this step (limited) or of the callees (frag steps)
-    PLIST_ITER it;      // the current walk; bound only while the walk is in progress
+    bool limited;           // depth counts down to 0, where the step stops
+    std::int32_t depth;     // depth of this step (limited) or of the callees (frag steps)
+    MM_CURSOR<MM_PIN> pins; // the current walk over one pin list
 };

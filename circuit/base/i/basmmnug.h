@@ -79,6 +79,8 @@ public:
     // The circuit's only general deletes; the name record stays with its link cleared.
     void remove_sig(MM_SIG* sig);
     void remove_frag(MM_FRAG* frag);
+    // Disconnects every connected pin of the frag, the inputs first, each list in order.
+    void disconnect_frag_pins(MM_FRAG* frag);
     // Moves the first n load pins of from (all, when it has fewer) to to, in order.
     void move_load_pins(MM_SIG* from, MM_SIG* to, std::int32_t n);
     // Drops the pin's registrations of global keys; called when a pin is destroyed.

@@ -6,6 +6,7 @@
 #include "basmmtmgr.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
@@ -163,15 +164,10 @@ void MM_ANNO_LIST::merge_anno(MM_ANNO* from, MM_ANNO* to) {
         else if (UT_STR::ICompare(from->get_type(), "GROUP") == 0)
             to->set_type("GROUP");
     }
-    PLIST_ITER it;
-    from->push_frag_iter(it);
-    for (MM_FRAG* frag = from->get_first_frag(it); frag; frag = from->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(from))
         to->add_frag(frag);
-    from->pop_frag_iter(it);
-    from->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = from->get_first_logblk(it); blk; blk = from->get_next_logblk(it))
+    for (Qdh_PrimBlock* blk : mm_logblks(from))
         to->add_logblk(blk);
-    from->pop_logblk_iter(it);
     remove_anno(from);
     delete from;
 }
@@ -183,15 +179,12 @@ void MM_ANNO::write(MM_TOKEN_STREAM* ts) const {
     ts->write_token("MM_ANNO(");
     ts->write_token(type_);
     ts->write_newline();
-    PLIST_ITER it;
     ts->write_indent(2);
     ts->write_token("MM_ANNO_FRAGS(");
     ts->write_newline();
     ts->write_indent(3);
-    push_frag_iter(it);
-    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(this))
         ts->write_long(frag->get_tag());
-    pop_frag_iter(it);
     ts->write_newline();
     ts->write_indent(2);
     ts->write_token(")");
@@ -200,10 +193,8 @@ void MM_ANNO::write(MM_TOKEN_STREAM* ts) const {
     ts->write_token("MM_ANNO_LOGBLKS(");
     ts->write_newline();
     ts->write_indent(3);
-    push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = get_first_logblk(it); blk; blk = get_next_logblk(it))
+    for (Qdh_PrimBlock* blk : mm_logblks(this))
         ts->write_long(Qdh_TagManager::GetTag(blk->GetNativeQdmBlock()));
-    pop_logblk_iter(it);
     ts->write_newline();
     ts->write_indent(2);
     ts->write_token(")");
@@ -287,11 +278,8 @@ void MM_ANNO::read_bufinv_sigs(MM_CCT* cct, MM_TOKEN_STREAM* ts) {
 void MM_ANNO_LIST::write(MM_TOKEN_STREAM* ts) const {
     ts->write_token("MM_ANNO_LIST(");
     ts->write_newline();
-    PLIST_ITER it;
-    push_anno_iter(it);
-    for (MM_ANNO* anno = get_first_anno(it); anno; anno = get_next_anno(it))
+    for (MM_ANNO* anno : mm_annos(this))
         anno->write(ts);
-    pop_anno_iter(it);
     for (const MM_ANNO* singleton : {clipped_, constant_, removed_})
         if (singleton && singleton->get_num_logblks() > 0)
             singleton->write(ts);

@@ -18,6 +18,7 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "qdh/qdh_mapcorr.h"
 #include "qdh/qdh_prim.h"
 
@@ -30,16 +31,13 @@ constexpr std::size_t fast_len = sizeof(fast_lock) - 1;
 // "FAST" and the one separator that follows are dropped, and an empty rest
 // clears the lock (a lock is never the empty text).
 void strip_fast_pinlocks_from_loads(MM_CCT_NUGGET* nugget, MM_SIG* sig) {
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it)) {
+    for (MM_PIN* pin : mm_load_pins(sig)) {
         const char* lock = pin->get_pinlock();
         if (!lock || std::strncmp(lock, fast_lock, fast_len) != 0)
             continue;
         const bool rest = std::strlen(lock) > fast_len + 1;
         nugget->get_nugget(pin)->set_pinlock(rest ? lock + fast_len + 1 : nullptr);
     }
-    sig->pop_load_pin_iter(it);
 }
 
 void add_mergenet_props(Qdh_MapCorr* corr, Qdh_PrimNetwork* kept, Qdh_PrimNetwork* gone) {
@@ -48,14 +46,7 @@ void add_mergenet_props(Qdh_MapCorr* corr, Qdh_PrimNetwork* kept, Qdh_PrimNetwor
 }
 
 std::vector<MM_PIN*> load_pins(MM_SIG* sig) {
-    std::vector<MM_PIN*> pins;
-    pins.reserve(static_cast<std::size_t>(sig->get_num_load_pins()));
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it))
-        pins.push_back(pin);
-    sig->pop_load_pin_iter(it);
-    return pins;
+    return mm_collect(mm_load_pins(sig));
 }
 
 // Hands each load of the signal, in list order, to move, which takes it off the
@@ -64,11 +55,8 @@ std::vector<MM_PIN*> load_pins(MM_SIG* sig) {
 // walk the removed slots again). Compacting a moved load's table may remove that
 // table's other pins on the signal; the walk then never reaches them.
 template <class Move> void move_each_load(MM_SIG* sig, Move move) {
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* load = sig->get_first_load_pin(it); load; load = sig->get_next_load_pin(it))
+    for (MM_PIN* load : mm_load_pins(sig))
         move(load);
-    sig->pop_load_pin_iter(it);
 }
 
 bool is_group(MM_FRAG* frag) {

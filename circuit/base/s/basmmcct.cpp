@@ -20,6 +20,7 @@
 #include "basmmsignug.h"
 #include "basmmtoken.h"
 #include "basmmtswrap.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_file.h"
 #include "port/port_msg.h"
@@ -83,32 +84,22 @@ MM_CCT::MM_CCT(MM_CCT* other) {
 
 MM_CCT::~MM_CCT() {
     // The walks delete the members without taking them out of the lists, which go after.
-    PLIST_ITER it;
-    phantoms_->push_iter(it);
-    for (auto* phantom = static_cast<MM_FRAG*>(phantoms_->first(it)); phantom;
-         phantom = static_cast<MM_FRAG*>(phantoms_->next(it))) {
+    for (MM_FRAG* phantom : mm_phantoms(this)) {
         nugget_->unlink_phantom(phantom);
         nugget_->delete_frag(phantom);
     }
-    phantoms_->pop_iter(it);
-
-    push_sig_iter(it);
-    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(this)) {
         if (MM_XREF* xref = nugget_->get_nugget(sig)->get_xref())
             xref->set_sig(nullptr);
         nugget_->disconnect_all_pins(sig);
         nugget_->forget_pulled(sig);
         nugget_->delete_sig(sig);
     }
-    pop_sig_iter(it);
-
-    push_frag_iter(it);
-    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(this)) {
         if (MM_XREF* xref = nugget_->get_nugget(frag)->get_xref())
             xref->set_frag(nullptr);
         nugget_->delete_frag(frag);
     }
-    pop_frag_iter(it);
 
     sigs_->unlock_iter(sig_lock_);
     frags_->unlock_iter(frag_lock_);
@@ -376,16 +367,6 @@ void MM_CCT_NUGGET::add_phantom(MM_FRAG* phantom) {
     phantoms_->append(phantom, PHANTOM_STEP);
 }
 
-// Disconnects every pin of the phantom's list that has a signal, in order.
-static void disconnect_pins(MM_CCT_NUGGET* nugget, MM_FRAG* phantom, bool outputs) {
-    std::int32_t n = outputs ? phantom->get_num_out_pins() : phantom->get_num_in_pins();
-    for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? phantom->get_out_pin_by_count(i) : phantom->get_in_pin_by_count(i);
-        if (pin->get_sig())
-            nugget->disconnect(pin);
-    }
-}
-
 void MM_CCT_NUGGET::unlink_phantom(MM_FRAG* phantom) {
     if (!phantom->is_phantom())
         KOR_MSG->issueFatal(2, "remove_phantom, called for non-phantom frag %s.\n",
@@ -394,8 +375,7 @@ void MM_CCT_NUGGET::unlink_phantom(MM_FRAG* phantom) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_phantom, phantom has NULL xref.\n");
     xref->set_frag(nullptr);
-    disconnect_pins(this, phantom, false);
-    disconnect_pins(this, phantom, true);
+    disconnect_frag_pins(phantom);
 }
 
 void MM_CCT_NUGGET::add_anno(MM_ANNO* anno) {
@@ -461,21 +441,16 @@ void MM_CCT_NUGGET::fix_deferred_xrefs() {
     auto all_fixed = [this] {
         return xref_cache_->get_num_fixed_table_temporaries() == xref_cache_->get_num_deferred();
     };
-    PLIST_ITER it;
-    push_sig_iter(it);
-    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it)) {
+    for (MM_SIG* sig : mm_sigs(get_cct())) {
         fix_owner_xref(sig);
         if (all_fixed())
             break;
     }
-    pop_sig_iter(it);
-    push_frag_iter(it);
-    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(get_cct())) {
         fix_owner_xref(frag);
         if (all_fixed())
             break;
     }
-    pop_frag_iter(it);
 }
 
 // ---- MM_CCT: sorting
@@ -645,12 +620,7 @@ void MM_CCT_NUGGET::merge_anno(MM_ANNO* from, MM_ANNO* to) {
     if (MM_SIG* sig = from->get_bufinv_sig())
         get_nugget(sig)->set_anno(nullptr);
     // Only the frags that move need pointing at to; the others already do.
-    std::vector<MM_FRAG*> moved;
-    PLIST_ITER it;
-    from->push_frag_iter(it);
-    for (MM_FRAG* frag = from->get_first_frag(it); frag; frag = from->get_next_frag(it))
-        moved.push_back(frag);
-    from->pop_frag_iter(it);
+    const std::vector<MM_FRAG*> moved = mm_collect(mm_frags(from));
     annos_->merge_anno(from, to);
     for (MM_FRAG* frag : moved)
         if (get_nugget(frag)->get_anno() != to)
@@ -671,9 +641,7 @@ static MM_PIN* first_pad_pin(MM_FRAG* pad) {
 }
 
 void MM_CCT_NUGGET::trim_dangle_pad_tsrefs() {
-    PLIST_ITER it;
-    push_frag_iter(it);
-    for (MM_FRAG* pad = get_first_frag(it); pad; pad = get_next_frag(it)) {
+    for (MM_FRAG* pad : mm_frags(get_cct())) {
         MM_PIN* first = pad->is_pad() ? first_pad_pin(pad) : nullptr;
         if (!first)
             continue;
@@ -688,7 +656,6 @@ void MM_CCT_NUGGET::trim_dangle_pad_tsrefs() {
         if (sig)
             get_nugget(sig)->trim_all_tsrefs();
     }
-    pop_frag_iter(it);
 }
 
 // ---- circuit text dump: the document
@@ -732,28 +699,21 @@ void MM_CCT::write_mmm(MM_TOKEN_STREAM* ts, signed char with_models) const {
     if (with_models && MM_MODEL::get_num_models() > 0)
         MM_MODEL::write_models(ts);
 
-    PLIST_ITER it;
     write_section_head(ts, "MM_CCT_SIGS(");
-    push_sig_iter(it);
-    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(this))
         sig->write(ts);
-    pop_sig_iter(it);
     write_section_end(ts);
 
     write_section_head(ts, "MM_CCT_FRAGS(");
-    push_frag_iter(it);
-    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(this))
         frag->write(ts);
-    pop_frag_iter(it);
     write_section_end(ts);
     ts->write_newline();
 
     if (get_num_phantoms() > 0) {
         write_section_head(ts, "MM_CCT_PHANTOMS(");
-        push_phantom_iter(it);
-        for (MM_FRAG* phantom = get_first_phantom(it); phantom; phantom = get_next_phantom(it))
+        for (MM_FRAG* phantom : mm_phantoms(this))
             phantom->write(ts);
-        pop_phantom_iter(it);
         write_section_end(ts);
         ts->write_newline();
     }
@@ -785,20 +745,12 @@ static void check_dump_name(const char* kind, const char* name) {
 
 // Checks every name before a file is made, so that a refused dump leaves no file.
 static void check_dump_names(const MM_CCT* cct) {
-    PLIST_ITER it;
-    cct->push_sig_iter(it);
-    for (MM_SIG* sig = cct->get_first_sig(it); sig; sig = cct->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(cct))
         check_dump_name("signal", sig->get_name());
-    cct->pop_sig_iter(it);
-    cct->push_frag_iter(it);
-    for (MM_FRAG* frag = cct->get_first_frag(it); frag; frag = cct->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(cct))
         check_dump_name("frag", frag->get_name());
-    cct->pop_frag_iter(it);
-    cct->push_phantom_iter(it);
-    for (MM_FRAG* phantom = cct->get_first_phantom(it); phantom;
-         phantom = cct->get_next_phantom(it))
+    for (MM_FRAG* phantom : mm_phantoms(cct))
         check_dump_name("phantom", phantom->get_name());
-    cct->pop_phantom_iter(it);
 }
 
 void MM_CCT::write_mmm(const char* file) const {
@@ -838,18 +790,13 @@ void MM_CCT::read_mmm(const char* file, const char*) {
 // gives a frag or a signal two annotations is refused: removing it would leave the
 // other one pointing at it.
 static void link_anno_frags(MM_CCT* cct) {
-    PLIST_ITER it;
-    cct->push_anno_iter(it);
-    for (MM_ANNO* anno = cct->get_first_anno(it); anno; anno = cct->get_next_anno(it)) {
-        PLIST_ITER fit;
-        anno->push_frag_iter(fit);
-        for (MM_FRAG* frag = anno->get_first_frag(fit); frag; frag = anno->get_next_frag(fit)) {
+    for (MM_ANNO* anno : mm_annos(cct)) {
+        for (MM_FRAG* frag : mm_frags(anno)) {
             if (cct->get_nugget(frag)->get_anno())
                 KOR_MSG->issueFatal(2, "Frag with tag %d is in more than one anno.\n",
                                     frag->get_tag());
             cct->get_nugget(frag)->set_anno(anno);
         }
-        anno->pop_frag_iter(fit);
         if (MM_SIG* sig = anno->get_bufinv_sig()) {
             if (sig->get_anno())
                 KOR_MSG->issueFatal(2, "Signal with tag %d is bound to more than one anno.\n",
@@ -857,7 +804,6 @@ static void link_anno_frags(MM_CCT* cct) {
             cct->get_nugget(sig)->set_anno(anno);
         }
     }
-    cct->pop_anno_iter(it);
 }
 
 void MM_CCT::read_mmm(MM_TOKEN_STREAM* ts, Qdh_PrimDesign* design) {

@@ -37,11 +37,9 @@ private:
     }
 
     void gather_pins(MM_FRAG* frag) {
-        for (int out = 0; out < 2; ++out) {
-            const std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
-            for (std::int32_t i = 0; i < n; ++i)
-                pins_.insert(out ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i));
-        }
+        for (bool out : {false, true})
+            for (std::int32_t i = 0; i < mm_num_pins(frag, out); ++i)
+                pins_.insert(mm_pin(frag, out, i));
     }
 
     void gather() {
@@ -51,13 +49,10 @@ private:
             frags_.insert(frag);
             gather_pins(frag);
         }
-        PLIST_ITER it;
-        cct_->push_phantom_iter(it);
-        for (MM_FRAG* ph = cct_->get_first_phantom(it); ph; ph = cct_->get_next_phantom(it)) {
+        for (MM_FRAG* ph : mm_phantoms(cct_)) {
             frags_.insert(ph);
             gather_pins(ph);
         }
-        cct_->pop_phantom_iter(it);
         gather_annos();
     }
 
@@ -65,10 +60,7 @@ private:
     void check_sig_pins(MM_SIG* sig, bool drive) {
         std::int32_t live = 0;
         std::int32_t two_sided = 0;
-        PLIST_ITER it;
-        drive ? sig->push_drive_pin_iter(it) : sig->push_load_pin_iter(it);
-        for (MM_PIN* pin = drive ? sig->get_first_drive_pin(it) : sig->get_first_load_pin(it); pin;
-             pin = drive ? sig->get_next_drive_pin(it) : sig->get_next_load_pin(it)) {
+        for (MM_PIN* pin : mm_pins(sig, drive)) {
             if (!pins_.count(pin)) {
                 report(drive ? "drive pin of no frag of the circuit on"
                              : "load pin of no frag of the circuit on",
@@ -82,7 +74,6 @@ private:
                 two_sided += pin->get_frag()->may_have_two_sided_pins() ? 1 : 0;
             }
         }
-        drive ? sig->pop_drive_pin_iter(it) : sig->pop_load_pin_iter(it);
         if (!drive &&
             (live != sig->get_num_live_loads() || two_sided != sig->get_num_live_two_sided_loads()))
             report("live loads miscounted on", sig->get_name());
@@ -102,10 +93,10 @@ private:
     // The frag's pins: its own, each on a signal of the circuit that lists it (a phantom's
     // pins are only counted by their signals).
     void check_pins(MM_FRAG* frag, bool phantom) {
-        for (int out = 0; out < 2; ++out) {
-            const std::int32_t n = out ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        for (bool out : {false, true}) {
+            const std::int32_t n = mm_num_pins(frag, out);
             for (std::int32_t i = 0; i < n; ++i) {
-                MM_PIN* pin = out ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+                MM_PIN* pin = mm_pin(frag, out, i);
                 if (pin->get_frag() != frag)
                     report("pin of another frag on", frag->get_name());
                 MM_SIG* sig = pin->get_sig();
@@ -148,15 +139,12 @@ private:
     }
 
     void check_phantoms() {
-        PLIST_ITER it;
-        cct_->push_phantom_iter(it);
-        for (MM_FRAG* ph = cct_->get_first_phantom(it); ph; ph = cct_->get_next_phantom(it)) {
+        for (MM_FRAG* ph : mm_phantoms(cct_)) {
             if (!ph->is_phantom())
                 report("frag on the phantom list", ph->get_name());
             check_pins(ph, true);
             check_frag_anno(ph);
         }
-        cct_->pop_phantom_iter(it);
         // Each signal counts the phantom pins on it.
         for (MM_SIG* sig : mm_sigs(cct_)) {
             auto found = phantom_counts_.find(sig);
@@ -167,41 +155,29 @@ private:
     }
 
     void gather_annos() {
-        PLIST_ITER it;
-        cct_->push_anno_iter(it);
-        for (MM_ANNO* anno = cct_->get_first_anno(it); anno; anno = cct_->get_next_anno(it))
+        for (MM_ANNO* anno : mm_annos(cct_))
             annos_.insert(anno);
-        cct_->pop_anno_iter(it);
     }
 
     // Each annotation's frags are the circuit's and point back at it; its signal is the circuit's.
     void check_annos() {
-        PLIST_ITER it;
-        cct_->push_anno_iter(it);
-        for (MM_ANNO* anno = cct_->get_first_anno(it); anno; anno = cct_->get_next_anno(it)) {
+        for (MM_ANNO* anno : mm_annos(cct_)) {
             const std::string where = std::string("annotation ") + std::to_string(anno->get_idx());
-            PLIST_ITER fit;
-            anno->push_frag_iter(fit);
-            for (MM_FRAG* frag = anno->get_first_frag(fit); frag; frag = anno->get_next_frag(fit)) {
+            for (MM_FRAG* frag : mm_frags(anno)) {
                 if (!frags_.count(frag))
                     problems_.push_back(where + " lists a frag not in the circuit");
                 else if (frag->get_anno() != anno)
                     report(where + " lists a frag of another annotation:", frag->get_name());
             }
-            anno->pop_frag_iter(fit);
             if (anno->get_bufinv_sig() && !sigs_.count(anno->get_bufinv_sig()))
                 problems_.push_back(where + " is bound to a signal not in the circuit");
         }
-        cct_->pop_anno_iter(it);
     }
 
     void check_bufinvs() {
-        PLIST_ITER it;
-        cct_->push_bufinv_iter(it);
-        for (MM_FRAG* frag = cct_->get_first_bufinv(it); frag; frag = cct_->get_next_bufinv(it))
+        for (MM_FRAG* frag : mm_bufinvs(cct_))
             if (!frags_.count(frag))
                 problems_.push_back("the buffer/inverter list holds a frag not in the circuit");
-        cct_->pop_bufinv_iter(it);
     }
 
     MM_CCT* cct_;

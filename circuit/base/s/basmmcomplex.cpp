@@ -18,6 +18,7 @@
 #include "basmmsignug.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_msg.h"
 #include "ut/vorform.h"
@@ -136,17 +137,16 @@ static MM_PIN* boundary_pin(MM_FRAG* complex, MM_SIG* sig, bool outputs) {
 static void move_pins_inside(MM_CCT_NUGGET* outer, MM_FRAG* frag, MM_FRAG* complex,
                              MM_CCT_NUGGET* inner, bool outputs) {
     MM_COMPLEX_NUGGET* cn = MM_COMPLEX_NUGGET::cast(outer->get_nugget(complex));
-    const std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(frag, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(frag, outputs, i);
         MM_SIG* sig = pin->get_sig();
         if (!sig)
             continue;
         MM_SIG* inner_sig = inner->find_create_sig_by_name(sig->get_name());
         inner->copy_tsrefs(sig, inner_sig);
         if (!boundary_pin(complex, sig, outputs)) {
-            const auto k = static_cast<unsigned short>(outputs ? complex->get_num_out_pins()
-                                                               : complex->get_num_in_pins());
+            const auto k = static_cast<unsigned short>(mm_num_pins(complex, outputs));
             const char* name =
                 outputs ? cn->get_known_out_pin_name(k + 1) : cn->get_known_in_pin_name(k + 1);
             outer->connect(outer->add_pin(complex, name, outputs), sig);
@@ -255,12 +255,9 @@ void MM_CCT::push_frag_into_complex(MM_FRAG* frag, MM_FRAG* complex) {
 void MM_CCT::push_anno_into_complex(MM_ANNO* anno, MM_FRAG* complex) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(this, complex, "Invalid nugget for complex.\n");
     MM_CCT_PROXY* proxy = nugget_->get_proxy();
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(anno))
         nugget_->push_complex(frag, complex, proxy->get_in_pins(complex),
                               proxy->get_out_pins(complex));
-    anno->pop_frag_iter(it);
     nugget_->get_annos()->remove_anno(anno);
     MM_CCT* body = cn->get_int_cct();
     body->get_nugget(body)->add_anno(anno);
@@ -270,9 +267,9 @@ void MM_CCT::push_anno_into_complex(MM_ANNO* anno, MM_FRAG* complex) {
 // when missing; a signal made so takes over the inner signal's annotation.
 static void move_pins_outside(MM_CCT_NUGGET* outer, MM_FRAG* frag, MM_CCT_NUGGET* inner,
                               bool outputs) {
-    const std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(frag, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(frag, outputs, i);
         MM_SIG* sig = pin->get_sig();
         if (!sig)
             continue;
@@ -294,23 +291,15 @@ void MM_CCT::pop_complex(MM_FRAG* complex) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(this, complex, "Invalid Nugget.\n");
     MM_CCT* body = cn->get_int_cct();
     MM_CCT_NUGGET* inner = body->get_nugget(body);
-    std::vector<MM_FRAG*> moved;
-    moved.reserve(static_cast<std::size_t>(body->get_num_frags()));
-    PLIST_ITER it;
-    body->push_frag_iter(it);
-    for (MM_FRAG* frag = body->get_first_frag(it); frag; frag = body->get_next_frag(it))
-        moved.push_back(frag);
-    body->pop_frag_iter(it);
+    const std::vector<MM_FRAG*> moved = mm_collect(mm_frags(body));
 
     // Signal annotations stay with the inner signals; the others come out.
-    body->push_anno_iter(it);
-    for (MM_ANNO* anno = body->get_first_anno(it); anno; anno = body->get_next_anno(it)) {
+    for (MM_ANNO* anno : mm_annos(body)) {
         if (anno->is_sig_anno())
             continue;
         inner->get_annos()->remove_anno(anno);
         nugget_->add_anno(anno);
     }
-    body->pop_anno_iter(it);
 
     for (MM_FRAG* frag : moved) {
         move_frag(frag, inner, nugget_);
@@ -324,9 +313,9 @@ void MM_CCT::pop_complex(MM_FRAG* complex) {
 
 // The doodle circuit's signal named like the boundary pin's signal, or the fatal texts.
 static void check_doodle_boundary(MM_FRAG* complex, MM_DOODLE_CCT* doodle, bool outputs) {
-    const std::int32_t n = outputs ? complex->get_num_out_pins() : complex->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(complex, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? complex->get_out_pin_by_count(i) : complex->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(complex, outputs, i);
         MM_SIG* sig = pin->get_sig();
         if (!sig)
             KOR_MSG->issueFatal(2, outputs ? "NULL complex output sig.\n"
@@ -346,12 +335,7 @@ void MM_CCT::replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle
 
     // The doodle's frags take the next tags of this circuit, where they are going.
     MM_CCT_NUGGET* dnug = doodle->get_nugget(doodle);
-    std::vector<MM_FRAG*> frags;
-    PLIST_ITER it;
-    doodle->push_frag_iter(it);
-    for (MM_FRAG* frag = doodle->get_first_frag(it); frag; frag = doodle->get_next_frag(it))
-        frags.push_back(frag);
-    doodle->pop_frag_iter(it);
+    const std::vector<MM_FRAG*> frags = mm_collect(mm_frags(doodle));
     for (MM_FRAG* frag : frags)
         dnug->get_frag_tag_hash()->remove(frag);
     std::int32_t tag = get_max_frag_tag();
@@ -365,16 +349,10 @@ void MM_CCT::replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle
     nugget_->add_anno(group);
     MM_ANNO_LIST* annos = nugget_->get_annos();
     MM_CCT* old_body = cn->get_int_cct();
-    old_body->push_anno_iter(it);
-    for (MM_ANNO* anno = old_body->get_first_anno(it); anno; anno = old_body->get_next_anno(it)) {
-        PLIST_ITER bit;
-        anno->push_logblk_iter(bit);
-        for (Qdh_PrimBlock* blk = anno->get_first_logblk(bit); blk;
-             blk = anno->get_next_logblk(bit))
+    for (MM_ANNO* anno : mm_annos(old_body)) {
+        for (Qdh_PrimBlock* blk : mm_logblks(anno))
             annos->add_anno_logblk(group, blk);
-        anno->pop_logblk_iter(bit);
     }
-    old_body->pop_anno_iter(it);
     for (MM_FRAG* frag : frags) {
         dnug->get_annos()->remove_frag(frag); // no other annotation keeps listing it
         dnug->get_nugget(frag)->set_anno(group);
@@ -389,11 +367,10 @@ void MM_CCT::replace_complex_with_doodle(MM_FRAG* complex, MM_DOODLE_CCT* doodle
 void MM_CCT_NUGGET::copy_complex_pinrefs(MM_FRAG* complex, MM_DOODLE_CCT* doodle) {
     MM_COMPLEX_NUGGET* cn = complex_nugget(get_cct(), complex, "Nugget is not a complex.\n");
     MM_CCT* body = cn->get_int_cct();
-    for (int outputs = 0; outputs < 2; ++outputs) {
-        const std::int32_t n = outputs ? complex->get_num_out_pins() : complex->get_num_in_pins();
+    for (bool outputs : {false, true}) {
+        const std::int32_t n = mm_num_pins(complex, outputs);
         for (std::int32_t i = 0; i < n; ++i) {
-            MM_PIN* pin =
-                outputs ? complex->get_out_pin_by_count(i) : complex->get_in_pin_by_count(i);
+            MM_PIN* pin = mm_pin(complex, outputs, i);
             MM_SIG* sig = pin->get_sig();
             if (!sig)
                 KOR_MSG->issueFatal(2, outputs ? "NULL complex output sig.\n"
@@ -412,31 +389,16 @@ void MM_CCT_NUGGET::copy_complex_pinrefs(MM_FRAG* complex, MM_DOODLE_CCT* doodle
 // Appends the references of every pin in the list to the target pin.
 static void replicate_all(MM_CCT_NUGGET* nug, const MM_SIG* sig, bool drivers, MM_PIN* target) {
     MM_PIN_NUGGET* target_nugget = nug->get_nugget(target);
-    PLIST_ITER it;
-    if (drivers) {
-        sig->push_drive_pin_iter(it);
-        for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it))
-            nug->get_nugget(p)->replicate_pinrefs(target_nugget);
-        sig->pop_drive_pin_iter(it);
-    } else {
-        sig->push_load_pin_iter(it);
-        for (MM_PIN* p = sig->get_first_load_pin(it); p; p = sig->get_next_load_pin(it))
-            nug->get_nugget(p)->replicate_pinrefs(target_nugget);
-        sig->pop_load_pin_iter(it);
-    }
+    for (MM_PIN* p : mm_pins(sig, drivers))
+        nug->get_nugget(p)->replicate_pinrefs(target_nugget);
 }
 
 void MM_CCT_NUGGET::copy_complex_pinrefs(MM_SIG* inner_sig, MM_DOODLE_CCT* doodle) {
     MM_SIG* sig = doodle->find_sig_by_name(inner_sig->get_name());
     if (!sig)
         return;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    MM_PIN* drv = sig->get_first_drive_pin(it);
-    sig->pop_drive_pin_iter(it);
-    sig->push_load_pin_iter(it);
-    MM_PIN* ld = sig->get_first_load_pin(it);
-    sig->pop_load_pin_iter(it);
+    MM_PIN* drv = mm_first(mm_drive_pins(sig));
+    MM_PIN* ld = mm_first(mm_load_pins(sig));
     if (!drv && !ld)
         return;
     drv = drv ? drv : ld;

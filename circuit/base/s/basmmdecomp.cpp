@@ -26,6 +26,7 @@
 #include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmtmgr.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
@@ -174,60 +175,35 @@ static void register_network(Qdm_Signal* sig) {
 
 static MM_PIN* find_correlated_in_pin(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx) {
     const Qdm_Block* native = blk->GetNativeQdmBlock();
-    MM_PIN* found = nullptr;
-    PLIST_ITER it;
-    frag->push_in_pin_iter(it);
-    for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !found; pin = frag->get_next_in_pin(it))
-        if (pin->is_correlated_to_logpin(native, idx))
-            found = pin;
-    frag->pop_in_pin_iter(it);
-    return found;
+    return mm_find(mm_in_pins(frag),
+                   [&](MM_PIN* pin) { return pin->is_correlated_to_logpin(native, idx); });
 }
 
 // Whether the pin refers to pin idx of the block tagged tag with the physical-inversion
 // mark: the pin carries the complement of the logical pin's value.
 static bool refers_inverted(MM_PIN* pin, std::uint32_t tag, unsigned short idx) {
-    bool inverted = false;
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it))
-        if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv())
-            inverted = true;
-    pin->pop_pinref_iter(it);
-    return inverted;
+    return mm_any(mm_pinrefs(pin), [&](MM_PINREF* ref) {
+        return ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx && ref->is_phys_inv();
+    });
 }
 
 // Whether some input of frag refers to pin idx of blk with the physical-inversion mark:
 // the logical pin then sees 1 when the frag's inputs are all 0.
 static bool is_mapinverted(MM_FRAG* frag, Qdh_PrimBlock* blk, unsigned short idx) {
     const std::uint32_t tag = block_tag(blk);
-    bool inverted = false;
-    PLIST_ITER it;
-    frag->push_in_pin_iter(it);
-    for (MM_PIN* pin = frag->get_first_in_pin(it); pin && !inverted;
-         pin = frag->get_next_in_pin(it))
-        inverted = refers_inverted(pin, tag, idx);
-    frag->pop_in_pin_iter(it);
-    return inverted;
+    return mm_any(mm_in_pins(frag), [&](MM_PIN* pin) { return refers_inverted(pin, tag, idx); });
 }
 
 // The networks of the logical pins that the frag's inputs refer to.
 static std::unordered_set<const Qdm_Network*> referred_nets(MM_FRAG* frag) {
     Qdh_TagManager* mgr = expanded_tagmgr();
     std::unordered_set<const Qdm_Network*> nets;
-    PLIST_ITER it;
-    frag->push_in_pin_iter(it);
-    for (MM_PIN* pin = frag->get_first_in_pin(it); pin; pin = frag->get_next_in_pin(it)) {
-        PLIST_ITER rit;
-        pin->push_pinref_iter(rit);
-        for (MM_PINREF* ref = pin->get_first_pinref(rit); ref; ref = pin->get_next_pinref(rit))
+    for (MM_PIN* pin : mm_in_pins(frag))
+        for (MM_PINREF* ref : mm_pinrefs(pin))
             if (Qdm_Block* blk = mgr->FindBlock(ref->get_logblk_tag()))
                 if (Qdm_Pin* lp = LNW::get_pin(blk, ref->get_lndpin_idx()))
                     if (const Qdm_Signal* sig = lp->GetSignal())
                         nets.insert(sig->GetNetwork());
-        pin->pop_pinref_iter(rit);
-    }
-    frag->pop_in_pin_iter(it);
     return nets;
 }
 
@@ -764,25 +740,15 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
     MM_ANNO* anno = free->get_anno();
     if (!anno)
         KOR_MSG->issueFatal(2, "anno is null.\n");
-    bool simple = true;
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk && simple;
-         blk = anno->get_next_logblk(it)) {
-        simple = LNW::is_prim_gate(blk);
-        if (simple)
-            add_node(DECOMP_GATE, blk, nullptr);
+    for (Qdh_PrimBlock* blk : mm_logblks(anno)) {
+        if (!LNW::is_prim_gate(blk))
+            return nullptr;
+        add_node(DECOMP_GATE, blk, nullptr);
     }
-    anno->pop_logblk_iter(it);
-    if (!simple)
-        return nullptr;
 
     MM_PIN* free_out = free->get_out_pin_by_count(0);
     MM_DECOMP_NODE* root = nullptr;
-    bool two_roots = false;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk && !two_roots;
-         blk = anno->get_next_logblk(it)) {
+    for (Qdh_PrimBlock* blk : mm_logblks(anno)) {
         Qdm_Block* native = blk->GetNativeQdmBlock();
         unsigned short o = 0;
         Qdm_Pin* out = find_out_pin(native, &o);
@@ -810,12 +776,12 @@ MM_DECOMP_NODE* MM_DECOMP_GRAPH::build_graf(MM_FRAG* bound, MM_FRAG* free) {
             gate->add_fanin_node(fanin);
         }
         if (free_out && free_out->is_correlated_to_logpin(native, o)) {
-            two_roots = root != nullptr;
+            if (root)
+                return nullptr; // two roots
             root = gate;
         }
     }
-    anno->pop_logblk_iter(it);
-    return two_roots ? nullptr : root;
+    return root;
 }
 
 void MM_DECOMP_GRAPH::count_in_paths(MM_DECOMP_NODE* root) {

@@ -6,8 +6,10 @@
 //
 // Calls into the circuit model: the signal, pin and frag walks, the frag
 // nugget's simulate slot, the signal nugget's mark setters.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "basmmcct.h"
 #include "basmmdeduce.h"
@@ -178,20 +180,13 @@ static const char* bus_name(MM_SIG* sig) {
 
 // The first driver's frag name, then the others joined by ", " and a last " and ".
 static void report_mult_drivers(MM_SIG* sig) {
+    const std::vector<MM_PIN*> pins = mm_collect(mm_drive_pins(sig));
     const char* drivers = nullptr;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    MM_PIN* pin = sig->get_first_drive_pin(it);
-    if (pin)
-        drivers = name_or_null(pin->get_frag()->get_name());
-    pin = pin ? sig->get_next_drive_pin(it) : nullptr;
-    while (pin) {
-        MM_PIN* next = sig->get_next_drive_pin(it);
-        const char* name = name_or_null(pin->get_frag()->get_name());
-        drivers = vorform(next ? "%s, %s" : "%s and %s", drivers, name);
-        pin = next;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        const char* name = name_or_null(pins[i]->get_frag()->get_name());
+        drivers =
+            i == 0 ? name : vorform(i + 1 < pins.size() ? "%s, %s" : "%s and %s", drivers, name);
     }
-    sig->pop_drive_pin_iter(it);
     KOR_MSG->issueError("Bus %s driven by %s has multiple active drivers.\n", bus_name(sig),
                         name_or_null(drivers));
 }
@@ -208,9 +203,7 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
     } else if (n >= 2) {
         DRIVE acc;
         bool all_float = true;
-        PLIST_ITER it;
-        sig->push_drive_pin_iter(it);
-        for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it)) {
+        for (MM_PIN* p : mm_drive_pins(sig)) {
             const DRIVE pin = drive_of(get_nugget(p), p->get_frag());
             if (!pin.may_float)
                 all_float = false;
@@ -228,7 +221,6 @@ void MM_CCT_NUGGET::deduce_sig_control(MM_SIG* sig) {
             }
             fold_drive(acc, pin);
         }
-        sig->pop_drive_pin_iter(it);
         const bool sig_may0 = acc.may0();
         const bool sig_may1 = acc.may1();
 
@@ -284,14 +276,8 @@ static bool bi_load_is_defunct(MM_PIN* pin) {
     MM_SIG* sig = pin->get_sig();
     if (partner->get_sig() != sig)
         return false;
-    bool defunct = true;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* d = sig->get_first_drive_pin(it); d && defunct; d = sig->get_next_drive_pin(it))
-        if (d != partner && !d->is_always_Z())
-            defunct = false;
-    sig->pop_drive_pin_iter(it);
-    return defunct;
+    return !mm_any(mm_drive_pins(sig),
+                   [&](MM_PIN* d) { return d != partner && !d->is_always_Z(); });
 }
 
 void MM_CCT_NUGGET::deduce_sig_observe(MM_SIG* sig) {
@@ -342,49 +328,19 @@ static void simulate_loads(MM_CCT_NUGGET* nugget, MM_SIG* sig) {
 
 namespace {
 
-// One of the pin lists of a signal or a frag, as a frame walks it.
-template <class OWNER> struct PIN_LIST {
-    void (OWNER::*push)(PLIST_ITER&) const;
-    MM_PIN* (OWNER::*first)(PLIST_ITER&) const;
-    MM_PIN* (OWNER::*next)(PLIST_ITER&) const;
-    void (OWNER::*pop)(PLIST_ITER&) const;
-};
-
-constexpr PIN_LIST<MM_SIG> drive_pins{&MM_SIG::push_drive_pin_iter, &MM_SIG::get_first_drive_pin,
-                                      &MM_SIG::get_next_drive_pin, &MM_SIG::pop_drive_pin_iter};
-constexpr PIN_LIST<MM_SIG> load_pins{&MM_SIG::push_load_pin_iter, &MM_SIG::get_first_load_pin,
-                                     &MM_SIG::get_next_load_pin, &MM_SIG::pop_load_pin_iter};
-constexpr PIN_LIST<MM_FRAG> out_pins{&MM_FRAG::push_out_pin_iter, &MM_FRAG::get_first_out_pin,
-                                     &MM_FRAG::get_next_out_pin, &MM_FRAG::pop_out_pin_iter};
-constexpr PIN_LIST<MM_FRAG> in_pins{&MM_FRAG::push_in_pin_iter, &MM_FRAG::get_first_in_pin,
-                                    &MM_FRAG::get_next_in_pin, &MM_FRAG::pop_in_pin_iter};
-
-// The next pin of the frame's walk over one pin list of owner; null at the end,
-// with the walk's iterator popped. The walk outlives the step that starts it, so
-// its iterator lives in the frame, not in a range.
-template <class OWNER>
-MM_PIN* next_pin(MM_SIM_FRAME& f, const OWNER* owner, const PIN_LIST<OWNER>& list) {
-    MM_PIN* pin;
-    if (!f.walk_started) {
-        f.walk_started = true;
-        (owner->*list.push)(f.it);
-        pin = (owner->*list.first)(f.it);
-    } else {
-        pin = (owner->*list.next)(f.it);
-    }
-    if (!pin) {
-        (owner->*list.pop)(f.it);
-        f.walk_started = false;
-    }
-    return pin;
-}
-
+// The next pin of the frame's walk over one pin list of its signal or frag; null at
+// the end, where the walk stops, so that the next call starts a walk again. The walk
+// outlives the step that starts it, so the frame keeps its cursor, not a range.
 MM_PIN* next_sig_pin(MM_SIM_FRAME& f, bool drive) {
-    return next_pin(f, f.sig, drive ? drive_pins : load_pins);
+    if (!f.pins.is_walking())
+        drive ? f.pins.start<MM_LIST_DRIVE_PINS>(f.sig) : f.pins.start<MM_LIST_LOAD_PINS>(f.sig);
+    return f.pins.next();
 }
 
 MM_PIN* next_frag_pin(MM_SIM_FRAME& f, bool out) {
-    return next_pin(f, f.frag, out ? out_pins : in_pins);
+    if (!f.pins.is_walking())
+        out ? f.pins.start<MM_LIST_OUT_PINS>(f.frag) : f.pins.start<MM_LIST_IN_PINS>(f.frag);
+    return f.pins.next();
 }
 
 void push_frame(Step step, MM_SIG* sig, MM_FRAG* frag, bool with_backward, bool limited,
@@ -550,22 +506,16 @@ void MM_CCT_NUGGET::deduce_frag_backward(MM_FRAG* frag) {
 }
 
 void MM_CCT_NUGGET::simulate_pulled() {
-    PLIST_ITER it;
-    pulled_sigs->push_iter(it);
-    for (void* p = pulled_sigs->first(it); p; p = pulled_sigs->next(it)) {
-        MM_SIG* sig = static_cast<MM_SIG*>(p);
+    for (MM_SIG* sig : mm_entries<MM_SIG>(pulled_sigs)) {
         if (sig->is_never_0() == sig->is_never_1())
             continue;
         get_nugget(sig)->set_never_Z(1);
         simulate_loads(this, sig);
         run_step(this, Step::LoadsForward, sig, nullptr, false, false, 0);
     }
-    pulled_sigs->pop_iter(it);
     // Signals stay marked until the walk ends, so that none is added twice.
-    pulled_sigs->push_iter(it);
-    for (void* p = pulled_sigs->first(it); p; p = pulled_sigs->next(it))
-        get_nugget(static_cast<MM_SIG*>(p))->set_pulled(0);
-    pulled_sigs->pop_iter(it);
+    for (MM_SIG* sig : mm_entries<MM_SIG>(pulled_sigs))
+        get_nugget(sig)->set_pulled(0);
     pulled_sigs->remove_all();
 }
 
@@ -607,32 +557,25 @@ static void simulate_all_frags(MM_CCT* cct, MM_CCT_NUGGET* nugget) {
 }
 
 static void simulate_limited_passes(MM_CCT* cct, MM_CCT_NUGGET* nugget, std::int32_t limit) {
-    PLIST_ITER it;
     do {
         hit_recursion_limit = false;
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+        for (MM_SIG* s : mm_sigs(cct))
             nugget->deduce_sig_forward_limit(s, 1, limit);
-        cct->pop_sig_iter(it);
         if (hit_recursion_limit)
             KOR_MSG->issueDebug("hit forward limit\n");
     } while (hit_recursion_limit);
 
     if (!Port_Env::GetEnv("VOR_MAP_SKIP_OBSERVE_RESTART")) {
         KOR_MSG->issueDebug("observe restart\n");
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+        for (MM_SIG* s : mm_sigs(cct))
             nugget->get_nugget(s)->set_redundant(1);
-        cct->pop_sig_iter(it);
         simulate_all_frags(cct, nugget);
     }
 
     do {
         hit_backward_limit = false;
-        cct->push_sig_iter(it);
-        for (MM_SIG* s = cct->get_first_sig(it); s; s = cct->get_next_sig(it))
+        for (MM_SIG* s : mm_sigs(cct))
             nugget->deduce_sig_backward_limit(s, limit);
-        cct->pop_sig_iter(it);
         if (hit_backward_limit)
             KOR_MSG->issueDebug("hit backward limit\n");
     } while (hit_backward_limit);
@@ -660,23 +603,16 @@ void MM_CCT::simulate() {
     if (limit != 0)
         simulate_limited_passes(this, nugget, limit);
 
-    PLIST_ITER it;
-    push_sig_iter(it);
-    for (MM_SIG* s = get_first_sig(it); s; s = get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(this))
         nugget->deduce_sig_backward(s);
-    pop_sig_iter(it);
-    push_sig_iter(it);
-    for (MM_SIG* s = get_first_sig(it); s; s = get_next_sig(it))
+    for (MM_SIG* s : mm_sigs(this))
         nugget->deduce_sig_forward(s, 1);
-    pop_sig_iter(it);
     nugget->simulate_pulled();
 
     MM_CCT_NUGGET::set_boot_all_cycles(0);
-    push_frag_iter(it);
-    for (MM_FRAG* f = get_first_frag(it); f; f = get_next_frag(it))
+    for (MM_FRAG* f : mm_frags(this))
         if (f->can_boot_cycle())
             simulate_from_frag(f);
-    pop_frag_iter(it);
     nugget->simulate_pulled();
     fold_lut_constants(this, nugget);
 }

@@ -15,6 +15,7 @@
 #include "basmmruler.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
@@ -69,10 +70,10 @@ MM_FRAG* MM_DOODLE_CCT::add_lut_frag(const char* name, unsigned short num_in, co
 // this circuit's signal of the same name.
 static void connect_like(MM_DOODLE_CCT* doodle, MM_FRAG* from, MM_FRAG* to, bool outputs) {
     MM_CCT_NUGGET* nug = doodle->get_nugget(doodle);
-    const std::int32_t n = outputs ? from->get_num_out_pins() : from->get_num_in_pins();
+    const std::int32_t n = mm_num_pins(from, outputs);
     for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? from->get_out_pin_by_count(i) : from->get_in_pin_by_count(i);
-        MM_PIN* copy = outputs ? to->get_out_pin_by_count(i) : to->get_in_pin_by_count(i);
+        MM_PIN* pin = mm_pin(from, outputs, i);
+        MM_PIN* copy = mm_pin(to, outputs, i);
         if (!pin->get_sig() || !copy)
             continue;
         MM_SIG* sig = doodle->find_sig_by_name(pin->get_sig()->get_name());
@@ -92,18 +93,13 @@ void MM_DOODLE_CCT::clone_frags_from_complex(MM_FRAG* complex) {
         KOR_MSG->issueFatal(2, "Frag %s is not a complex frag.\n",
                             text_or_null(complex->get_name()));
     MM_CCT* body = cn->get_int_cct();
-    PLIST_ITER it;
-    body->push_sig_iter(it);
-    for (MM_SIG* sig = body->get_first_sig(it); sig; sig = body->get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(body))
         nug->clone_sig(sig);
-    body->pop_sig_iter(it);
-    body->push_frag_iter(it);
-    for (MM_FRAG* frag = body->get_first_frag(it); frag; frag = body->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(body)) {
         MM_FRAG* copy = nug->clone_frag(frag);
         connect_like(this, frag, copy, false);
         connect_like(this, frag, copy, true);
     }
-    body->pop_frag_iter(it);
 }
 
 void MM_DOODLE_CCT::remove_frag(MM_FRAG* frag) {

@@ -13,6 +13,7 @@
 #include "basmmsig.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "pc/pc_constraint.h"
 #include "port/port_msg.h"
@@ -132,25 +133,13 @@ static MM_PIN* find_pin_connected(const PLIST& pins, MM_SIG* sig) {
 MM_PIN* MM_FRAG::find_in_pin_connected_to_sig(MM_SIG* sig) const {
     if (sig->get_num_load_pins() > get_num_in_pins())
         return find_pin_connected(in_pins_, sig);
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    MM_PIN* pin = sig->get_first_load_pin(it);
-    while (pin && pin->get_frag() != this)
-        pin = sig->get_next_load_pin(it);
-    sig->pop_load_pin_iter(it);
-    return pin;
+    return mm_find(mm_load_pins(sig), [this](MM_PIN* pin) { return pin->get_frag() == this; });
 }
 
 MM_PIN* MM_FRAG::find_out_pin_connected_to_sig(MM_SIG* sig) const {
     if (sig->get_num_drive_pins() > get_num_out_pins())
         return find_pin_connected(out_pins_, sig);
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    MM_PIN* pin = sig->get_first_drive_pin(it);
-    while (pin && pin->get_frag() != this)
-        pin = sig->get_next_drive_pin(it);
-    sig->pop_drive_pin_iter(it);
-    return pin;
+    return mm_find(mm_drive_pins(sig), [this](MM_PIN* pin) { return pin->get_frag() == this; });
 }
 
 signed char MM_FRAG::is_only_driver(MM_SIG* sig) const {
@@ -487,9 +476,9 @@ static void write_pin_lines(const char* keyword, const MM_FRAG* frag, bool outpu
     ts->write_indent(1);
     ts->write_token(keyword);
     ts->write_newline();
-    std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
+    std::int32_t n = mm_num_pins(frag, outputs);
     for (std::int32_t i = 0; i < n; ++i)
-        (outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i))->write(ts);
+        mm_pin(frag, outputs, i)->write(ts);
     ts->write_indent(1);
     ts->write_token(")");
     ts->write_newline();

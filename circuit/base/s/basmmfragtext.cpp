@@ -4,7 +4,6 @@
 #include "basmmanno.h"
 #include "basmmfrag.h"
 #include "basmmlnwrap.h"
-#include "basmmplist.h"
 #include "basmmtype.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
@@ -28,11 +27,7 @@ Qdh_PrimBlock* logical_block(const MM_FRAG* frag) {
     MM_ANNO* anno = frag->get_anno();
     if (!anno)
         return frag->get_orig_blk();
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    Qdh_PrimBlock* blk = anno->get_first_logblk(it);
-    anno->pop_logblk_iter(it);
-    return blk;
+    return anno->get_root_logblk();
 }
 
 // The block itself or its nearest ancestor that the user can see; the block

@@ -13,6 +13,7 @@
 #include "basmmmodel.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "pc/pc_constraint.h"
 #include "pc/pc_loc.h"
 #include "port/port_env.h"
@@ -62,10 +63,7 @@ static void replace_prop(Qdm_PropertyHolder* holder, const char* name, std::int3
 // carrier's, any other entry the innermost carrier's.
 static void copy_model_props(MM_FACTORY* factory, const MM_MODEL* model, Qdh_PrimBlock* logical,
                              Qdm_Block* blk) {
-    PLIST_ITER it;
-    model->push_copy_propname_iter(it);
-    for (const char* entry = model->get_first_copy_propname(it); entry;
-         entry = model->get_next_copy_propname(it)) {
+    for (const char* entry : mm_copy_propnames(model)) {
         char* name = nullptr;
         char* mode = nullptr;
         Qdm_Property* prop = nullptr;
@@ -80,7 +78,6 @@ static void copy_model_props(MM_FACTORY* factory, const MM_MODEL* model, Qdh_Pri
         if (prop)
             LNW::create_prop(blk, prop);
     }
-    model->pop_copy_propname_iter(it);
 }
 
 // The block a frag's properties are copied from: the one it was made from, else the
@@ -244,11 +241,7 @@ void MM_FACTORY::write_sig_constraints(MM_SIG* sig, Qdm_Network* net) {
 }
 
 signed char has_ibuf_load(MM_SIG* sig) {
-    signed char found = 0;
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin && !found; pin = sig->get_next_load_pin(it))
-        found = UT_STR::ICompare(pin->get_frag()->get_model_type(), "IBUF") == 0;
-    sig->pop_load_pin_iter(it);
-    return found;
+    return mm_any(mm_load_pins(sig), [](MM_PIN* pin) {
+        return UT_STR::ICompare(pin->get_frag()->get_model_type(), "IBUF") == 0;
+    });
 }

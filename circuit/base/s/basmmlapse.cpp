@@ -20,6 +20,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 #include "qdh/qdh_tagmgr.h"
@@ -33,22 +34,15 @@ static Port_MsgDispatcherInit basmmlapse_msg_init;
 void MM_PIN_NUGGET::transfer_pinrefs(MM_PIN_NUGGET* to) {
     if (to == this)
         return;
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+    for (MM_PINREF* ref : mm_pinrefs(this))
         to->add_pinref(ref);
-    pop_pinref_iter(it);
     remove_all_pinrefs();
 }
 
 static bool has_pinref(MM_PIN* pin, unsigned int tag, unsigned short idx) {
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    MM_PINREF* ref = pin->get_first_pinref(it);
-    while (ref && !(ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx))
-        ref = pin->get_next_pinref(it);
-    pin->pop_pinref_iter(it);
-    return ref != nullptr;
+    return mm_any(mm_pinrefs(pin), [&](MM_PINREF* ref) {
+        return ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx;
+    });
 }
 
 // ---------------------------------------------------------------- removing and naming inputs
@@ -66,10 +60,7 @@ static void remove_lut_in_pins(MM_CCT_NUGGET* cct, MM_FRAG* frag, PLIST* pins,
                                const std::function<bool(MM_PIN*, unsigned short)>& doomed) {
     MM_LUT_NUGGET* lut = lut_or_fatal(cct, frag);
     unsigned short k = 0;
-    PLIST_ITER it;
-    pins->push_iter(it);
-    for (auto* pin = static_cast<MM_PIN*>(pins->first(it)); pin;
-         pin = static_cast<MM_PIN*>(pins->next(it))) {
+    for (MM_PIN* pin : mm_entries<MM_PIN>(pins)) {
         if (!doomed(pin, k)) {
             ++k;
             continue;
@@ -80,7 +71,6 @@ static void remove_lut_in_pins(MM_CCT_NUGGET* cct, MM_FRAG* frag, PLIST* pins,
             cct->disconnect(pin);
         cct->delete_pin(pin);
     }
-    pins->pop_iter(it);
     cct->fix_lut_in_pin_names(frag);
 }
 
@@ -92,14 +82,11 @@ void MM_CCT_NUGGET::trim_lut_in_pins(MM_FRAG* frag, PLIST* pins, MM_SIG* sig) {
 void MM_CCT_NUGGET::fix_lut_in_pin_names(MM_FRAG* frag) {
     MM_LUT_NUGGET* lut = lut_or_fatal(this, frag);
     unsigned short i = 0;
-    PLIST_ITER it;
-    frag->push_in_pin_iter(it);
-    for (MM_PIN* pin = frag->get_first_in_pin(it); pin; pin = frag->get_next_in_pin(it), ++i) {
-        const char* name = lut->get_known_in_pin_name(i);
+    for (MM_PIN* pin : mm_in_pins(frag)) {
+        const char* name = lut->get_known_in_pin_name(i++);
         if (pin->get_name() != name)
             get_nugget(pin)->set_name(name);
     }
-    frag->pop_in_pin_iter(it);
 }
 
 void MM_CCT::sort_lut_in_pins(MM_FRAG* frag, int (*cmp)(const void*, const void*)) {
@@ -142,9 +129,7 @@ static bool is_floating(MM_SIG* sig) {
 // there are none.
 static int tie_value(Qdh_PrimBlock* blk, MM_PIN* pin, int neutral) {
     int inverted = -1;
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it)) {
+    for (MM_PINREF* ref : mm_pinrefs(pin)) {
         const int inv = is_pin_var_inverted(blk, ref);
         if (inv < 0 || (inverted >= 0 && inv != inverted)) {
             inverted = -2;
@@ -152,7 +137,6 @@ static int tie_value(Qdh_PrimBlock* blk, MM_PIN* pin, int neutral) {
         }
         inverted = inv;
     }
-    pin->pop_pinref_iter(it);
     return inverted < 0 ? -1 : neutral ^ inverted;
 }
 
@@ -191,27 +175,20 @@ static void narrow_lut(MM_FRAG* frag, MM_BDD_FUNC* f) {
 
 // The first load pin of another frag of the group on the signal, or null.
 static MM_PIN* find_group_load(MM_SIG* sig, MM_FRAG* frag, MM_ANNO* group) {
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    MM_PIN* load = sig->get_first_load_pin(it);
-    while (load && (load->get_frag() == frag || load->get_frag()->get_anno() != group))
-        load = sig->get_next_load_pin(it);
-    sig->pop_load_pin_iter(it);
-    return load;
+    return mm_find(mm_load_pins(sig), [&](MM_PIN* load) {
+        return load->get_frag() != frag && load->get_frag()->get_anno() == group;
+    });
 }
 
 // Before an unused input goes, the load that now reads its value takes over the
 // logical pins it stood for, without duplicates.
 static void hand_over_pinrefs(MM_CCT_NUGGET* cct, MM_PIN* pin, MM_PIN* load) {
     MM_PIN_NUGGET* from = cct->get_nugget(pin);
-    PLIST_ITER it;
-    from->push_pinref_iter(it);
-    for (MM_PINREF* ref = from->get_first_pinref(it); ref; ref = from->get_next_pinref(it))
+    for (MM_PINREF* ref : mm_pinrefs(from))
         if (has_pinref(load, ref->get_logblk_tag(), ref->get_lndpin_idx())) {
             from->remove_pinref(ref);
             delete ref;
         }
-    from->pop_pinref_iter(it);
     from->replicate_pinrefs(cct->get_nugget(load));
 }
 
@@ -477,11 +454,8 @@ MM_FRAG* MM_CCT::collapse_lut(MM_FRAG* src) {
 
     nugget_->copy_tsrefs(src, dst);
     nugget_->copy_tsrefs_to_in_pins(out, src);
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* load = sig->get_first_load_pin(it); load; load = sig->get_next_load_pin(it))
+    for (MM_PIN* load : mm_load_pins(sig))
         nugget_->copy_tsrefs_to_in_pins(load, src);
-    sig->pop_load_pin_iter(it);
     carry_inputs_over(nugget_, src, dst, dst_lut);
 
     MM_LUT_NUGGET* src_lut = MM_LUT_NUGGET::cast(nugget_->get_nugget(src));

@@ -25,6 +25,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtmgr.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_env.h"
 #include "port/port_file.h"
@@ -230,54 +231,19 @@ static bool is_port_tsref(const MM_TSREF* ref) {
 
 // The pin already holds a reference of the same timing object.
 static bool has_identical_tsref(MM_PIN_NUGGET* pin, const MM_TSREF* ref) {
-    bool found = false;
-    PLIST_ITER it;
-    pin->push_tsref_iter(it);
-    for (MM_TSREF* held = pin->get_first_tsref(it); held && !found; held = pin->get_next_tsref(it))
-        found = held->getOwner() == ref->getOwner();
-    pin->pop_tsref_iter(it);
-    return found;
+    return mm_any(mm_tsrefs(pin),
+                  [ref](MM_TSREF* held) { return held->getOwner() == ref->getOwner(); });
 }
 
 // The signal's port timing references, in list order.
 static std::vector<MM_TSREF*> get_port_tsrefs(MM_SIG_NUGGET* sig) {
-    std::vector<MM_TSREF*> refs;
-    PLIST_ITER it;
-    sig->push_tsref_iter(it);
-    for (MM_TSREF* ref = sig->get_first_tsref(it); ref; ref = sig->get_next_tsref(it))
-        if (is_port_tsref(ref))
-            refs.push_back(ref);
-    sig->pop_tsref_iter(it);
-    return refs;
-}
-
-// Calls visit on every signal of the circuit, in list order.
-template <class VISIT> static void each_sig(MM_CCT_NUGGET* nugget, VISIT visit) {
-    PLIST_ITER it;
-    nugget->push_sig_iter(it);
-    for (MM_SIG* sig = nugget->get_first_sig(it); sig; sig = nugget->get_next_sig(it))
-        visit(sig);
-    nugget->pop_sig_iter(it);
+    return mm_collect_if(mm_tsrefs(sig), is_port_tsref);
 }
 
 // The driver pins (or load pins) of the signal whose frag is pseudo logic.
 static std::vector<MM_PIN*> get_pseudo_pins(MM_SIG* s, bool drivers) {
-    std::vector<MM_PIN*> pins;
-    PLIST_ITER it;
-    if (drivers) {
-        s->push_drive_pin_iter(it);
-        for (MM_PIN* pin = s->get_first_drive_pin(it); pin; pin = s->get_next_drive_pin(it))
-            if (pin->get_frag()->is_pseudo())
-                pins.push_back(pin);
-        s->pop_drive_pin_iter(it);
-    } else {
-        s->push_load_pin_iter(it);
-        for (MM_PIN* pin = s->get_first_load_pin(it); pin; pin = s->get_next_load_pin(it))
-            if (pin->get_frag()->is_pseudo())
-                pins.push_back(pin);
-        s->pop_load_pin_iter(it);
-    }
-    return pins;
+    return mm_collect_if(mm_pins(s, drivers),
+                         [](MM_PIN* pin) { return pin->get_frag()->is_pseudo() != 0; });
 }
 
 void add_pseudo_logic(MM_CCT_NUGGET* nugget) {
@@ -286,9 +252,13 @@ void add_pseudo_logic(MM_CCT_NUGGET* nugget) {
 
 void PSEUDO_PASS::run() {
     module_pseudo_options();
-    each_sig(nugget_, [this](MM_SIG* s) { trim_orphan_sig(s); });
-    each_sig(nugget_, [this](MM_SIG* s) { add_pseudo_logic(s); });
-    each_sig(nugget_, [this](MM_SIG* s) { move_tsrefs_to_pseudo_logic(s); });
+    MM_CCT* cct = nugget_->get_cct();
+    for (MM_SIG* s : mm_sigs(cct))
+        trim_orphan_sig(s);
+    for (MM_SIG* s : mm_sigs(cct))
+        add_pseudo_logic(s);
+    for (MM_SIG* s : mm_sigs(cct))
+        move_tsrefs_to_pseudo_logic(s);
 }
 
 // A protected signal that lost all its pins goes, unless it is a port net of the active
@@ -686,15 +656,8 @@ static void add_physnet_module_name_prop(MM_PIN* pin) {
 void add_physnet_module_name_prop(MM_SIG* sig, Qdh_PrimDesign*) {
     if (!has_active_module && !has_pims)
         return;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_drive_pin(it); pin; pin = sig->get_next_drive_pin(it))
+    for (MM_PIN* pin : mm_all_pins(sig))
         add_physnet_module_name_prop(pin);
-    sig->pop_drive_pin_iter(it);
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it))
-        add_physnet_module_name_prop(pin);
-    sig->pop_load_pin_iter(it);
 }
 
 // Writes the cell type (and the module's name) of one physical block, or of each block of
@@ -833,8 +796,8 @@ static void write_root_props(Qdm_Block* root, MM_CCT_NUGGET* nugget) {
     Qdm_Property::NewPropertyBool("FRAG_BASED", root, true, true);
     if (const char* part = nugget->get_factory()->get_partname())
         Qdm_Property::NewPropertyString("TARGET_PARTTYPE", part, root, true, true);
-    std::int32_t num_frags = nugget->get_num_frags();
-    std::int32_t num_sigs = nugget->get_num_sigs();
+    std::int32_t num_frags = nugget->get_cct()->get_num_frags();
+    std::int32_t num_sigs = nugget->get_cct()->get_num_sigs();
     if (num_frags > 0 && num_sigs > 0) {
         Qdm_Property::NewPropertyInt32("FRAG_COUNT", num_frags, root, true, true);
         Qdm_Property::NewPropertyInt32("SIG_COUNT", num_sigs, root, true, true);
@@ -844,12 +807,9 @@ static void write_root_props(Qdm_Block* root, MM_CCT_NUGGET* nugget) {
 // Frags of no annotation become blocks under the root, without correlation; their
 // signals are made at the root before any group claims them.
 static void write_unannotated_frags(MM_CCT_NUGGET* nugget, Qdm_Block* root) {
-    PLIST_ITER it;
-    nugget->push_frag_iter(it);
-    for (MM_FRAG* frag = nugget->get_first_frag(it); frag; frag = nugget->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(nugget->get_cct()))
         if (!frag->get_anno())
             nugget->create_frag_physblk(frag, root);
-    nugget->pop_frag_iter(it);
 }
 
 // The logical blocks of pushed buffers and inverters are filed as REMOVED; a checkpoint
@@ -859,22 +819,15 @@ static void merge_bufinv_annos(MM_CCT_NUGGET* nugget) {
         return;
     MM_ANNO_LIST* annos = nugget->get_annos();
     MM_ANNO* removed = annos->get_removed_anno();
-    PLIST_ITER it;
-    annos->push_anno_iter(it);
-    for (MM_ANNO* anno = annos->get_first_anno(it); anno; anno = annos->get_next_anno(it))
+    for (MM_ANNO* anno : mm_annos(annos))
         if (same_text_nocase(anno->get_type(), "BUFINV"))
             nugget->merge_anno(anno, removed);
-    annos->pop_anno_iter(it);
 }
 
 // Every annotation of the list: CLIPPED, CONSTANT and REMOVED are kept outside it.
 static void write_annos(MM_CCT_NUGGET* nugget) {
-    MM_ANNO_LIST* annos = nugget->get_annos();
-    PLIST_ITER it;
-    annos->push_anno_iter(it);
-    for (MM_ANNO* anno = annos->get_first_anno(it); anno; anno = annos->get_next_anno(it))
+    for (MM_ANNO* anno : mm_annos(nugget->get_annos()))
         nugget->write_qdm(anno);
-    annos->pop_anno_iter(it);
 }
 
 static void write_trashcans(MM_CCT_NUGGET* nugget) {
@@ -930,7 +883,8 @@ void MM_CCT::write_qdm(const char* file) {
     if (!Port_Env::GetEnv("VOR_MAP_NO_TS_ANNOTATE"))
         nugget->create_ts_annotator();
 
-    each_sig(nugget, [](MM_SIG* s) { s->set_physsig(nullptr); });
+    for (MM_SIG* s : mm_sigs(nugget->get_cct()))
+        s->set_physsig(nullptr);
     write_unannotated_frags(nugget, root);
     merge_bufinv_annos(nugget);
     if (!nugget->get_corr_mgr())

@@ -17,6 +17,7 @@
 #include "basmmpin.h"
 #include "basmmpinnug.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "ut/ut_str.h"
 #include "ut/ut_strobj.h"
@@ -72,21 +73,6 @@ LN_PIN* block_pin(LN_BASEPHYSBLOCK* block, MM_FRAG* frag, std::int32_t i, bool o
     const auto n = static_cast<unsigned short>(i);
     return LNW::get_pin(block,
                         output ? frag->get_out_pin_lnm_pinidx(n) : frag->get_in_pin_lnm_pinidx(n));
-}
-
-// The signal's first load (or driver) pin, or null.
-MM_PIN* first_pin(MM_SIG* sig, bool load) {
-    PLIST_ITER it;
-    if (load)
-        sig->push_load_pin_iter(it);
-    else
-        sig->push_drive_pin_iter(it);
-    MM_PIN* pin = load ? sig->get_first_load_pin(it) : sig->get_first_drive_pin(it);
-    if (load)
-        sig->pop_load_pin_iter(it);
-    else
-        sig->pop_drive_pin_iter(it);
-    return pin;
 }
 
 // The map signal of the block pin that the frag's pin i stands for, or null.
@@ -164,7 +150,7 @@ MM_FRAG* MM_CCT_NUGGET::create_frag(LN_BASEPHYSBLOCK* block) {
     add_frag(frag, LNW::get_name(block));
     const bool qdm_dbg = std::getenv("QDM_DBG") != nullptr;
     auto connect_pins = [&](bool output) {
-        const std::int32_t n = output ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        const std::int32_t n = mm_num_pins(frag, output);
         for (std::int32_t i = 0; i < n; ++i) {
             LN_PIN* pin = block_pin(block, frag, i, output);
             LN_SIGNAL* parent = pin ? LNW::get_parent_signal(pin) : nullptr;
@@ -176,8 +162,7 @@ MM_FRAG* MM_CCT_NUGGET::create_frag(LN_BASEPHYSBLOCK* block) {
             if (qdm_dbg)
                 KOR_MSG->issueDebug("need to port create_frag() to Qdm\n");
             MM_SIG* sig = find_sig_by_name(name);
-            connect(output ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i),
-                    sig ? sig : create_sig(parent));
+            connect(mm_pin(frag, output, i), sig ? sig : create_sig(parent));
         }
     };
     connect_pins(false);
@@ -229,9 +214,10 @@ MM_PIN* get_pinref_pin(MM_CCT* cct, LN_PIN* pin) {
     MM_PIN* found = nullptr;
     if (sig) {
         const bool input = LNW::get_type(pin) == LN_PIN_INPUT;
-        found = first_pin(sig, input);
+        // The signal's first load (or driver) pin, else its first pin of the other side.
+        found = mm_first(mm_pins(sig, !input));
         if (!found)
-            found = first_pin(sig, !input);
+            found = mm_first(mm_pins(sig, input));
     }
     if (!found)
         KOR_MSG->issueFatal(2, "trouble");

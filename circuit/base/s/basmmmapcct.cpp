@@ -18,6 +18,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtmgr.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_env.h"
 #include "port/port_file.h"
@@ -267,10 +268,10 @@ void MM_CCT_NUGGET::connect_frag(MM_FRAG* frag, Qdh_PrimBlock* block) {
         build_frag_tsrefs(block->GetNativeQdmBlock(), frag);
     }
     for (bool output : {false, true}) {
-        std::int32_t n = output ? frag->get_num_out_pins() : frag->get_num_in_pins();
+        std::int32_t n = mm_num_pins(frag, output);
         for (std::int32_t i = 0; i < n; ++i) {
             auto idx = static_cast<unsigned short>(i);
-            MM_PIN* pin = output ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
+            MM_PIN* pin = mm_pin(frag, output, i);
             Qdh_PrimPin* lpin = referenced_pin(pin, block, output);
             if (!lpin)
                 continue;
@@ -297,9 +298,7 @@ void MM_CCT_NUGGET::connect_frag(MM_FRAG* frag, Qdh_PrimBlock* block) {
 // tables; no signal may be trimmed afterwards.
 void MM_CCT_NUGGET::nuke_non_luts() {
     MM_CCT* cct = get_cct();
-    PLIST_ITER it;
-    push_frag_iter(it);
-    for (MM_FRAG* frag = get_first_frag(it); frag; frag = get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(cct)) {
         if (frag->is_lut())
             continue;
         if (cct->can_convert_frag_to_lut(frag)) {
@@ -310,15 +309,10 @@ void MM_CCT_NUGGET::nuke_non_luts() {
             merge_anno(anno, annos_->get_clipped_anno());
         remove_frag(frag);
     }
-    pop_frag_iter(it);
-    push_phantom_iter(it);
-    for (MM_FRAG* phantom = get_first_phantom(it); phantom; phantom = get_next_phantom(it))
+    for (MM_FRAG* phantom : mm_phantoms(cct))
         cct->remove_phantom(phantom);
-    pop_phantom_iter(it);
-    push_sig_iter(it);
-    for (MM_SIG* sig = get_first_sig(it); sig; sig = get_next_sig(it))
+    for (MM_SIG* sig : mm_sigs(cct))
         cct->set_no_clip(sig);
-    pop_sig_iter(it);
 }
 
 // ---- the signal of a logical network
@@ -433,18 +427,7 @@ void add_module_noclips(MM_CCT_NUGGET* nugget, Qdh_PrimBlock* block) {
 
 // Whether a pad frag drives or loads the signal.
 static bool touches_pad(MM_SIG* sig) {
-    bool found = false;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_drive_pin(it); pin && !found;
-         pin = sig->get_next_drive_pin(it))
-        found = pin->get_frag()->is_pad();
-    sig->pop_drive_pin_iter(it);
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin && !found; pin = sig->get_next_load_pin(it))
-        found = pin->get_frag()->is_pad();
-    sig->pop_load_pin_iter(it);
-    return found;
+    return mm_any(mm_all_pins(sig), [](MM_PIN* pin) { return pin->get_frag()->is_pad() != 0; });
 }
 
 // The design meets the world through its pads: a top-level port is only a name, and the

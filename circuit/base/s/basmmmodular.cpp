@@ -6,6 +6,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_modular.h"
@@ -42,20 +43,12 @@ Qdm_Block* get_modblk(Qdm_Block* blk) {
 
 // ---- frags
 
-// Calls visit on the native block of each logical block of the frag's annotation until
-// it returns true; true when it did.
-template <class VISIT> static bool any_logblk(const MM_FRAG* frag, VISIT visit) {
+// Whether the native block of some logical block of the frag's annotation passes the
+// test, in list order.
+template <class TEST> static bool any_logblk(const MM_FRAG* frag, TEST test) {
     MM_ANNO* anno = frag->get_anno();
-    if (!anno)
-        return false;
-    bool found = false;
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk && !found;
-         blk = anno->get_next_logblk(it))
-        found = visit(blk->GetNativeQdmBlock());
-    anno->pop_logblk_iter(it);
-    return found;
+    return anno && mm_any(mm_logblks(anno),
+                          [&](Qdh_PrimBlock* blk) { return test(blk->GetNativeQdmBlock()); });
 }
 
 // Sorts the frag's logical blocks into the module side, by the test, and the context
@@ -64,10 +57,9 @@ template <class TEST>
 static bool module_or_context(const MM_FRAG* frag, TEST on_module_side, bool want_module) {
     bool module = false;
     bool context = false;
-    any_logblk(frag, [&](Qdm_Block* blk) {
-        (on_module_side(blk) ? module : context) = true;
-        return false;
-    });
+    if (MM_ANNO* anno = frag->get_anno())
+        for (Qdh_PrimBlock* blk : mm_logblks(anno))
+            (on_module_side(blk->GetNativeQdmBlock()) ? module : context) = true;
     if (module && context)
         KOR_MSG->issueFatal(2, "frag is both module and context");
     return want_module ? module : context;
@@ -123,46 +115,28 @@ bool is_tristate(MM_FRAG* frag) {
 
 // ---- signals
 
-// Calls test on the frag of each driver pin (when drivers), then of each load pin (when
-// loads), until it returns true; true when it did.
-template <class TEST>
-static bool any_pin_frag(const MM_SIG* sig, bool drivers, bool loads, TEST test) {
-    bool found = false;
-    PLIST_ITER it;
-    if (drivers) {
-        sig->push_drive_pin_iter(it);
-        for (MM_PIN* pin = sig->get_first_drive_pin(it); pin && !found;
-             pin = sig->get_next_drive_pin(it))
-            found = test(pin->get_frag());
-        sig->pop_drive_pin_iter(it);
-    }
-    if (loads && !found) {
-        sig->push_load_pin_iter(it);
-        for (MM_PIN* pin = sig->get_first_load_pin(it); pin && !found;
-             pin = sig->get_next_load_pin(it))
-            found = test(pin->get_frag());
-        sig->pop_load_pin_iter(it);
-    }
-    return found;
+// Whether the frag of some pin of the range passes the test, in list order.
+template <class RANGE, class TEST> static bool any_pin_frag(RANGE&& pins, TEST test) {
+    return mm_any(pins, [&](MM_PIN* pin) { return test(pin->get_frag()); });
 }
 
 signed char MM_SIG::has_pad_load() const {
-    return any_pin_frag(this, false, true, [](MM_FRAG* f) { return f->is_pad() != 0; });
+    return any_pin_frag(mm_load_pins(this), [](MM_FRAG* f) { return f->is_pad() != 0; });
 }
 
 signed char MM_SIG::has_context_pseudo() const {
-    return any_pin_frag(this, true, true,
+    return any_pin_frag(mm_all_pins(this),
                         [](MM_FRAG* f) { return f->is_context() || f->is_pseudo(); });
 }
 
 signed char MM_SIG::only_active() const {
-    return !any_pin_frag(this, true, true, [](MM_FRAG* f) { return !f->is_module(); });
+    return !any_pin_frag(mm_all_pins(this), [](MM_FRAG* f) { return !f->is_module(); });
 }
 
 signed char MM_SIG::only_unique_pim() const {
     bool first = true;
     Qdm_Block* reference = nullptr;
-    return !any_pin_frag(this, true, true, [&](MM_FRAG* f) {
+    return !any_pin_frag(mm_all_pins(this), [&](MM_FRAG* f) {
         Qdm_Block* pim = f->get_pimblk();
         if (first)
             reference = pim;
@@ -172,25 +146,25 @@ signed char MM_SIG::only_unique_pim() const {
 }
 
 bool has_module_tbuf(MM_SIG* sig) {
-    return any_pin_frag(sig, true, false,
+    return any_pin_frag(mm_drive_pins(sig),
                         [](MM_FRAG* f) { return is_tristate(f) && f->is_module(); });
 }
 
 bool has_module_driver(MM_SIG* sig) {
-    return any_pin_frag(sig, true, false,
+    return any_pin_frag(mm_drive_pins(sig),
                         [](MM_FRAG* f) { return !is_tristate(f) && f->is_module(); });
 }
 
 bool has_module_load(MM_SIG* sig) {
-    return any_pin_frag(sig, false, true, [](MM_FRAG* f) { return f->is_module() != 0; });
+    return any_pin_frag(mm_load_pins(sig), [](MM_FRAG* f) { return f->is_module() != 0; });
 }
 
 bool has_context_tbuf(MM_SIG* sig) {
-    return any_pin_frag(sig, true, false,
+    return any_pin_frag(mm_drive_pins(sig),
                         [](MM_FRAG* f) { return is_tristate(f) && f->is_context(); });
 }
 
 bool has_non_module_load(MM_SIG* sig) {
-    return any_pin_frag(sig, false, true,
+    return any_pin_frag(mm_load_pins(sig),
                         [](MM_FRAG* f) { return f->is_context() || f->get_pimblk(); });
 }

@@ -19,6 +19,7 @@
 #include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmtmgr.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_mapcorr.h"
@@ -72,11 +73,8 @@ void MM_CCT_NUGGET::create_phys_trashcan(MM_ANNO* anno) {
 }
 
 void MM_CCT_NUGGET::set_logblks_phys_parent(MM_ANNO* anno, Qdh_MapCorrBlock* corr) {
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk; blk = anno->get_next_logblk(it))
+    for (Qdh_PrimBlock* blk : mm_logblks(anno))
         corr->AddChild(blk->GetNativeQdmBlock());
-    anno->pop_logblk_iter(it);
 }
 
 void MM_CCT_NUGGET::create_phys_frag(MM_ANNO* anno) {
@@ -91,13 +89,10 @@ void MM_CCT_NUGGET::create_phys_frag(MM_ANNO* anno) {
 void MM_CCT_NUGGET::create_phys_group(MM_ANNO* anno) {
     Qdm_Block* group = create_group_physblk(anno);
     set_logblks_phys_parent(anno, corr_mgr_->CreateCorrBlock(group));
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(anno)) {
         create_frag_physblk(frag, group);
         connect_group_mapsigs(frag, group);
     }
-    anno->pop_frag_iter(it);
 }
 
 // ---- group blocks
@@ -151,9 +146,7 @@ static void add_grpblk_port(GROUP_PORTS& ports, MM_SIG* sig) {
 
 // Counts the group's pins on each signal; a phantom's pins are in no signal's lists.
 static void tally_grpblk_pins(GROUP_PORTS& ports, MM_ANNO* anno) {
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(anno)) {
         if (frag->is_phantom())
             continue;
         for (std::int32_t i = 0; i < frag->get_num_in_pins(); ++i)
@@ -163,14 +156,11 @@ static void tally_grpblk_pins(GROUP_PORTS& ports, MM_ANNO* anno) {
             if (MM_SIG* sig = frag->get_out_pin_by_count(i)->get_sig())
                 ++ports.tally[sig].drivers;
     }
-    anno->pop_frag_iter(it);
 }
 
 static void collect_grpblk_ports(GROUP_PORTS& ports, MM_ANNO* anno) {
     tally_grpblk_pins(ports, anno);
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* frag = anno->get_first_frag(it); frag; frag = anno->get_next_frag(it)) {
+    for (MM_FRAG* frag : mm_frags(anno)) {
         for (std::int32_t i = 0; i < frag->get_num_in_pins(); ++i)
             if (MM_SIG* sig = frag->get_in_pin_by_count(i)->get_sig())
                 add_grpblk_port(ports, sig);
@@ -178,7 +168,6 @@ static void collect_grpblk_ports(GROUP_PORTS& ports, MM_ANNO* anno) {
             if (MM_SIG* sig = frag->get_out_pin_by_count(i)->get_sig())
                 add_grpblk_port(ports, sig);
     }
-    anno->pop_frag_iter(it);
 }
 
 // "physical_group_<signal>_<n>" after an output port with a single driver, else
@@ -345,9 +334,7 @@ static void correlate_pin(Qdh_MapCorr* corr_mgr, MM_PIN* pin, Qdm_Pin* phys_pin)
     Qdh_MapCorrPin* corr_pin = corr_mgr->GetCorrPin(phys_pin);
     if (!corr_pin)
         corr_pin = corr_mgr->CreateCorrPin(phys_pin);
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it)) {
+    for (MM_PINREF* ref : mm_pinrefs(pin)) {
         Qdm_Pin* logical = find_logical_pin(ref);
         if (!logical || corr_mgr->GetCorrPin(logical))
             continue;
@@ -355,7 +342,6 @@ static void correlate_pin(Qdh_MapCorr* corr_mgr, MM_PIN* pin, Qdm_Pin* phys_pin)
         if (ref->is_phys_inv())
             corr_pin->GetCorr()->SetInverted(logical);
     }
-    pin->pop_pinref_iter(it);
 }
 
 void MM_CCT_NUGGET::connect_frag_mapsigs(MM_FRAG* frag, Qdm_Block* block) {

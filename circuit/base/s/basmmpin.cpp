@@ -8,6 +8,7 @@
 #include "basmmsig.h"
 #include "basmmtoken.h"
 #include "basmmtype.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmpin";
@@ -264,12 +265,12 @@ MM_PINREF* MM_PIN_NUGGET::get_single_pinref() const {
 void MM_PIN_NUGGET::replicate_pinrefs(MM_PIN_NUGGET* other) {
     // Only the references present now: a pin replicated onto itself must not chase its copies.
     std::int32_t left = get_num_pinrefs();
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref && left > 0; ref = get_next_pinref(it), --left)
+    for (MM_PINREF* ref : mm_pinrefs(this)) {
+        if (left-- <= 0)
+            break;
         other->make_pinrefs()->add_pinref(ref->get_logblk_tag(), ref->get_lndpin_idx(),
                                           ref->is_phys_inv());
-    pop_pinref_iter(it);
+    }
 }
 
 void MM_PIN_NUGGET::toggle_phys_inv() {

@@ -1,6 +1,7 @@
 #include "basmmpinref.h"
 
 #include "basmmtoken.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_tagmgr.h"
 
@@ -27,11 +28,8 @@ void MM_PINREF_LIST::add_pinref(MM_PINREF* ref) {
 }
 
 void MM_PINREF_LIST::toggle_phys_inv() {
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+    for (MM_PINREF* ref : mm_pinrefs(this))
         ref->toggle_phys_inv();
-    pop_pinref_iter(it);
 }
 
 MM_PINREF* MM_PINREF_LIST::get_single_pinref() const {
@@ -40,26 +38,18 @@ MM_PINREF* MM_PINREF_LIST::get_single_pinref() const {
 
 MM_PINREF* MM_PINREF_LIST::find_pinref(const Qdm_Block* blk, unsigned short idx) const {
     const auto tag = static_cast<std::uint32_t>(Qdh_TagManager::GetTag(blk));
-    MM_PINREF* found = nullptr;
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref && !found; ref = get_next_pinref(it))
-        if (ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx)
-            found = ref;
-    pop_pinref_iter(it);
-    return found;
+    return mm_find(mm_pinrefs(this), [&](MM_PINREF* ref) {
+        return ref->get_logblk_tag() == tag && ref->get_lndpin_idx() == idx;
+    });
 }
 
 void MM_PINREF_LIST::modify_pinrefs(const Qdm_Block* from, unsigned short from_idx,
                                     const Qdm_Block* to, unsigned short to_idx) {
     const auto from_tag = static_cast<std::uint32_t>(Qdh_TagManager::GetTag(from));
     const auto to_tag = static_cast<std::uint32_t>(Qdh_TagManager::GetTag(to));
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it))
+    for (MM_PINREF* ref : mm_pinrefs(this))
         if (ref->get_logblk_tag() == from_tag && ref->get_lndpin_idx() == from_idx)
             ref->modify(to_tag, to_idx);
-    pop_pinref_iter(it);
 }
 
 // ---- circuit text dump
@@ -85,14 +75,11 @@ void MM_PINREF_LIST::write(MM_TOKEN_STREAM* ts) const {
     ts->write_indent(3);
     ts->write_token("MM_PINREFS(");
     ts->write_newline();
-    PLIST_ITER it;
-    push_pinref_iter(it);
-    for (MM_PINREF* ref = get_first_pinref(it); ref; ref = get_next_pinref(it)) {
+    for (MM_PINREF* ref : mm_pinrefs(this)) {
         ts->write_indent(4);
         ref->write(ts);
         ts->write_newline();
     }
-    pop_pinref_iter(it);
     ts->write_indent(3);
     ts->write_token(")");
     ts->write_newline();

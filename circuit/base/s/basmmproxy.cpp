@@ -4,6 +4,7 @@
 #include "basmmfrag.h"
 #include "basmmpin.h"
 #include "basmmsig.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmproxy";
@@ -75,11 +76,8 @@ void MM_CCT_PROXY::disconnect_all_pins(MM_SIG* sig) {
                             sig->get_name() ? sig->get_name() : "(null)");
     // Clears the pin side of every pin of the list, in order; the lists are emptied after.
     auto unlink_all = [](const PLIST& pins) {
-        PLIST_ITER it;
-        pins.push_iter(it);
-        for (void* p = pins.first(it); p; p = pins.next(it))
-            static_cast<MM_PIN*>(p)->unlink_from_sig();
-        pins.pop_iter(it);
+        for (MM_PIN* pin : mm_entries<MM_PIN>(&pins))
+            pin->unlink_from_sig();
     };
     unlink_all(sig->load_pins_);
     unlink_all(sig->drive_pins_);

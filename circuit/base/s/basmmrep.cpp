@@ -10,6 +10,7 @@
 #include "basmmpinref.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "port/port_env.h"
 
 bool MM_CCT::can_replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) const {
@@ -36,26 +37,21 @@ static MM_ANNO* give_group(MM_CCT_NUGGET* cct, MM_FRAG* frag, signed char rep) {
 
 // The references are not handed to anyone: they go.
 static void delete_pinrefs(MM_PIN_NUGGET* pin) {
-    PLIST_ITER it;
-    pin->push_pinref_iter(it);
-    for (MM_PINREF* ref = pin->get_first_pinref(it); ref; ref = pin->get_next_pinref(it)) {
+    for (MM_PINREF* ref : mm_pinrefs(pin)) {
         pin->remove_pinref(ref);
         delete ref;
     }
-    pin->pop_pinref_iter(it);
 }
 
 // The first k loads of the signal join the group and lose their references.
 static void group_loads(MM_CCT_NUGGET* cct, MM_SIG* sig, std::int32_t k, MM_ANNO* group) {
     std::int32_t done = 0;
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* load = sig->get_first_load_pin(it); load && done < k;
-         load = sig->get_next_load_pin(it), ++done) {
+    for (MM_PIN* load : mm_load_pins(sig)) {
+        if (done++ >= k)
+            break;
         cct->merge_anno(load->get_frag()->get_anno(), group);
         delete_pinrefs(cct->get_nugget(load));
     }
-    sig->pop_load_pin_iter(it);
 }
 
 MM_FRAG* MM_CCT::replicate_lut(MM_FRAG* frag, unsigned short n, const char* name) {

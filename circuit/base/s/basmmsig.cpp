@@ -6,6 +6,7 @@
 #include "basmmpin.h"
 #include "basmmsignug.h"
 #include "basmmtoken.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_msg.h"
 
@@ -101,13 +102,8 @@ MM_PIN* MM_SIG::get_single_load_pin() const {
 
 // Walks the list from the start and stops at the first pin of another frag.
 static signed char has_other_frag(const PLIST& pins, MM_FRAG* frag) {
-    PLIST_ITER it;
-    pins.push_iter(it);
-    auto* pin = static_cast<MM_PIN*>(pins.first(it));
-    while (pin && pin->get_frag() == frag)
-        pin = static_cast<MM_PIN*>(pins.next(it));
-    pins.pop_iter(it);
-    return pin != nullptr;
+    return mm_any(mm_entries<MM_PIN>(&pins),
+                  [frag](MM_PIN* pin) { return pin->get_frag() != frag; });
 }
 
 signed char MM_SIG::has_other_driver(MM_FRAG* frag) const {
@@ -198,10 +194,7 @@ static const char* name_or_null(const char* name) {
 
 // One comment line per pin of the list: the frag's tag, the pin's name, the frag's name.
 static void write_pin_comments(const PLIST& pins, MM_TOKEN_STREAM* ts) {
-    PLIST_ITER it;
-    pins.push_iter(it);
-    for (void* p = pins.first(it); p; p = pins.next(it)) {
-        auto* pin = static_cast<MM_PIN*>(p);
+    for (MM_PIN* pin : mm_entries<MM_PIN>(&pins)) {
         ts->write_indent(2);
         ts->write_comment_open();
         ts->write_long(pin->get_frag()->get_tag());
@@ -209,7 +202,6 @@ static void write_pin_comments(const PLIST& pins, MM_TOKEN_STREAM* ts) {
         ts->write_token(name_or_null(pin->get_frag()->get_name()));
         ts->write_newline();
     }
-    pins.pop_iter(it);
 }
 
 static void write_pin_section(const char* keyword, const PLIST& pins, MM_TOKEN_STREAM* ts) {

@@ -18,6 +18,7 @@
 #include "basmmpinnug.h"
 #include "basmmsig.h"
 #include "basmmsignug.h"
+#include "basmmwalk.h"
 #include "basmmxref.h"
 #include "port/port_env.h"
 #include "port/port_msg.h"
@@ -63,18 +64,8 @@ static void mark_stuck_at(MM_SIG* sig) {
 
 // Trims the timing references of every pin of the list.
 static void trim_pin_tsrefs(MM_CCT_NUGGET* nugget, MM_SIG* sig, bool drivers) {
-    PLIST_ITER it;
-    if (drivers) {
-        sig->push_drive_pin_iter(it);
-        for (MM_PIN* pin = sig->get_first_drive_pin(it); pin; pin = sig->get_next_drive_pin(it))
-            nugget->get_nugget(pin)->trim_all_tsrefs();
-        sig->pop_drive_pin_iter(it);
-    } else {
-        sig->push_load_pin_iter(it);
-        for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it))
-            nugget->get_nugget(pin)->trim_all_tsrefs();
-        sig->pop_load_pin_iter(it);
-    }
+    for (MM_PIN* pin : mm_pins(sig, drivers))
+        nugget->get_nugget(pin)->trim_all_tsrefs();
 }
 
 void MM_CCT_NUGGET::remove_sig(MM_SIG* sig) {
@@ -99,13 +90,14 @@ void MM_CCT_NUGGET::remove_sig(MM_SIG* sig) {
     delete_sig(sig);
 }
 
-// Disconnects every connected pin of the frag's input or output list, in order.
-static void disconnect_frag_pins(MM_CCT_NUGGET* nugget, MM_FRAG* frag, bool outputs) {
-    std::int32_t n = outputs ? frag->get_num_out_pins() : frag->get_num_in_pins();
-    for (std::int32_t i = 0; i < n; ++i) {
-        MM_PIN* pin = outputs ? frag->get_out_pin_by_count(i) : frag->get_in_pin_by_count(i);
-        if (pin->get_sig())
-            nugget->disconnect(pin);
+void MM_CCT_NUGGET::disconnect_frag_pins(MM_FRAG* frag) {
+    for (bool outputs : {false, true}) {
+        const std::int32_t n = mm_num_pins(frag, outputs);
+        for (std::int32_t i = 0; i < n; ++i) {
+            MM_PIN* pin = mm_pin(frag, outputs, i);
+            if (pin->get_sig())
+                disconnect(pin);
+        }
     }
 }
 
@@ -118,8 +110,7 @@ void MM_CCT_NUGGET::remove_frag(MM_FRAG* frag) {
     if (!xref)
         KOR_MSG->issueFatal(2, "remove_frag frag has NULL xref.\n");
     xref->set_frag(nullptr);
-    disconnect_frag_pins(this, frag, false);
-    disconnect_frag_pins(this, frag, true);
+    disconnect_frag_pins(frag);
     // Both lists find the frag through their pointer index: no scan of long lists.
     if (frag->is_buf_or_inv() && bufinvs_->contains(frag))
         remove_bufinv(frag);
@@ -131,12 +122,11 @@ void MM_CCT_NUGGET::remove_frag(MM_FRAG* frag) {
 
 void MM_CCT_NUGGET::move_load_pins(MM_SIG* from, MM_SIG* to, std::int32_t n) {
     std::vector<MM_PIN*> moving;
-    PLIST_ITER it;
-    from->push_load_pin_iter(it);
-    for (MM_PIN* pin = from->get_first_load_pin(it);
-         pin && static_cast<std::int32_t>(moving.size()) < n; pin = from->get_next_load_pin(it))
+    for (MM_PIN* pin : mm_load_pins(from)) {
+        if (static_cast<std::int32_t>(moving.size()) >= n)
+            break;
         moving.push_back(pin);
-    from->pop_load_pin_iter(it);
+    }
     for (MM_PIN* pin : moving) {
         disconnect(pin);
         connect(pin, to);
@@ -157,15 +147,8 @@ static bool may_drive_strongly(MM_CCT_NUGGET* nugget, MM_PIN* pin, bool one) {
 static bool pin_drives_sig_to(MM_CCT_NUGGET* nugget, MM_PIN* pin, bool one) {
     if (may_drive_strongly(nugget, pin, one))
         return true;
-    MM_SIG* sig = pin->get_sig();
-    bool strong_elsewhere = false;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_drive_pin(it); p && !strong_elsewhere;
-         p = sig->get_next_drive_pin(it))
-        strong_elsewhere = may_drive_strongly(nugget, p, one);
-    sig->pop_drive_pin_iter(it);
-    return !strong_elsewhere;
+    return !mm_any(mm_drive_pins(pin->get_sig()),
+                   [&](MM_PIN* p) { return may_drive_strongly(nugget, p, one); });
 }
 
 // The frag's one output may be the value or float, and nothing else.
@@ -184,9 +167,7 @@ static bool others_hold_constant(MM_CCT_NUGGET* nugget, MM_PIN* pin, bool one) {
     bool others = false;
     bool held = false;
     bool other_value = false;
-    PLIST_ITER it;
-    sig->push_drive_pin_iter(it);
-    for (MM_PIN* p = sig->get_first_drive_pin(it); p; p = sig->get_next_drive_pin(it)) {
+    for (MM_PIN* p : mm_drive_pins(sig)) {
         if (p == pin)
             continue;
         MM_PIN_NUGGET* pn = nugget->get_nugget(p);
@@ -197,7 +178,6 @@ static bool others_hold_constant(MM_CCT_NUGGET* nugget, MM_PIN* pin, bool one) {
         other_value = other_value || may_other;
         held = held || pn->is_never_Z();
     }
-    sig->pop_drive_pin_iter(it);
     return !others || (held && !other_value);
 }
 
@@ -304,13 +284,7 @@ bool MM_CCT::trim_constant_frag(MM_FRAG* frag) {
 }
 
 signed char MM_CCT::can_trim_anno(MM_ANNO* anno) const {
-    bool all = true;
-    PLIST_ITER it;
-    anno->push_frag_iter(it);
-    for (MM_FRAG* frag = anno->get_first_frag(it); frag && all; frag = anno->get_next_frag(it))
-        all = is_redundant(nugget_, frag);
-    anno->pop_frag_iter(it);
-    return all;
+    return !mm_any(mm_frags(anno), [&](MM_FRAG* frag) { return !is_redundant(nugget_, frag); });
 }
 
 bool MM_CCT::trim_anno(MM_ANNO* anno) {
@@ -319,22 +293,16 @@ bool MM_CCT::trim_anno(MM_ANNO* anno) {
     MM_ANNO* clipped = nugget_->get_annos()->get_clipped_anno();
     nugget_->merge_anno(anno, clipped);
     // Each removal takes the frag out of CLIPPED: the walk leaves holes behind it.
-    PLIST_ITER it;
-    clipped->push_frag_iter(it);
-    for (MM_FRAG* frag = clipped->get_first_frag(it); frag; frag = clipped->get_next_frag(it))
+    for (MM_FRAG* frag : mm_frags(clipped))
         nugget_->remove_frag(frag);
-    clipped->pop_frag_iter(it);
     return true;
 }
 
 bool MM_CCT::trim_implied_anno(MM_ANNO* anno) {
     if (!can_trim_anno(anno))
         return false;
-    PLIST_ITER it;
-    anno->push_logblk_iter(it);
-    for (Qdh_PrimBlock* blk = anno->get_first_logblk(it); blk; blk = anno->get_next_logblk(it))
+    for (Qdh_PrimBlock* blk : mm_logblks(anno))
         put_bool_property(blk->GetNativeQdmBlock(), "IMPLIED_NOT_CLIPPED");
-    anno->pop_logblk_iter(it);
     return trim_anno(anno);
 }
 
@@ -500,12 +468,9 @@ static MM_PIN* find_global_pin(const char* key) {
 static std::vector<std::pair<MM_PIN*, MM_MODEL*>> modelled_loads(MM_CCT_NUGGET* nugget,
                                                                  MM_SIG* sig) {
     std::vector<std::pair<MM_PIN*, MM_MODEL*>> loads;
-    PLIST_ITER it;
-    sig->push_load_pin_iter(it);
-    for (MM_PIN* pin = sig->get_first_load_pin(it); pin; pin = sig->get_next_load_pin(it))
+    for (MM_PIN* pin : mm_load_pins(sig))
         if (MM_MODEL* model = nugget->get_nugget(pin->get_frag())->get_model())
             loads.emplace_back(pin, model);
-    sig->pop_load_pin_iter(it);
     return loads;
 }
 

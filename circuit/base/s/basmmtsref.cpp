@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 
 static const char KOR_UNIT[] = "basmmtsref";
@@ -52,11 +53,8 @@ MM_TSREF* MM_TSREF::copyTo(MM_SIG* to) {
 MM_TSREF_LIST::MM_TSREF_LIST(std::int32_t capacity) : PLIST(capacity) {}
 
 MM_TSREF_LIST::~MM_TSREF_LIST() {
-    PLIST_ITER it;
-    push_tsref_iter(it);
-    for (MM_TSREF* ref = get_first_tsref(it); ref; ref = get_next_tsref(it))
+    for (MM_TSREF* ref : mm_tsrefs(this))
         ref->trim();
-    pop_tsref_iter(it);
 }
 
 MM_TSREF* MM_TSREF_LIST::get_tsref_by_count(std::int32_t n) const {

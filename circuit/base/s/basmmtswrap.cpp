@@ -11,6 +11,7 @@
 #include "basmmsig.h"
 #include "basmmsignug.h"
 #include "basmmtsref.h"
+#include "basmmwalk.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
 
@@ -100,29 +101,10 @@ static bool is_global_tig(const MM_TSREF* ref) {
     return ref->isTIG() && !ref->getTIGid();
 }
 
-// Calls visit on every reference of the holder in order; visit may trim the one it gets.
-template <class Visit> static void for_each_tsref(MM_TSREF_HOLDER* holder, Visit visit) {
-    PLIST_ITER it;
-    holder->push_tsref_iter(it);
-    for (MM_TSREF* ref = holder->get_first_tsref(it); ref; ref = holder->get_next_tsref(it))
-        visit(ref);
-    holder->pop_tsref_iter(it);
-}
-
-// The first reference of the holder that pred accepts, or null.
-template <class Pred> static MM_TSREF* find_tsref(MM_TSREF_HOLDER* holder, Pred pred) {
-    PLIST_ITER it;
-    holder->push_tsref_iter(it);
-    MM_TSREF* ref = holder->get_first_tsref(it);
-    while (ref && !pred(ref))
-        ref = holder->get_next_tsref(it);
-    holder->pop_tsref_iter(it);
-    return ref;
-}
-
 // True when the holder has a reference in the same timing object as ref.
 static bool has_same_tsref(MM_TSREF_HOLDER* holder, MM_TSREF* ref) {
-    return find_tsref(holder, [ref](MM_TSREF* r) { return r->getOwner() == ref->getOwner(); });
+    return mm_any(mm_tsrefs(holder),
+                  [ref](MM_TSREF* r) { return r->getOwner() == ref->getOwner(); });
 }
 
 // Copies ref onto the handle `to` unless its holder already has one of that timing object.
@@ -136,7 +118,8 @@ static void copy_unless_held(MM_TSREF* ref, Handle* to, MM_TSREF_HOLDER* to_hold
 
 template <class Handle>
 static void copy_all(MM_TSREF_HOLDER* from_holder, Handle* to, MM_TSREF_HOLDER* to_holder) {
-    for_each_tsref(from_holder, [&](MM_TSREF* ref) { copy_unless_held(ref, to, to_holder); });
+    for (MM_TSREF* ref : mm_tsrefs(from_holder))
+        copy_unless_held(ref, to, to_holder);
 }
 
 void MM_CCT_NUGGET::copy_tsrefs(MM_SIG* from, MM_SIG* to) {
@@ -148,7 +131,7 @@ void MM_CCT_NUGGET::copy_tsrefs(MM_FRAG* from, MM_FRAG* to) {
 }
 
 bool MM_CCT_NUGGET::has_global_tig(MM_PIN* pin) {
-    return find_tsref(get_nugget(pin), is_global_tig) != nullptr;
+    return mm_any(mm_tsrefs(get_nugget(pin)), is_global_tig);
 }
 
 // A pin keeps its first global TIG and no other TIG beside it.
@@ -157,17 +140,18 @@ void MM_CCT_NUGGET::build_pin_tsrefs(Qdm_Pin* pin, MM_PIN* mm_pin) {
     build_tsrefs(ts_builder_, pin, mm_pin, nugget);
     if (!has_global_tig(mm_pin))
         return;
-    MM_TSREF* kept = find_tsref(nugget, is_global_tig);
-    for_each_tsref(nugget, [&](MM_TSREF* ref) {
+    MM_TSREF* kept = mm_find(mm_tsrefs(nugget), is_global_tig);
+    // Trimming leaves a hole that the walk skips.
+    for (MM_TSREF* ref : mm_tsrefs(nugget))
         if (ref->isTIG() && ref != kept)
             nugget->trim_tsref(ref);
-    });
 }
 
 static void annotate_tsrefs(MM_TS_ANNOTATOR* annotator, MM_TSREF_HOLDER* holder,
                             Qdm_PropertyHolder* phys) {
     if (annotator)
-        for_each_tsref(holder, [&](MM_TSREF* ref) { annotator->annotateRefProp(ref, phys); });
+        for (MM_TSREF* ref : mm_tsrefs(holder))
+            annotator->annotateRefProp(ref, phys);
 }
 
 void MM_CCT_NUGGET::annotate_frag_tsrefs(MM_FRAG* frag, Qdm_Block* block) {
@@ -188,31 +172,28 @@ void MM_CCT_NUGGET::copy_tsrefs_with_tig_union(MM_PIN* from, MM_PIN* to) {
     bool global_from = has_global_tig(from);
     bool global_to = has_global_tig(to);
     if (global_to) {
-        for_each_tsref(to_nugget, [&](MM_TSREF* ref) {
+        for (MM_TSREF* ref : mm_tsrefs(to_nugget))
             if (ref->isTIG() && ref->getTIGid())
                 to_nugget->trim_tsref(ref);
-        });
     } else if (global_from) {
-        for_each_tsref(to_nugget, [&](MM_TSREF* ref) {
+        for (MM_TSREF* ref : mm_tsrefs(to_nugget))
             if (ref->isTIG())
                 to_nugget->trim_tsref(ref);
-        });
-        MM_TSREF* global = find_tsref(from_nugget, is_global_tig);
+        MM_TSREF* global = mm_find(mm_tsrefs(from_nugget), is_global_tig);
         if (!global)
             KOR_MSG->issueFatal(2, "couldn't find global TIG.\n");
         if (MM_TSREF* copy = global->copyTo(to))
             to_nugget->add_tsref(copy);
     }
-    for_each_tsref(from_nugget, [&](MM_TSREF* ref) {
+    for (MM_TSREF* ref : mm_tsrefs(from_nugget))
         if (!((global_from || global_to) && ref->isTIG()))
             copy_unless_held(ref, to, to_nugget);
-    });
 }
 
 bool MM_CCT_NUGGET::empty_tig_intersection(MM_TSREF* tig, MM_PIN* pin) {
     if (!tig->isTIG())
         KOR_MSG->issueFatal(2, "expected dstref to be a TIG.\n");
-    return !find_tsref(get_nugget(pin), [tig](MM_TSREF* ref) {
+    return !mm_any(mm_tsrefs(get_nugget(pin)), [tig](MM_TSREF* ref) {
         return ref->isTIG() &&
                (is_global_tig(ref) || is_global_tig(tig) || ref->getOwner() == tig->getOwner());
     });
@@ -223,13 +204,11 @@ void MM_CCT_NUGGET::copy_tsrefs_with_tig_intersection(MM_PIN* from, MM_PIN* to) 
     bool global_from = has_global_tig(from);
     bool global_to = has_global_tig(to);
     if (!global_from) {
-        for_each_tsref(to_nugget, [&](MM_TSREF* ref) {
+        for (MM_TSREF* ref : mm_tsrefs(to_nugget))
             if (ref->isTIG() && (is_global_tig(ref) || empty_tig_intersection(ref, from)))
                 to_nugget->trim_tsref(ref);
-        });
     }
-    for_each_tsref(get_nugget(from), [&](MM_TSREF* ref) {
+    for (MM_TSREF* ref : mm_tsrefs(get_nugget(from)))
         if (!ref->isTIG() || (!global_from && global_to))
             copy_unless_held(ref, to, to_nugget);
-    });
 }
