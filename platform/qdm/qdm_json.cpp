@@ -91,7 +91,9 @@ const Qdm_Json::Member* Qdm_Json::Members::find(std::string_view key) const {
 
 std::size_t Qdm_Json::skip_ws(std::size_t pos) const {
     const char* s = text_.data();
-    while (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r')
+    // Every blank orders before '!': most calls stop at once on this one test.
+    while (static_cast<unsigned char>(s[pos]) <= ' ' &&
+           (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r'))
         ++pos;
     return pos;
 }
