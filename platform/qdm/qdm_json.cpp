@@ -91,9 +91,7 @@ const Qdm_Json::Member* Qdm_Json::Members::find(std::string_view key) const {
 
 std::size_t Qdm_Json::skip_ws(std::size_t pos) const {
     const char* s = text_.data();
-    // Every blank orders before '!': most calls stop at once on this one test.
-    while (static_cast<unsigned char>(s[pos]) <= ' ' &&
-           (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r'))
+    while (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r')
         ++pos;
     return pos;
 }
