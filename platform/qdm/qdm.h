@@ -186,6 +186,9 @@ public:
     virtual ~Qdm_BridgeC2N();
     Qdm_BridgeC2N(const Qdm_BridgeC2N&) = delete;
     Qdm_BridgeC2N& operator=(const Qdm_BridgeC2N&) = delete;
+    // Clients come from the pool of small objects, as native objects do (qdm_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     Qdm_Context* GetContext() const { return ctx_; }
     Qdm_PropertyHolder* get_native() const { return native_; }
