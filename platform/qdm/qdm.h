@@ -402,6 +402,12 @@ private:
     friend class Qdm_Pin;
     friend class Qdm_Network;
     friend class Qdm_Reader;
+    // Most signals join two pins: room for those at once.
+    void add_pin(Qdm_Pin* pin) {
+        if (pins_.empty())
+            pins_.reserve(2);
+        pins_.push_back(pin);
+    }
     Qdm_Signal(const char* name, Qdm_Block* block);
 
     Qdm_Block* block_;

@@ -535,7 +535,7 @@ void Qdm_Reader::connect(const Pending& pending) {
                            (slot == &pin->inner_ ? "inner" : "outer") + " signal \"" +
                            (*slot)->GetName() + "\"");
         *slot = sig;
-        sig->pins_.push_back(pin);
+        sig->add_pin(pin);
         if (pin->outer_ && pin->inner_ && pin->outer_->GetNetwork() != pin->inner_->GetNetwork())
             fail(item, "pin \"" + std::string(pin->GetName()) +
                            "\" joins signals of two "
