@@ -87,7 +87,7 @@ private:
     const char* get_base_name(const MM_XREF* xref) const;
 
     // Records leave only with the table: numbering of fixed names relies on it.
-    std::vector<MM_XREF*> records_; // in the order made
+    std::vector<MM_XREF*> records_;                          // in the order made
     std::unordered_map<std::string_view, MM_XREF*> by_name_; // keyed by each record's own name
 
     std::int32_t num_deferred_ = 0;
