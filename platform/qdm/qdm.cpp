@@ -9,6 +9,7 @@
 
 #include "qdm/qdm_io.h"
 #include "qdm/qdm_msg.h"
+#include "qdm/qdm_pool.h"
 #include "qdm/qdm_record.h"
 
 static Port_MsgDispatcherInit qdm_msg_init;
@@ -332,4 +333,12 @@ void Qdm_Context::release(Qdm_BridgeC2N* client) {
 Qdm_BridgeC2N::~Qdm_BridgeC2N() {
     if (ctx_)
         ctx_->release(this);
+}
+
+void* Qdm_BridgeC2N::operator new(std::size_t size) {
+    return qdm_pool_alloc(size);
+}
+
+void Qdm_BridgeC2N::operator delete(void* p, std::size_t size) {
+    qdm_pool_free(p, size);
 }

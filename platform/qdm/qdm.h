@@ -186,6 +186,9 @@ public:
     virtual ~Qdm_BridgeC2N();
     Qdm_BridgeC2N(const Qdm_BridgeC2N&) = delete;
     Qdm_BridgeC2N& operator=(const Qdm_BridgeC2N&) = delete;
+    // Clients come from the pool of small objects, as native objects do (qdm_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     Qdm_Context* GetContext() const { return ctx_; }
     Qdm_PropertyHolder* get_native() const { return native_; }
@@ -397,6 +400,12 @@ private:
     friend class Qdm_Pin;
     friend class Qdm_Network;
     friend class Qdm_Reader;
+    // Most signals join two pins: room for those at once.
+    void add_pin(Qdm_Pin* pin) {
+        if (pins_.empty())
+            pins_.reserve(2);
+        pins_.push_back(pin);
+    }
     Qdm_Signal(const char* name, Qdm_Block* block);
 
     Qdm_Block* block_;

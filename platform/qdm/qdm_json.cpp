@@ -396,6 +396,10 @@ std::size_t Qdm_Json::skip(std::size_t pos) const {
         return skip_string(pos);
     case '{':
     case '[': {
+        // Empty containers are common ("properties": []) and need no search.
+        std::size_t inner = skip_ws(pos + 1);
+        if (s[inner] == '}' || s[inner] == ']')
+            return inner + 1;
         auto large =
             std::lower_bound(large_.begin(), large_.end(), pos,
                              [](const Span& span, std::size_t at) { return span.start < at; });

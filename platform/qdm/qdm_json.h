@@ -50,6 +50,10 @@ public:
     std::size_t root() const { return root_; }
 
     Kind kind(std::size_t pos) const;
+    // Whether the value at pos is a number, without reading it.
+    bool is_number(std::size_t pos) const {
+        return text_[pos] == '-' || (text_[pos] >= '0' && text_[pos] <= '9');
+    }
     bool get_bool(std::size_t pos) const { return text_[pos] == 't'; }
     Number get_number(std::size_t pos) const;
     // The decoded text of a string; scratch holds it when it had escapes.

@@ -213,6 +213,9 @@ Qdm_Pin* Qdm_Pin::NewPin(const char* name, PIN_DIRECTION dir, Qdm_Block* block, 
         QDM_MISUSE("qdm", "NewPin: direction %d of pin \"%s\" of %s is not 0..3.\n",
                    static_cast<int>(dir), name ? name : "", block->describe().c_str());
     Qdm_Pin* pin = new Qdm_Pin(name, dir, block);
+    // A primitive block has a few pins: room for those at once.
+    if (block->pins_.empty())
+        block->pins_.reserve(4);
     block->pins_.push_back(pin);
     return pin;
 }
@@ -248,7 +251,7 @@ void Qdm_Pin::attach(Qdm_Signal*& slot, Qdm_Signal* sig) {
     if (slot)
         std::erase(slot->pins_, this);
     slot = sig;
-    sig->pins_.push_back(this);
+    sig->add_pin(this);
     if (outer_ && inner_ && outer_->network_ != inner_->network_)
         outer_->network_->absorb(inner_->network_);
 }

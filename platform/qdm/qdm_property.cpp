@@ -45,6 +45,14 @@ void Qdm_PropertyHolder::operator delete(void* p, std::size_t size) {
     qdm_pool_free(p, size);
 }
 
+void* Qdm_Property::operator new(std::size_t size) {
+    return qdm_pool_alloc(size);
+}
+
+void Qdm_Property::operator delete(void* p, std::size_t size) {
+    qdm_pool_free(p, size);
+}
+
 Qdm_PropertyHolder::~Qdm_PropertyHolder() {
     for (Qdm_Property* prop : props_)
         delete prop;

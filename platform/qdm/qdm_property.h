@@ -92,6 +92,9 @@ public:
         QDM_PROPERTY_STRING = 9,
         QDM_PROPERTY_STRING_LIST = 10
     };
+    // From the pool of small objects, as their holders.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     // Each creator puts the property onto the native object (a client holder is
     // followed to its native object); the two flags are accepted and ignored.

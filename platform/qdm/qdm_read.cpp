@@ -112,8 +112,9 @@ private:
     const char* type_name(std::size_t pos) const;
     [[noreturn]] void wrong_type(std::size_t pos, const char* expected) const;
     // Checks that the value is an object with all of required and only those and optional.
-    void expect_members(std::size_t pos, Members* out, std::initializer_list<const char*> required,
-                        std::initializer_list<const char*> optional = {}) const;
+    void expect_members(std::size_t pos, Members* out,
+                        std::initializer_list<std::string_view> required,
+                        std::initializer_list<std::string_view> optional = {}) const;
     std::int64_t get_int(std::size_t pos, std::int64_t lo, std::int64_t hi) const;
     std::string_view get_string(std::size_t pos, std::string* scratch) const;
     // The string as a C string: in a buffer of the reader's, until the next call.
@@ -121,7 +122,7 @@ private:
     bool get_bool(std::size_t pos) const;
     std::size_t get_array(std::size_t pos) const;
     double get_float(std::size_t pos) const;
-    static std::size_t at(const Members& members, const char* key) {
+    static std::size_t at(const Members& members, std::string_view key) {
         return members.find(key)->value;
     }
 
@@ -177,35 +178,52 @@ void Qdm_Reader::wrong_type(std::size_t pos, const char* expected) const {
 }
 
 void Qdm_Reader::expect_members(std::size_t pos, Members* out,
-                                std::initializer_list<const char*> required,
-                                std::initializer_list<const char*> optional) const {
+                                std::initializer_list<std::string_view> required,
+                                std::initializer_list<std::string_view> optional) const {
     if (json_.kind(pos) != Json::Object)
         wrong_type(pos, "an object");
     json_.get_members(pos, out);
-    for (const char* key : required)
-        if (!out->find(key))
-            fail_member(pos, key, "missing member");
+    // One pass marks each key's first member and notes the first member that is
+    // unknown or repeated; a missing member is reported before it.
+    std::uint32_t seen = 0;
+    const Json::Member* bad = nullptr;
+    const char* problem = nullptr;
     for (const Json::Member& member : out->all()) {
+        std::uint32_t bit = 1;
         bool known = false;
-        for (const char* key : required)
-            known = known || member.key == key;
-        for (const char* key : optional)
-            known = known || member.key == key;
-        if (!known)
-            fail_member(pos, member.key, "unknown member");
-        // Every member before this one is known and unrepeated, so the search is short.
-        if (out->find(member.key) != &member)
-            fail_member(pos, member.key, "duplicate member");
+        for (std::initializer_list<std::string_view> keys : {required, optional}) {
+            for (std::string_view key : keys) {
+                if (member.key == key) {
+                    known = true;
+                    break;
+                }
+                bit <<= 1;
+            }
+            if (known)
+                break;
+        }
+        if (!bad && (!known || (seen & bit))) {
+            bad = &member;
+            problem = known ? "duplicate member" : "unknown member";
+        }
+        if (known)
+            seen |= bit;
     }
+    for (std::size_t i = 0; i < required.size(); ++i)
+        if (!(seen & (std::uint32_t{1} << i)))
+            fail_member(pos, required.begin()[i], "missing member");
+    if (bad)
+        fail_member(pos, bad->key, problem);
 }
 
 std::int64_t Qdm_Reader::get_int(std::size_t pos, std::int64_t lo, std::int64_t hi) const {
-    Json::Kind kind = json_.kind(pos);
-    if (kind != Json::Int && kind != Json::Uint)
+    if (!json_.is_number(pos))
         wrong_type(pos, "an integer");
     Json::Number number = json_.get_number(pos);
+    if (number.kind == Json::Float)
+        wrong_type(pos, "an integer");
     std::int64_t value = number.i;
-    if (kind == Json::Uint) {
+    if (number.kind == Json::Uint) {
         if (number.u > static_cast<std::uint64_t>(hi))
             fail(pos, "value " + std::to_string(number.u) + " out of range " + std::to_string(lo) +
                           ".." + std::to_string(hi));
@@ -517,7 +535,7 @@ void Qdm_Reader::connect(const Pending& pending) {
                            (slot == &pin->inner_ ? "inner" : "outer") + " signal \"" +
                            (*slot)->GetName() + "\"");
         *slot = sig;
-        sig->pins_.push_back(pin);
+        sig->add_pin(pin);
         if (pin->outer_ && pin->inner_ && pin->outer_->GetNetwork() != pin->inner_->GetNetwork())
             fail(item, "pin \"" + std::string(pin->GetName()) +
                            "\" joins signals of two "

@@ -24,20 +24,23 @@ bool null_order(const char* a, const char* b, int& result) {
     return true;
 }
 
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
 int compare_n(const char* a, const char* b, std::size_t n, bool fold) {
     int result;
     if (null_order(a, b, result))
         return result;
+    // The C library compares bytes as unsigned char too, and faster.
+    if (!fold)
+        return sign(n == kWhole ? std::strcmp(a, b) : std::strncmp(a, b, n));
     for (std::size_t i = 0; i < n; ++i) {
-        int ca = fold ? lower(a[i]) : static_cast<unsigned char>(a[i]);
-        int cb = fold ? lower(b[i]) : static_cast<unsigned char>(b[i]);
+        int ca = lower(a[i]);
+        int cb = lower(b[i]);
         if (ca != cb || ca == 0)
             return sign(ca - cb);
     }
     return 0;
 }
-
-constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
 } // namespace
 

@@ -3,7 +3,8 @@
 // removal leaves holes, so every slot index a walker holds stays valid; the
 // holes are squeezed out when the last iterator bound to the list goes.
 //
-// Layout: the allocation holds front_ free slots, then data_[0 .. alloc_). The
+// Layout: the allocation (a short list's own inline slots until it outgrows them)
+// holds front_ free slots, then data_[0 .. alloc_). The
 // first used_ slots of data_ are the list: live entries in list order, holes and
 // gaps (null slots). A hole is a null slot the interface shows (get_by_idx gives
 // null, walks skip it); a gap is one it does not, left by a removal from the middle
@@ -119,12 +120,15 @@ private:
     std::int32_t slot_at(std::int32_t i) const { return gaps_ > 0 ? slot_past_gaps(i) : i; }
     std::int32_t slot_past_gaps(std::int32_t i) const;
     void relayout(std::int32_t alloc);
+    void free_buffer();
     void build_index();
     std::int32_t slot_of_live(std::int32_t n) const;
     void bind(PLIST_ITER& it) const;
     void unbind(PLIST_ITER& it) const;
 
-    void** buffer_ = nullptr; // the allocation; data_ starts front_ slots into it
+    static constexpr std::int32_t INLINE_SLOTS = 4;
+
+    void** buffer_ = nullptr; // the allocation (or inline_); data_ starts front_ slots into it
     void** data_ = nullptr;
     std::int32_t front_ = 0;    // free slots before data_, left by removals at the front
     std::int32_t capacity_ = 0; // slots the list counts as allocated
@@ -135,4 +139,5 @@ private:
     mutable std::int32_t num_iters_ = 0; // iterators on the stack bound to this list
     bool index_wanted_ = false;
     PLIST_INDEX* index_ = nullptr; // pointer -> buffer positions, once built
+    void* inline_[INLINE_SLOTS] = {};
 };

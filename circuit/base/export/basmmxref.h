@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "port/port_string.h"
-#include "ut/ut_btr_tree.h"
 
 class MM_SIG;
 class MM_FRAG;
@@ -59,11 +60,13 @@ public:
     void delete_xref(MM_XREF* xref) { delete xref; }
 };
 
-class MM_XREF_CACHE : public UT_BTR_TREE {
+class MM_XREF_CACHE {
 public:
-    MM_XREF_CACHE();
+    MM_XREF_CACHE() = default;
     // Destroys every record, never the signals or frags they name.
-    ~MM_XREF_CACHE() override;
+    ~MM_XREF_CACHE();
+    MM_XREF_CACHE(const MM_XREF_CACHE&) = delete;
+    MM_XREF_CACHE& operator=(const MM_XREF_CACHE&) = delete;
 
     MM_XREF* find_xref(const char* name);
     MM_XREF* find_create_xref(const char* name);
@@ -73,6 +76,7 @@ public:
     // xref itself when its name is not temporary. The caller hands the result to the owners.
     MM_XREF* fix_deferred_xref(MM_XREF* xref);
 
+    std::int32_t get_num_items() const { return static_cast<std::int32_t>(records_.size()); }
     std::int32_t get_num_deferred() const { return num_deferred_; }
     // Every fixed name, temporary names from the design included.
     std::int32_t get_num_fixed() const { return num_fixed_; }
@@ -80,10 +84,11 @@ public:
     std::int32_t get_num_fixed_table_temporaries() const { return num_fixed_table_; }
 
 private:
-    // Records leave only with the table: numbering of fixed names relies on it.
-    using UT_BTR_TREE::remove;
-
     const char* get_base_name(const MM_XREF* xref) const;
+
+    // Records leave only with the table: numbering of fixed names relies on it.
+    std::vector<MM_XREF*> records_;                          // in the order made
+    std::unordered_map<std::string_view, MM_XREF*> by_name_; // keyed by each record's own name
 
     std::int32_t num_deferred_ = 0;
     std::int32_t num_fixed_ = 0;

@@ -72,7 +72,8 @@ Qdh_PrimBlock* MM_ANNO::get_root_logblk() const {
 }
 
 signed char MM_ANNO::is_frag_anno() const {
-    if (type_ != interned("default"))
+    static const char* const frag_type = interned("default");
+    if (type_ != frag_type)
         return 0;
     if (get_num_frags() != 1)
         KOR_MSG->issueFatal(2, "Expected anno object to have only 1 frag.\n");
@@ -80,7 +81,9 @@ signed char MM_ANNO::is_frag_anno() const {
 }
 
 signed char MM_ANNO::is_group_anno() const {
-    if (type_ != interned("GROUP") && type_ != interned("GROUP_REP"))
+    static const char* const group = interned("GROUP");
+    static const char* const group_rep = interned("GROUP_REP");
+    if (type_ != group && type_ != group_rep)
         return 0;
     if (get_num_frags() == 0)
         KOR_MSG->issueFatal(2, "Anno group has zero frags.\n");

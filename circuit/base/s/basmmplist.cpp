@@ -212,22 +212,33 @@ PLIST_ITER::~PLIST_ITER() {
 
 PLIST::PLIST(std::int32_t capacity) {
     capacity_ = std::max<std::int32_t>(capacity, 0);
-    alloc_ = capacity_;
-    buffer_ = data_ = new void*[alloc_]();
+    // Most lists stay short: those start in the object's own slots.
+    if (capacity_ <= INLINE_SLOTS) {
+        alloc_ = INLINE_SLOTS;
+        buffer_ = data_ = inline_;
+    } else {
+        alloc_ = capacity_;
+        buffer_ = data_ = new void*[alloc_]();
+    }
 }
 
 PLIST::~PLIST() {
     if (has_iter())
         KOR_MSG->issueFatal(2, "deleting plist with active iter.\n");
     delete index_;
-    delete[] buffer_;
+    free_buffer();
+}
+
+void PLIST::free_buffer() {
+    if (buffer_ != inline_)
+        delete[] buffer_;
 }
 
 // Moves the slots to a new allocation of alloc slots, with no free slots in front.
 void PLIST::relayout(std::int32_t alloc) {
     void** data = new void*[alloc]();
     std::copy(data_, data_ + std::min(alloc_, alloc), data);
-    delete[] buffer_;
+    free_buffer();
     buffer_ = data_ = data;
     front_ = 0;
     alloc_ = alloc;

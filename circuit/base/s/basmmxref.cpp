@@ -5,44 +5,36 @@
 #include "basmmfrag.h"
 #include "port/port_msg.h"
 #include "qdh/qdh_prim.h"
-#include "ut/ut_str.h"
 
 static Port_MsgDispatcherInit basmmxref_msg_init;
-
-static int xref_compare(void* item, const char* key) {
-    return UT_STR::Compare(key, static_cast<MM_XREF*>(item)->get_name());
-}
 
 // Any name with a blank counts as temporary, not only those the table made.
 static bool is_deferred(const char* name) {
     return std::strchr(name, ' ') != nullptr;
 }
 
-static void xref_flush(void** slot, void* reaper) {
-    static_cast<MM_XREF_REAPER*>(reaper)->delete_xref(static_cast<MM_XREF*>(*slot));
-}
-
-MM_XREF_CACHE::MM_XREF_CACHE() : UT_BTR_TREE(xref_compare) {}
-
 MM_XREF_CACHE::~MM_XREF_CACHE() {
     MM_XREF_REAPER reaper;
-    flush(xref_flush, &reaper);
+    for (MM_XREF* xref : records_)
+        reaper.delete_xref(xref);
 }
 
 MM_XREF* MM_XREF_CACHE::find_xref(const char* name) {
     if (!name)
         return nullptr;
-    void** slot = find(name);
-    return slot ? static_cast<MM_XREF*>(*slot) : nullptr;
+    auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : found->second;
 }
 
 MM_XREF* MM_XREF_CACHE::find_create_xref(const char* name) {
     if (!name)
         return nullptr;
-    void** slot = add(name);
-    if (!*slot)
-        *slot = new MM_XREF(name);
-    return static_cast<MM_XREF*>(*slot);
+    if (MM_XREF* found = find_xref(name))
+        return found;
+    auto* xref = new MM_XREF(name);
+    records_.push_back(xref);
+    by_name_.emplace(xref->get_name(), xref);
+    return xref;
 }
 
 MM_XREF* MM_XREF_CACHE::create_deferred_xref() {
